@@ -1,0 +1,89 @@
+// image_s: the program's one picture type. Reference-counted 0xAARRGGBB words, row-major,
+// top row first, no row padding; pixel access between lock and unlock, listeners told of
+// every lock, unlock and free (the display texture is such a listener, see ui/draw.h).
+#pragma once
+#include <cstdint>
+
+struct orient_s;
+using progress_fn = void (*)(void* user, float progress);
+
+// Four-character event codes, first letter in the most significant byte.
+constexpr uint32_t IMAGE_TAG = 0x6772696D;        // 'grim'
+constexpr uint32_t IMAGE_EVENT_LOCK = 0x6C6F636B; // 'lock', data: the image
+constexpr uint32_t IMAGE_EVENT_UNLK = 0x756E6C6B; // 'unlk', data: pointer to one byte, 1 if modified
+constexpr uint32_t IMAGE_EVENT_FREE = 0x66726565; // 'free', data: the image
+
+constexpr uint32_t IMAGE_FLAG_MIPMAPS = 1;
+constexpr uint32_t IMAGE_FLAG_REPEAT = 2;
+constexpr uint32_t IMAGE_FLAG_LOCKED = 4;
+
+using image_listener_fn = void (*)(void* user, uint32_t event, void* data);
+
+struct image_listener_s {
+  void* key;
+  void* user;
+  image_listener_fn callback;
+};
+
+struct image_s {
+  uint32_t tag;
+  int32_t refs;
+  uint32_t* pixels;
+  int32_t version;
+  uint32_t width;
+  uint32_t height;
+  uint32_t flags;
+  image_listener_s* listeners;   // growable array
+  uint32_t listener_count;
+  uint32_t listener_capacity;
+};
+
+// ---- Records ---------------------------------------------------------------------------
+// A new zero-filled picture with one reference, or null when width × height does not fit
+// in 32 bits or the memory cannot be had.
+image_s* image_new(uint32_t width, uint32_t height);
+// As image_new, then copies width × height words from source.
+image_s* image_new_copy(uint32_t width, uint32_t height, const uint32_t* source);
+// A copy with its own count, version 0 and no listeners; the source is read without locking.
+image_s* image_clone(const image_s* image);
+// Adds a reference; null gives null.
+image_s* image_retain(image_s* image);
+// Drops a reference; at zero tells listeners 'free' and frees everything. Null does nothing.
+void image_release(image_s* image);
+
+// ---- Access ----------------------------------------------------------------------------
+uint32_t image_width(const image_s* image);
+uint32_t image_height(const image_s* image);
+uint32_t image_flags(const image_s* image);
+// Tells listeners 'lock', sets the locked bit, returns the first pixel word.
+uint32_t* image_lock(image_s* image);
+// Clears the locked bit, counts a modification, tells listeners 'unlk'.
+void image_unlock(image_s* image, bool modified);
+
+// ---- Listeners -------------------------------------------------------------------------
+// Appends a listener; duplicates are not checked. False only when memory runs out.
+bool image_listen(image_s* image, void* key, image_listener_fn callback, void* user);
+// The user pointer of the first listener with this key, or null.
+void* image_listener(const image_s* image, const void* key);
+
+// ---- Producers -------------------------------------------------------------------------
+// Resamples with stb_image_resize. b == 0: fit the longer side to a; otherwise a × b exactly.
+// Null when the new size is refused by image_new.
+image_s* image_resize(image_s* image, uint32_t a, int b);
+// Two-tone flow-guided line drawing (0xFF000000 lines on 0xFFFFFFFF); rows run in parallel.
+image_s* image_line_drawing(image_s* image, const orient_s* orient, int radius_c, int radius_s,
+                            int flow_half, int cross_half, float tau, float threshold);
+
+// ---- PNG -------------------------------------------------------------------------------
+// The whole PNG file in memory (caller frees with free), or null when the picture is too large.
+unsigned char* image_encode_png(const image_s* image, uint32_t* out_length);
+// Writes a PNG file; false when the file cannot be written.
+bool image_save_png(const image_s* image, const char* path);
+
+// ---- Batch rendering -------------------------------------------------------------------
+// The windowless rendering at full size: orientation field radius 3 (its progress goes to
+// field_progress: 0, 0.333, 0.666, 1.0), three edge tangent flow passes radius 5, line
+// drawing 5, 8, 8, 2, 0.98, 0.9999. overall (optional) hears 0…1 over the whole job.
+// Null when memory cannot be had. The picture is read, not released.
+image_s* image_batch_drawing(image_s* image, progress_fn field_progress, void* field_user,
+                             progress_fn overall, void* overall_user);

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs everything Vornix needs to build, test and run on Debian 12.
+# Safe to run again: apt-get skips what is already there.
+set -euo pipefail
+
+packages=(
+  cmake g++ make pkg-config
+  libstb-dev liblz4-dev libcli11-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  fonts-roboto-unhinted python3 python3-fonttools
+  libsdl2-dev libepoxy-dev dpf-source
+  xvfb xauth xdotool libgl1-mesa-dri
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

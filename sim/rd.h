@@ -1,0 +1,61 @@
+// rd_s: a simulation session. Made from a picture on the window thread, prepared in the
+// background (edge tangent flow passes), then stepped on a worker thread of its own.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <future>
+#include <mutex>
+#include <thread>
+
+struct image_s;
+struct rd_state_s;
+
+struct rd_options_s {
+  bool seeded = false;     // use seed instead of /dev/urandom
+  uint32_t seed = 0;
+  int32_t step_limit = 0;  // > 0: the worker idles after this many steps (headless runs)
+};
+
+struct rd_s {
+  image_s* source;                 // one reference held
+  image_s* display;                // grey picture of the pattern; zero words until the first update
+  std::atomic<rd_state_s*> state;  // null until prepared
+  std::atomic<bool> prepared;
+  std::atomic<int32_t> steps;      // completed steps; only the worker increments it
+  int32_t shown;                   // steps at the last display update; window thread only
+  std::atomic<bool> paused;
+  int32_t vis;                     // 0 simulation, 3 source, other: no picture
+  std::atomic<bool> stop;
+  std::thread worker;
+  std::future<void> preparation;
+  std::atomic<float> progress;     // preparation progress 0…1
+
+  // Carried out by the worker between two steps, so the window never writes the planes.
+  std::atomic<bool> randomize_requested;
+  // Held by the worker while it finishes a step or randomizes, and tried by the display
+  // copy, so a copy shows exactly one completed step and the window never waits.
+  std::mutex planes_lock;
+  int32_t step_limit;
+  bool failed;                     // the preparation could not start the worker
+};
+
+// ---- Records ---------------------------------------------------------------------------
+// Creates the session (loads the state and computes the structure tensor on this thread)
+// and starts the preparation. Null when memory, the task or the thread cannot be had.
+rd_s* rd_new(image_s* image);
+rd_s* rd_new_with(image_s* image, const rd_options_s& options);
+// Waits for the preparation, stops and joins the worker, frees everything. Null does nothing.
+void rd_free(rd_s* sim);
+
+// ---- Window thread ---------------------------------------------------------------------
+// Copies the newest completed step into display when one completed and not paused.
+void rd_update_display(rd_s* sim);
+void rd_set_vis(rd_s* sim, int32_t mode);
+// The display picture itself, with a reference for the caller.
+image_s* rd_result(rd_s* sim);
+// Asks the worker to restart the pattern from noise between two steps (after preparation).
+void rd_request_randomize(rd_s* sim);
+
+// ---- Queries ---------------------------------------------------------------------------
+// Blocks until at least n steps have completed or the session failed; false on failure.
+bool rd_wait_steps(rd_s* sim, int32_t n);

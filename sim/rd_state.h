@@ -1,0 +1,50 @@
+// rd_state_s: what the pattern simulation computes on (pattern planes, scale, parameters,
+// generator, sample sets, orientation field), and the tile kernel that steps it.
+#pragma once
+#include <cstdint>
+#include "sim/rng.h"
+
+struct image_s;
+struct orient_s;
+
+struct rd_state_s {
+  int32_t radius;          // 20
+  float delta;             // 0.04
+  float samples[512][2];   // eight sets of 64 (x, y) points inside x² + 4y² ≤ 1
+  int32_t width;
+  int32_t height;
+  float* cur;
+  float* next;
+  float* scale;
+  rng_s rng;
+  int32_t sample_set;      // 0…7, the set of the step in progress
+  orient_s* orient;        // owned; null until loaded from a picture
+};
+
+// ---- Records ---------------------------------------------------------------------------
+// A complete state seeded from the system; null when memory cannot be had.
+rd_state_s* rd_state_new(int32_t width, int32_t height);
+// The same with a reproducible seed (rng_seed_u32).
+rd_state_s* rd_state_new_seeded(int32_t width, int32_t height, uint32_t seed);
+// Frees planes, orientation field and record; null does nothing.
+void rd_state_free(rd_state_s* state);
+
+// ---- Loading and output ----------------------------------------------------------------
+// Pattern and scale from the picture's luminance (same size), then a new orientation field
+// computed with radius 13. False when the field cannot be allocated.
+bool rd_state_load_image(rd_state_s* state, image_s* image);
+// Fresh random pattern in cur; scale, orientation and samples stay.
+void rd_state_randomize(rd_state_s* state);
+// Grey picture of cur into width × height colour words.
+void rd_state_to_pixels(const rd_state_s* state, uint32_t* out);
+
+// ---- Kernel ----------------------------------------------------------------------------
+// Mean of cur over the 64 points of the current set, scaled by r, turned along (dir_x, dir_y).
+float rd_ellipse_mean(const rd_state_s* state, int32_t x, int32_t y, float r, float dir_x,
+                      float dir_y);
+// next for the pixels of one tile (cut at the plane's edges).
+void rd_tile_update(rd_state_s* state, int32_t x0, int32_t y0, int32_t tile_w, int32_t tile_h);
+// Exchanges cur and next and renormalises cur to [−1, 1] when its span exceeds 0.01.
+void rd_step_finish(rd_state_s* state);
+// One whole step on the calling thread: set, every tile, finish (for tests and references).
+void rd_state_step(rd_state_s* state);

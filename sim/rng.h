@@ -1,0 +1,18 @@
+// MT19937 generator of the simulation state.
+#pragma once
+#include <cstdint>
+
+struct rng_s {
+  uint32_t words[624];
+  int32_t position;  // read position in words
+  int32_t left;      // words left before the next regeneration
+};
+
+// Seeds from 624 words of /dev/urandom, else from the calendar time and process clock.
+void rng_seed(rng_s* rng);
+// Reproducible seeding: MT19937 single-value initialisation (equals std::mt19937(seed)).
+void rng_seed_u32(rng_s* rng, uint32_t seed);
+uint32_t rng_u32(rng_s* rng);     // next tempered output
+double rng_real(rng_s* rng);      // rng_u32 × (1 / 4294967295), both ends reachable
+float rng_signed(rng_s* rng);     // 2 · rng_real − 1 in double, rounded to float
+uint32_t rng_upto(rng_s* rng, uint32_t n);  // masked draw with rejection, 0…n

@@ -1,0 +1,32 @@
+// Task launcher: a grid of calls of one function handed to a process-wide pool of worker
+// threads, and the wait for all calls launched into the same group.
+#pragma once
+#include <cstdint>
+
+// data, thread index (always 0), thread count (always 1), task index, task count,
+// task index 0, 1, 2, count 0, 1, 2.
+using task_fn = void (*)(void* data, int32_t thread_index, int32_t thread_count,
+                         int32_t task_index, int32_t task_count, int32_t index0,
+                         int32_t index1, int32_t index2, int32_t count0, int32_t count1,
+                         int32_t count2);
+
+struct task_group_s;
+using task_group = task_group_s*;
+
+constexpr int32_t LOG_TASK_QUEUE_CHUNK_SIZE = 14;
+constexpr int32_t TASK_QUEUE_CHUNK_SIZE = 1 << LOG_TASK_QUEUE_CHUNK_SIZE;
+
+// Queues count0 × count1 × count2 calls into *group (a new group when *group is null);
+// returns at once. Any number of tasks may be launched into one group.
+void task_launch(task_group* group, task_fn fn, void* data, int32_t count0, int32_t count1,
+                 int32_t count2);
+// Waits for every call launched into the group, then releases it. Null does nothing.
+// Called from a pool thread, it runs queued calls while it waits.
+void task_sync(task_group group);
+
+// ---- Pool ------------------------------------------------------------------------------
+// Number of pool threads: VORNIX_THREADS from the environment, else one per core.
+int task_thread_count();
+// Replaces the pool by one of n threads (n ≥ 1); only while no group is in use.
+// For benchmarks and tests that compare thread counts.
+void task_set_thread_count(int n);
