@@ -30,3 +30,7 @@ int task_thread_count();
 // Replaces the pool by one of n threads (n ≥ 1); only while no group is in use.
 // For benchmarks and tests that compare thread counts.
 void task_set_thread_count(int n);
+
+// ---- Diagnostics -----------------------------------------------------------------------
+// Groups and record chunks allocated so far in the process; steady once the cache is warm.
+int64_t task_allocation_count();

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Sets everything up, builds, and runs the whole test suite: the concurrency tests under
+# ThreadSanitizer first, then every test with ctest under a virtual X display (window tests
+# draw for real with Mesa's software OpenGL).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/build.sh
+
+echo "== ThreadSanitizer build of the task launcher and simulation session tests"
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORNIX_TSAN=ON -DVORNIX_GUI=OFF \
+  -DVORNIX_BENCH=OFF >/dev/null
+cmake --build build-tsan --target vornix_sim_tests -j"$(nproc)"
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+  ./build-tsan/tests/vornix_sim_tests --gtest_filter='Task*:*Session*' --gtest_brief=1
+
+echo "== All tests"
+xvfb-run -a -s "-screen 0 1280x1024x24" \
+  ctest --test-dir build --output-on-failure -j"$(nproc)"
