@@ -16,6 +16,21 @@ image_s* cli_load_picture(const std::string& path, std::string* error);
 // folder and renames it over path. On failure returns false with *error set; path untouched.
 bool cli_write_picture(image_s* image, const std::string& path, std::string* error);
 
+// Reads the size of a picture file without decoding it. On failure returns false and puts
+// one sentence for the user into *error (missing file, not a picture, ...).
+bool cli_picture_size(const std::string& path, uint32_t* width, uint32_t* height,
+                      std::string* error);
+// "png" or "jpeg" by the file name's extension (any case), or null for any other name.
+const char* cli_picture_type(const std::string& path);
+// Checks before any work is done that a width × height picture can be written to path: a
+// known extension, an existing writable folder, not a folder itself, within the format's
+// size limits. On failure returns false with *error set.
+bool cli_check_output(const std::string& path, uint32_t width, uint32_t height,
+                      std::string* error);
+// Bytes of memory this process can use: physical memory, or its control group's limit when
+// that is lower.
+uint64_t cli_memory_bytes();
+
 // A one-line progress bar on stderr ("label [#####     ]  42%"). Disabled bars print nothing.
 struct cli_progress_s;
 cli_progress_s* cli_progress_new(const char* label, bool enabled);
@@ -23,3 +38,6 @@ cli_progress_s* cli_progress_new(const char* label, bool enabled);
 void cli_progress_set(cli_progress_s* bar, double fraction);
 // Draws 100% and ends the line, then frees the bar. Null does nothing.
 void cli_progress_finish(cli_progress_s* bar);
+// Ends the line where the bar stands (for an error message to follow), then frees the bar.
+// Null does nothing.
+void cli_progress_abandon(cli_progress_s* bar);

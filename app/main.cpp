@@ -1,6 +1,7 @@
 // `vornix`: applies the reaction–diffusion filter to picture files.
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "app/cli.h"
@@ -20,6 +21,21 @@ int main(int argc, char** argv) {
   app.name("vornix");
   app.require_subcommand(1);
   app.set_version_flag("--version", "vornix 1.0");
+  app.footer(
+      "Run 'vornix SUBCOMMAND --help' for what a subcommand does and its options.\n"
+      "\n"
+      "Environment:\n"
+      "  VORNIX_THREADS  number of worker threads (default: one per processor core)\n"
+      "\n"
+      "Exit status: 0 done, 1 a picture could not be read, made or written,\n"
+      "  2 wrong command line.");
+  // Command-line mistakes read like every other message of the program.
+  app.failure_message([](const CLI::App* failed, const CLI::Error& e) {
+    std::string help = "vornix --help";
+    for (const CLI::App* sub : failed->get_subcommands())
+      help = "vornix " + sub->get_name() + " --help";
+    return "vornix: " + std::string(e.what()) + "\nRun '" + help + "' for more information.\n";
+  });
 
   auto& list = commands();
   std::sort(list.begin(), list.end(),
@@ -30,7 +46,8 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    return app.exit(e);
+    // Help and version exit with 0; every other parse error is a usage error.
+    return app.exit(e) == 0 ? 0 : 2;
   }
   for (auto& [sub, run] : subs)
     if (sub->parsed()) return run();

@@ -1,0 +1,150 @@
+// `vornix lines`: the windowless rendering as a command: a picture file in, its two-tone
+// flow-guided line drawing out, at full size.
+#include <chrono>
+#include <cstdio>
+#include <new>
+#include <string>
+
+#include "app/cli.h"
+#include "app/cli_io.h"
+#include "image/image.h"
+
+namespace {
+
+// Peak working memory per pixel: the picture (4 bytes), the orientation record's ten float
+// planes (40), the drawing's three luminance planes with a blur row buffer (16) and the
+// result (4), with some slack for the encoder.
+constexpr uint64_t LINES_BYTES_PER_PIXEL = 68;
+
+struct lines_options_s {
+  std::string input;
+  std::string output;
+  bool quiet = false;
+  bool verbose = false;
+};
+
+lines_options_s& options() {
+  static lines_options_s o;
+  return o;
+}
+
+const char* const LINES_FOOTER =
+    "How it works:\n"
+    "  The picture's edge directions are measured (orientation field of radius 3), smoothed\n"
+    "  along the edges by three edge tangent flow passes of radius 5, and then a difference\n"
+    "  of two blurred copies of the brightness (radii 5 and 8, surround weight 0.98) is\n"
+    "  averaged across and along that flow (8 samples each way along it, 2 across).\n"
+    "  Every pixel where the result is clearly dark becomes black; all others white.\n"
+    "  The drawing has the input's full size and is fully opaque.\n"
+    "\n"
+    "Files:\n"
+    "  INPUT is a PNG or JPEG picture (any picture stb_image reads: also BMP, GIF, TGA, ...)\n"
+    "  of at most 400 megapixels; the work needs about 68 bytes of memory per pixel and a\n"
+    "  picture that would need more memory than the machine has is refused.\n"
+    "  OUTPUT is written as PNG, or as JPEG (quality 95) when its name ends in .jpg or\n"
+    "  .jpeg. It is written to a temporary file in the same folder and renamed into place,\n"
+    "  so an existing OUTPUT is replaced whole or not at all; OUTPUT may be INPUT itself.\n"
+    "\n"
+    "Progress and messages:\n"
+    "  A progress bar on stderr follows the orientation field, the three passes and the\n"
+    "  drawing; --quiet turns it off. Errors are one line on stderr starting \"vornix:\".\n"
+    "\n"
+    "Exit status: 0 done, 1 the picture could not be read, drawn or written,\n"
+    "  2 wrong command line.\n"
+    "\n"
+    "Example:\n"
+    "  vornix lines photo.jpg -o photo-lines.png";
+
+CLI::App* lines_add(CLI::App& app) {
+  lines_options_s& o = options();
+  CLI::App* sub = app.add_subcommand(
+      "lines", "Turn a picture into a black-on-white line drawing that follows its edges");
+  sub->add_option("INPUT", o.input, "Picture to draw from (PNG or JPEG)")
+      ->required()
+      ->type_name("FILE");
+  sub->add_option("-o,--output", o.output,
+                  "Drawing to write: PNG, or JPEG when the name ends in .jpg or .jpeg")
+      ->required()
+      ->type_name("FILE");
+  sub->add_flag("-q,--quiet", o.quiet, "No progress bar");
+  sub->add_flag("-v,--verbose", o.verbose, "Print the output's name, size and time on stdout");
+  sub->footer(LINES_FOOTER);
+  return sub;
+}
+
+int fail(const std::string& message, int status) {
+  std::fprintf(stderr, "vornix: %s\n", message.c_str());
+  return status;
+}
+
+void report_overall(void* user, float progress) {
+  cli_progress_set(static_cast<cli_progress_s*>(user), double(progress));
+}
+
+std::string gigabytes(uint64_t bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f GB", double(bytes) / 1e9);
+  return text;
+}
+
+int lines_run() {
+  const lines_options_s& o = options();
+  auto start = std::chrono::steady_clock::now();
+  std::string error;
+
+  // Everything that can be known before the work is checked first, so a mistake costs
+  // nothing and an existing output is never touched.
+  if (!cli_picture_type(o.output))
+    return fail("cannot tell what to write to '" + o.output +
+                    "': name the output file .png, .jpg or .jpeg",
+                2);
+  uint32_t width = 0, height = 0;
+  if (!cli_picture_size(o.input, &width, &height, &error)) return fail(error, 1);
+  if (!cli_check_output(o.output, width, height, &error)) return fail(error, 1);
+  uint64_t pixels = uint64_t(width) * height;
+  if (pixels <= CLI_MAX_PIXELS) {
+    uint64_t need = pixels * LINES_BYTES_PER_PIXEL;
+    uint64_t have = cli_memory_bytes();
+    if (need > have)
+      return fail("drawing lines on the " + std::to_string(width) + " x " +
+                      std::to_string(height) + " picture '" + o.input + "' needs about " +
+                      gigabytes(need) + " of memory, but this machine has " +
+                      gigabytes(have) + "; scale the picture down first",
+                  1);
+  }
+
+  image_s* picture = cli_load_picture(o.input, &error);
+  if (!picture) return fail(error, 1);
+
+  cli_progress_s* bar = cli_progress_new("Drawing lines", !o.quiet);
+  image_s* drawing = nullptr;
+  try {
+    drawing = image_batch_drawing(picture, nullptr, nullptr, report_overall, bar);
+  } catch (const std::bad_alloc&) {
+    drawing = nullptr;
+  }
+  image_release(picture);
+  if (!drawing) {
+    cli_progress_abandon(bar);
+    return fail("not enough memory to draw lines on the " + std::to_string(width) + " x " +
+                    std::to_string(height) + " picture '" + o.input + "'",
+                1);
+  }
+  cli_progress_finish(bar);
+
+  bool written = cli_write_picture(drawing, o.output, &error);
+  image_release(drawing);
+  if (!written) return fail(error, 1);
+
+  if (o.verbose) {
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%s: %u x %u line drawing written in %.2f s\n", o.output.c_str(), width,
+                height, seconds);
+  }
+  return 0;
+}
+
+const cli_registrar_s lines_registrar({20, lines_add, lines_run});
+
+}  // namespace
