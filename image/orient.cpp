@@ -147,8 +147,9 @@ static float clamp_coord(float v, float hi) {
   return v < hi ? v : hi;
 }
 
-static float bilinear(const float* p, int w, int x0, int x1, int y0, int y1, float fx,
-                      float fy) {
+static inline __attribute__((always_inline)) float bilinear(const float* p, int w, int x0,
+                                                            int x1, int y0, int y1, float fx,
+                                                            float fy) {
   const float* r0 = p + static_cast<size_t>(y0) * w;
   const float* r1 = p + static_cast<size_t>(y1) * w;
   float top = r0[x0] + (r0[x1] - r0[x0]) * fx;
@@ -165,9 +166,12 @@ void orient_tangent(const orient_s* orient, float x, float y, float* out_x, floa
   }
   x = clamp_coord(x, static_cast<float>(w - 1));
   y = clamp_coord(y, static_cast<float>(h - 1));
-  int x0 = static_cast<int>(std::floor(x)), x1 = static_cast<int>(std::ceil(x));
-  int y0 = static_cast<int>(std::floor(y)), y1 = static_cast<int>(std::ceil(y));
-  float fx = x - static_cast<float>(x0), fy = y - static_cast<float>(y0);
+  // Both are at least 0 now, so truncation is the floor, and the ceiling is one more
+  // unless the position is whole.
+  int x0 = static_cast<int>(x), y0 = static_cast<int>(y);
+  float fx0 = static_cast<float>(x0), fy0 = static_cast<float>(y0);
+  int x1 = fx0 < x ? x0 + 1 : x0, y1 = fy0 < y ? y0 + 1 : y0;
+  float fx = x - fx0, fy = y - fy0;
   float vx = bilinear(orient->tx, w, x0, x1, y0, y1, fx, fy);
   float vy = bilinear(orient->ty, w, x0, x1, y0, y1, fx, fy);
   float n = std::sqrt(vx * vx + vy * vy);

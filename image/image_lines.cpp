@@ -1,0 +1,277 @@
+// Flow-guided line drawing (a difference of two blurred luminance copies averaged across
+// and then along the flow, thresholded to two tones) and the windowless batch rendering.
+#include <cmath>
+#include <cstddef>
+#include <cstdlib>
+#include <initializer_list>
+
+#include "image/blur.h"
+#include "image/color.h"
+#include "image/image.h"
+#include "image/orient.h"
+#include "sim/task.h"
+
+static constexpr uint32_t LINES_INK = 0xFF000000u;
+static constexpr uint32_t LINES_PAPER = 0xFFFFFFFFu;
+// Rows per task; bands are launched in batches so that progress can be told between them.
+static constexpr int LINES_BAND_ROWS = 8;
+static constexpr int LINES_BATCH_BANDS = 64;
+
+// Everything a band of rows reads, plus one curve buffer per band of the current batch.
+struct lines_job_s {
+  const orient_s* orient;
+  const float* y;   // luminance
+  const float* yc;  // centre blur
+  const float* ys;  // surround blur
+  const float* ka;  // weights along the flow
+  const float* kx;  // weights across the flow
+  uint32_t* out;
+  int width, height;
+  int flow_half, cross_half;
+  float tau;
+  double threshold;
+  int first_row;  // row of band 0 of the current batch
+  float* curves;  // LINES_BATCH_BANDS buffers of (2 · flow_half + 1) × 4 floats
+};
+
+// Written so that a NaN coordinate lands on 0 instead of reaching the integer conversion.
+static float clamp_coord(float v, float hi) {
+  v = v > 0.0f ? v : 0.0f;
+  return v < hi ? v : hi;
+}
+
+// The three planes sampled at one position, with the interpolation rounded as written.
+struct lines_sample_s {
+  float y, yc, ys;
+};
+
+static float lines_lerp(const float* p, size_t i00, size_t i10, size_t i01, size_t i11,
+                        float fx, float fy) {
+  float top = p[i00] + (p[i10] - p[i00]) * fx;
+  float bottom = p[i01] + (p[i11] - p[i01]) * fx;
+  return top + (bottom - top) * fy;
+}
+
+static lines_sample_s lines_sample(const lines_job_s* job, float sx, float sy) {
+  const int w = job->width, h = job->height;
+  sx = clamp_coord(sx, static_cast<float>(w - 1));
+  sy = clamp_coord(sy, static_cast<float>(h - 1));
+  int x0 = static_cast<int>(sx), y0 = static_cast<int>(sy);
+  int x1 = x0 + 1 < w - 1 ? x0 + 1 : w - 1;
+  int y1 = y0 + 1 < h - 1 ? y0 + 1 : h - 1;
+  float fx = sx - static_cast<float>(x0), fy = sy - static_cast<float>(y0);
+  size_t r0 = static_cast<size_t>(y0) * w, r1 = static_cast<size_t>(y1) * w;
+  size_t i00 = r0 + x0, i10 = r0 + x1, i01 = r1 + x0, i11 = r1 + x1;
+  return {lines_lerp(job->y, i00, i10, i01, i11, fx, fy),
+          lines_lerp(job->yc, i00, i10, i01, i11, fx, fy),
+          lines_lerp(job->ys, i00, i10, i01, i11, fx, fy)};
+}
+
+// One output word: the curve through (x, y) along the flow, the cross-flow averages at its
+// points, and their weighted mean along it. curve holds (px, py, tx, ty) per point.
+static uint32_t lines_pixel(const lines_job_s* job, int x, int y, float* curve) {
+  const orient_s* o = job->orient;
+  const int n = job->flow_half, m = job->cross_half;
+  // The walk forwards starts at the pixel itself; point n's tangent is the one sampled
+  // there, and the walk backwards starts one such step behind it. The two walks do not
+  // depend on each other, so their steps are interleaved: each step waits on the previous
+  // one's tangent, and two walks in flight keep the processor busy.
+  float fx = static_cast<float>(x), fy = static_cast<float>(y), ftx, fty;
+  orient_tangent(o, fx, fy, &ftx, &fty);
+  float bx = fx - ftx, by = fy - fty, btx, bty;
+  for (int j = 0; j <= n; ++j) {
+    if (j > 0) orient_tangent(o, fx, fy, &ftx, &fty);
+    if (j < n) orient_tangent(o, bx, by, &btx, &bty);
+    float* f = curve + 4 * (n + j);
+    f[0] = fx;
+    f[1] = fy;
+    f[2] = ftx;
+    f[3] = fty;
+    fx = fx + ftx;
+    fy = fy + fty;
+    if (j < n) {
+      float* b = curve + 4 * (n - 1 - j);
+      b[0] = bx;
+      b[1] = by;
+      b[2] = btx;
+      b[3] = bty;
+      bx = bx - btx;
+      by = by - bty;
+    }
+  }
+
+  float s = 0.0f, t = 0.0f;
+  for (int i = 0; i <= 2 * n; ++i) {
+    const float* p = curve + 4 * i;
+    float a = 0.0f, wsum = 0.0f;
+    for (int l = -m; l <= m; ++l) {
+      float fl = static_cast<float>(l);
+      lines_sample_s v = lines_sample(job, p[0] + fl * p[3], p[1] - fl * p[2]);
+      float weight = v.y * job->kx[l + m];
+      a += (v.yc - v.ys * job->tau) * weight;
+      wsum += weight;
+    }
+    s += (a / wsum) * job->ka[i];
+    t += job->ka[i];
+  }
+  float hval = s / t;
+  // A NaN response (no luminance under the window) is not below 0: background.
+  if (hval < 0.0f && 1.0 + std::tanh(static_cast<double>(hval)) < job->threshold) return LINES_INK;
+  return LINES_PAPER;
+}
+
+// One band of rows. Each pixel is computed on its own, so the split does not change it.
+static void lines_band(void* data, int32_t, int32_t, int32_t task_index, int32_t, int32_t,
+                       int32_t, int32_t, int32_t, int32_t, int32_t) {
+  const lines_job_s* job = static_cast<const lines_job_s*>(data);
+  float* curve = job->curves + static_cast<size_t>(task_index) * (2 * job->flow_half + 1) * 4;
+  const int y_begin = job->first_row + task_index * LINES_BAND_ROWS;
+  for (int y = y_begin; y < y_begin + LINES_BAND_ROWS && y < job->height; ++y) {
+    uint32_t* row = job->out + static_cast<size_t>(y) * job->width;
+    for (int x = 0; x < job->width; ++x) row[x] = lines_pixel(job, x, y, curve);
+  }
+}
+
+static void lines_report(progress_fn progress, void* user, float value) {
+  if (progress) progress(user, value);
+}
+
+// The drawing with progress in 0…1 told between batches of bands, from the calling thread.
+static image_s* lines_draw(image_s* image, const orient_s* orient, int radius_c, int radius_s,
+                           int flow_half, int cross_half, float tau, float threshold,
+                           progress_fn progress, void* user) {
+  if (!image || !orient) return nullptr;
+  const int w = static_cast<int>(image_width(image)), h = static_cast<int>(image_height(image));
+  // Every read of the field assumes it covers the picture exactly.
+  if (orient->width != w || orient->height != h) return nullptr;
+  // Negative radii have no kernel; the narrowest one is the sound reading.
+  if (radius_c < 0) radius_c = 0;
+  if (radius_s < 0) radius_s = 0;
+  if (flow_half < 0) flow_half = 0;
+  if (cross_half < 0) cross_half = 0;
+
+  const size_t count = static_cast<size_t>(w) * h;
+  const size_t bytes = (count ? count : 1) * sizeof(float);
+  float* y = static_cast<float*>(malloc(bytes));
+  float* yc = static_cast<float*>(malloc(bytes));
+  float* ys = static_cast<float*>(malloc(bytes));
+  float* curves = static_cast<float*>(
+      malloc(static_cast<size_t>(LINES_BATCH_BANDS) * (2 * flow_half + 1) * 4 * sizeof(float)));
+  float* ka = nullptr;
+  float* kx = nullptr;
+  image_s* out = nullptr;
+  if (y && yc && ys && curves) {
+    ka = binomial_kernel(flow_half);
+    kx = binomial_kernel(cross_half);
+    if (ka && kx) out = image_new(static_cast<uint32_t>(w), static_cast<uint32_t>(h));
+  }
+  if (!out) {
+    free(y);
+    free(yc);
+    free(ys);
+    free(curves);
+    free(ka);
+    free(kx);
+    return nullptr;
+  }
+
+  lines_report(progress, user, 0.0f);
+  const uint32_t* pixels = image_lock(image);
+  for (size_t i = 0; i < count; ++i) {
+    float l = color_luma(pixels[i]);
+    y[i] = l;
+    yc[i] = l;
+    ys[i] = l;
+  }
+  image_unlock(image, false);
+  if (count) {
+    blur_binomial(w, h, yc, radius_c);
+    blur_binomial(w, h, ys, radius_s);
+  }
+
+  lines_job_s job = {orient,    y,          yc,  ys, ka, kx, image_lock(out), w, h, flow_half,
+                     cross_half, tau, threshold, 0, curves};
+  const int bands = (h + LINES_BAND_ROWS - 1) / LINES_BAND_ROWS;
+  for (int band = 0; band < bands; band += LINES_BATCH_BANDS) {
+    const int batch = bands - band < LINES_BATCH_BANDS ? bands - band : LINES_BATCH_BANDS;
+    job.first_row = band * LINES_BAND_ROWS;
+    task_group group = nullptr;
+    task_launch(&group, lines_band, &job, batch, 1, 1);
+    task_sync(group);
+    lines_report(progress, user, static_cast<float>(band + batch) / static_cast<float>(bands));
+  }
+  image_unlock(out, true);
+  if (bands == 0) lines_report(progress, user, 1.0f);
+
+  free(y);
+  free(yc);
+  free(ys);
+  free(curves);
+  free(ka);
+  free(kx);
+  return out;
+}
+
+image_s* image_line_drawing(image_s* image, const orient_s* orient, int radius_c, int radius_s,
+                            int flow_half, int cross_half, float tau, float threshold) {
+  return lines_draw(image, orient, radius_c, radius_s, flow_half, cross_half, tau, threshold,
+                    nullptr, nullptr);
+}
+
+// Shares of the whole batch job: the field, each of the three passes, then the drawing.
+static constexpr float BATCH_FIELD_SHARE = 0.15f;
+static constexpr float BATCH_PASS_SHARE = 0.15f;
+static constexpr int BATCH_PASSES = 3;
+
+// Forwards the field's own progress and folds it into the overall fraction.
+struct batch_progress_s {
+  progress_fn field;
+  void* field_user;
+  progress_fn overall;
+  void* overall_user;
+  float base;
+  float span;
+};
+
+static void batch_field_progress(void* data, float value) {
+  const batch_progress_s* b = static_cast<const batch_progress_s*>(data);
+  if (b->field) b->field(b->field_user, value);
+  if (b->overall) b->overall(b->overall_user, b->base + b->span * value);
+}
+
+// The drawing's last report lands on exactly 1, whatever the shares round to.
+static void batch_overall_progress(void* data, float value) {
+  const batch_progress_s* b = static_cast<const batch_progress_s*>(data);
+  if (b->overall) b->overall(b->overall_user, value >= 1.0f ? 1.0f : b->base + b->span * value);
+}
+
+image_s* image_batch_drawing(image_s* image, progress_fn field_progress, void* field_user,
+                             progress_fn overall, void* overall_user) {
+  if (!image) return nullptr;
+  orient_s* field = orient_new(image);
+  if (!field) return nullptr;
+  batch_progress_s report = {field_progress, field_user, overall, overall_user, 0.0f,
+                             BATCH_FIELD_SHARE};
+  orient_compute(field, 3, batch_field_progress, &report);
+  // The passes read mag, tx and ty and the drawing only tx and ty; a full-size photograph's
+  // other seven planes are hundreds of megabytes better given back now.
+  for (float** plane : {&field->gx, &field->gy, &field->sxx, &field->syy, &field->sxy,
+                        &field->lmin, &field->lmax}) {
+    free(*plane);
+    *plane = nullptr;
+  }
+  for (int pass = 0; pass < BATCH_PASSES; ++pass) {
+    if (!orient_etf(field, 5)) {
+      orient_free(field);
+      return nullptr;
+    }
+    lines_report(overall, overall_user,
+                 BATCH_FIELD_SHARE + BATCH_PASS_SHARE * static_cast<float>(pass + 1));
+  }
+  report.base = BATCH_FIELD_SHARE + BATCH_PASS_SHARE * BATCH_PASSES;
+  report.span = 1.0f - report.base;
+  image_s* drawing = lines_draw(image, field, 5, 8, 8, 2, 0.98f, 0.9999f,
+                                batch_overall_progress, &report);
+  orient_free(field);
+  return drawing;
+}
