@@ -1,0 +1,110 @@
+// `vornix view`: the filter's own window on a picture file: the pattern grows live, and OK
+// writes the picture on screen (at the input's size) to the output file.
+#include <cstdio>
+#include <string>
+
+#include "app/cli.h"
+#include "app/cli_io.h"
+#include "host/filter_session.h"
+#include "image/image.h"
+#include "platform/window.h"
+
+namespace {
+
+struct view_options_s {
+  std::string input;
+  std::string output;
+};
+
+view_options_s& options() {
+  static view_options_s o;
+  return o;
+}
+
+const char* const VIEW_FOOTER =
+    "The window:\n"
+    "  The picture (reduced to at most 1024 pixels on its longer side) is prepared first\n"
+    "  (a percentage is shown), then the pattern grows over it step after step, the step\n"
+    "  count faint at the top left. End pauses and resumes, 1 restarts from noise, the wheel\n"
+    "  or a Ctrl-drag zooms about the pointer, a middle-drag pans, Ctrl+S saves the picture\n"
+    "  on screen as PNG through the desktop's save dialog (zenity or kdialog).\n"
+    "  OK is available once the first step is on screen.\n"
+    "\n"
+    "Files:\n"
+    "  INPUT is a PNG or JPEG picture. OK writes the picture on screen, enlarged back to\n"
+    "  INPUT's size, to OUTPUT when -o is given (PNG, or JPEG for .jpg/.jpeg), replacing it\n"
+    "  whole or not at all. Cancel or closing the window writes nothing.\n"
+    "\n"
+    "Needs a display with OpenGL 3.2; `vornix grow` and `vornix lines` work without one.\n"
+    "\n"
+    "Exit status: 0 OK, 1 the picture could not be read or written or there is no display,\n"
+    "  2 wrong command line, 3 cancelled.\n"
+    "\n"
+    "Example:\n"
+    "  vornix view photo.jpg -o photo-pattern.png";
+
+CLI::App* view_add(CLI::App& app) {
+  view_options_s& o = options();
+  CLI::App* sub = app.add_subcommand(
+      "view", "Open a window that grows the pattern live over a picture; OK keeps it");
+  sub->add_option("INPUT", o.input, "Picture to grow the pattern over (PNG or JPEG)")
+      ->required()
+      ->type_name("FILE");
+  sub->add_option("-o,--output", o.output,
+                  "Where OK writes the picture: PNG, or JPEG when the name ends in .jpg or .jpeg")
+      ->type_name("FILE");
+  sub->footer(VIEW_FOOTER);
+  return sub;
+}
+
+int fail(const std::string& message, int status) {
+  std::fprintf(stderr, "vornix: %s\n", message.c_str());
+  return status;
+}
+
+int view_run() {
+  const view_options_s& o = options();
+  std::string error;
+
+  // The output is checked before the window opens, so a run is never lost at the end.
+  uint32_t width = 0, height = 0;
+  if (!o.output.empty()) {
+    if (!cli_picture_type(o.output))
+      return fail("cannot tell what to write to '" + o.output +
+                      "': name the output file .png, .jpg or .jpeg",
+                  2);
+    if (!cli_picture_size(o.input, &width, &height, &error)) return fail(error, 1);
+    if (!cli_check_output(o.output, width, height, &error)) return fail(error, 1);
+  }
+
+  image_s* picture = cli_load_picture(o.input, &error);
+  if (!picture) return fail(error, 1);
+  width = image_width(picture);
+  height = image_height(picture);
+
+  bool accepted = filter_session_run(picture, static_cast<int32_t>(width),
+                                     static_cast<int32_t>(height), nullptr);
+  image_s* result = fs_result;
+  fs_result = nullptr;
+  if (!accepted) {
+    image_release(result);
+    if (const char* why = window_error())
+      return fail(std::string("the view needs a display with OpenGL 3.2: ") + why +
+                      ". `vornix grow` and `vornix lines` work without one",
+                  1);
+    std::fprintf(stderr, "cancelled\n");
+    return 3;
+  }
+  if (!result) return fail("not enough memory to enlarge the picture back to its size", 1);
+
+  int status = 0;
+  if (!o.output.empty()) {
+    if (!cli_write_picture(result, o.output, &error)) status = fail(error, 1);
+  }
+  image_release(result);
+  return status;
+}
+
+}  // namespace
+
+const cli_registrar_s view_registrar({30, view_add, view_run});

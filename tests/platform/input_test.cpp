@@ -1,0 +1,323 @@
+// SDL input through the real translation: key codes and modifiers, pointer buttons in
+// client coordinates, zoom and pan drags, wheel amounts and file drops.
+#include <cmath>
+
+#include "platform/input.h"
+#include "platform/window_testing.h"
+
+namespace {
+
+TEST(InputValues, KeysBecomeTheVirtualKeyCodesWidgetsCompare) {
+  struct key_case_s {
+    SDL_Keycode sdl;
+    int32_t expected;
+  } cases[] = {
+      {SDLK_a, 65},        {SDLK_s, 83},         {SDLK_z, 90},        {SDLK_0, 48},
+      {SDLK_1, 49},        {SDLK_9, 57},         {SDLK_END, 35},      {SDLK_HOME, 36},
+      {SDLK_LEFT, 37},     {SDLK_UP, 38},        {SDLK_RIGHT, 39},    {SDLK_DOWN, 40},
+      {SDLK_F1, 112},      {SDLK_F12, 123},      {SDLK_ESCAPE, 27},   {SDLK_RETURN, 13},
+      {SDLK_KP_ENTER, 13}, {SDLK_SPACE, 32},     {SDLK_BACKSPACE, 8}, {SDLK_TAB, 9},
+      {SDLK_DELETE, 46},   {SDLK_PAGEUP, 33},    {SDLK_LSHIFT, 16},   {SDLK_RCTRL, 17},
+      {SDLK_LALT, 18},     {SDLK_KP_0, 96},      {SDLK_KP_5, 101},    {SDLK_MINUS, 189},
+      {SDLK_LEFTBRACKET, 91}, {SDLK_RIGHTBRACKET, 93}, {SDLK_LGUI, 0},  {SDLK_UNKNOWN, 0},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(input_key_code(c.sdl), c.expected) << SDL_GetKeyName(c.sdl) << " (" << c.sdl << ")";
+}
+
+TEST(InputValues, ModifierBits) {
+  struct mod_case_s {
+    uint16_t sdl;
+    int32_t expected;
+  } cases[] = {
+      {KMOD_NONE, 0},
+      {KMOD_LSHIFT, MOD_SHIFT},
+      {KMOD_RSHIFT, MOD_SHIFT},
+      {KMOD_LCTRL, MOD_CTRL},
+      {KMOD_RALT, MOD_ALT},
+      {KMOD_LCTRL | KMOD_LSHIFT, MOD_CTRL | MOD_SHIFT},
+      {KMOD_LALT | KMOD_RCTRL | KMOD_LSHIFT, MOD_ALT | MOD_CTRL | MOD_SHIFT},
+      {KMOD_NUM | KMOD_CAPS, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(input_modifiers(c.sdl), c.expected) << "SDL mod " << c.sdl;
+}
+
+TEST(InputValues, ButtonsOfTheWidgets) {
+  EXPECT_EQ(input_button(SDL_BUTTON_LEFT), BUTTON_LEFT);
+  EXPECT_EQ(input_button(SDL_BUTTON_MIDDLE), BUTTON_MIDDLE);
+  EXPECT_EQ(input_button(SDL_BUTTON_RIGHT), BUTTON_RIGHT);
+  EXPECT_EQ(input_button(SDL_BUTTON_X1), -1);
+}
+
+TEST(InputValues, WheelNotchIsAQuarter) {
+  struct wheel_case_s {
+    float precise_y;
+    uint32_t direction;
+    float expected;
+  } cases[] = {
+      {1.0f, SDL_MOUSEWHEEL_NORMAL, 0.25f},
+      {-1.0f, SDL_MOUSEWHEEL_NORMAL, -0.25f},
+      {0.25f, SDL_MOUSEWHEEL_NORMAL, 0.0625f},  // a high-resolution wheel's 30 of 120
+      {3.0f, SDL_MOUSEWHEEL_NORMAL, 0.75f},
+      {1.0f, SDL_MOUSEWHEEL_FLIPPED, -0.25f},
+  };
+  for (const auto& c : cases) {
+    SDL_MouseWheelEvent wheel{};
+    wheel.preciseY = c.precise_y;
+    wheel.direction = c.direction;
+    EXPECT_EQ(input_wheel_amount(wheel), c.expected)
+        << "precise y " << c.precise_y << ", direction " << c.direction;
+  }
+}
+
+// ---- Through a real window -------------------------------------------------------------
+
+class InputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    VORNIX_NEED_DISPLAY();
+    window = window_create(640, 480);
+    ASSERT_NE(window, nullptr) << window_error();
+    rec = new recording_ui_s();
+    window_set_ui(window, rec->ui);
+    SDL_SetModState(KMOD_NONE);
+  }
+  void TearDown() override {
+    SDL_SetModState(KMOD_NONE);
+    if (window) window_set_ui(window, nullptr);
+    delete rec;
+    window_destroy(window);
+  }
+
+  void key(bool down, SDL_Keycode sym, uint16_t mod) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.windowID = window->native_id;
+    e.key.keysym.sym = sym;
+    e.key.keysym.mod = mod;
+    input_handle(window, e);
+  }
+  // Pointer events take window coordinates; widgets see them 24 pixels higher.
+  void move(int x, int y) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = window->native_id;
+    e.motion.x = x;
+    e.motion.y = y;
+    input_handle(window, e);
+  }
+  void press(bool down, uint8_t button, int x, int y) {
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.windowID = window->native_id;
+    e.button.button = button;
+    e.button.clicks = 1;
+    e.button.x = x;
+    e.button.y = y;
+    input_handle(window, e);
+  }
+  std::vector<int32_t> codes() const {
+    std::vector<int32_t> out;
+    for (const auto& r : rec->rec.log) out.push_back(r.code);
+    return out;
+  }
+
+  window_s* window = nullptr;
+  recording_ui_s* rec = nullptr;
+};
+
+TEST_F(InputTest, KeysArriveWithTheirCodesAndModifiers) {
+  key(true, SDLK_a, KMOD_NONE);
+  key(false, SDLK_a, KMOD_NONE);
+  key(true, SDLK_7, KMOD_NONE);
+  key(true, SDLK_END, KMOD_NONE);
+  key(true, SDLK_LEFTBRACKET, KMOD_NONE);
+  key(true, SDLK_LEFTBRACKET, KMOD_LSHIFT);
+  key(true, SDLK_s, KMOD_LCTRL);
+  key(true, SDLK_LGUI, KMOD_NONE);  // no code: not sent
+  const auto& log = rec->rec.log;
+  struct expect_s {
+    int32_t code, key, mods;
+  } expected[] = {
+      {UI_KEY_DOWN, 65, 0},        {UI_KEY_UP, 65, 0},     {UI_KEY_DOWN, 55, 0},
+      {UI_KEY_DOWN, 35, 0},        {UI_KEY_DOWN, 91, 0},   {UI_KEY_DOWN, 91, MOD_SHIFT},
+      {UI_KEY_DOWN, 83, MOD_CTRL},
+  };
+  ASSERT_EQ(log.size(), std::size(expected));
+  for (size_t i = 0; i < log.size(); i++) {
+    EXPECT_EQ(log[i].code, expected[i].code) << "event " << i;
+    EXPECT_EQ(log[i].key, expected[i].key) << "event " << i;
+    EXPECT_EQ(log[i].mods, expected[i].mods) << "event " << i;
+  }
+}
+
+TEST_F(InputTest, PlainClickReachesTheWidgetInClientCoordinates) {
+  press(true, SDL_BUTTON_LEFT, 100, 124);
+  press(false, SDL_BUTTON_LEFT, 101, 125);
+  ASSERT_EQ(codes(), (std::vector<int32_t>{UI_DOWN, UI_UP}));
+  const auto& log = rec->rec.log;
+  EXPECT_EQ(log[0].x, 100.0f);
+  EXPECT_EQ(log[0].y, 100.0f);
+  EXPECT_EQ(log[0].key, BUTTON_LEFT);
+  EXPECT_EQ(log[1].x, 101.0f);
+  EXPECT_EQ(log[1].y, 101.0f);
+  EXPECT_EQ(window->drag, 0);
+}
+
+TEST_F(InputTest, CtrlDragZoomsByHorizontalDistanceAnchoredAtThePreviousPosition) {
+  SDL_SetModState(KMOD_LCTRL);
+  press(true, SDL_BUTTON_LEFT, 100, 124);  // client (100, 100)
+  EXPECT_EQ(window->drag, 1);
+  move(107, 124);
+  move(100, 124);
+  move(100, 160);  // vertical only: no zoom
+  press(false, SDL_BUTTON_LEFT, 100, 160);
+  SDL_SetModState(KMOD_NONE);
+
+  EXPECT_EQ(codes(), (std::vector<int32_t>{UI_MOVE, UI_WHEEL, UI_MOVE, UI_WHEEL, UI_MOVE, UI_UP}));
+  auto wheels = rec->rec.of(UI_WHEEL);
+  ASSERT_EQ(wheels.size(), 2u);
+  EXPECT_FLOAT_EQ(wheels[0].a, 0.07f);
+  EXPECT_EQ(wheels[0].x, 100.0f);
+  EXPECT_EQ(wheels[0].y, 100.0f);
+  EXPECT_FLOAT_EQ(wheels[1].a, -0.07f);
+  EXPECT_EQ(wheels[1].x, 107.0f);
+  EXPECT_EQ(wheels[1].y, 100.0f);
+  auto ups = rec->rec.of(UI_UP);
+  EXPECT_EQ(ups[0].key, BUTTON_LEFT);
+  EXPECT_EQ(ups[0].mods, MOD_CTRL);  // released with Ctrl still held
+  EXPECT_EQ(window->drag, 0);
+}
+
+TEST_F(InputTest, CtrlRightAndCtrlMiddleDragsZoomToo) {
+  for (uint8_t b : {SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE}) {
+    rec->rec.log.clear();
+    SDL_SetModState(KMOD_RCTRL);
+    press(true, b, 200, 224);
+    move(250, 224);
+    press(false, b, 250, 224);
+    SDL_SetModState(KMOD_NONE);
+    EXPECT_EQ(codes(), (std::vector<int32_t>{UI_MOVE, UI_WHEEL, UI_UP})) << "button " << int(b);
+    auto wheels = rec->rec.of(UI_WHEEL);
+    ASSERT_EQ(wheels.size(), 1u);
+    EXPECT_FLOAT_EQ(wheels[0].a, 0.5f);
+  }
+}
+
+TEST_F(InputTest, MiddleDragPansByTheMovementSinceTheLastMove) {
+  press(true, SDL_BUTTON_MIDDLE, 200, 224);  // client (200, 200)
+  EXPECT_EQ(window->drag, 2);
+  move(205, 230);
+  move(195, 230);
+  press(false, SDL_BUTTON_MIDDLE, 195, 230);
+  EXPECT_EQ(codes(), (std::vector<int32_t>{UI_MOVE, UI_PAN, UI_MOVE, UI_PAN, UI_UP}));
+  auto pans = rec->rec.of(UI_PAN);
+  ASSERT_EQ(pans.size(), 2u);
+  EXPECT_EQ(pans[0].a, 5.0f);
+  EXPECT_EQ(pans[0].b, 6.0f);
+  EXPECT_EQ(pans[1].a, -10.0f);
+  EXPECT_EQ(pans[1].b, 0.0f);
+  auto ups = rec->rec.of(UI_UP);
+  ASSERT_EQ(ups.size(), 1u);
+  EXPECT_EQ(ups[0].key, BUTTON_MIDDLE);
+  EXPECT_EQ(window->drag, 0);
+}
+
+TEST_F(InputTest, WheelNotchSendsAQuarterAtTheClientPoint) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEWHEEL;
+  e.wheel.windowID = window->native_id;
+  e.wheel.y = 1;
+  e.wheel.preciseY = 1.0f;
+  e.wheel.mouseX = 50;
+  e.wheel.mouseY = 74;
+  input_handle(window, e);
+  auto wheels = rec->rec.of(UI_WHEEL);
+  ASSERT_EQ(wheels.size(), 1u);
+  EXPECT_EQ(wheels[0].a, 0.25f);
+  EXPECT_EQ(wheels[0].x, 50.0f);
+  EXPECT_EQ(wheels[0].y, 50.0f);
+}
+
+TEST_F(InputTest, PressedPointerKeepsReachingTheWidgetOutsideTheWindow) {
+  press(true, SDL_BUTTON_LEFT, 100, 124);
+  move(-20, -40);        // above and left of the window: still the widget's
+  move(300, 10);         // over the caption strip while held: still the widget's
+  press(false, SDL_BUTTON_LEFT, -20, -40);
+  EXPECT_EQ(codes(), (std::vector<int32_t>{UI_DOWN, UI_MOVE, UI_MOVE, UI_UP}));
+  const auto& log = rec->rec.log;
+  EXPECT_EQ(log[1].x, -20.0f);
+  EXPECT_EQ(log[1].y, -64.0f);
+  EXPECT_EQ(log[2].y, -14.0f);
+  EXPECT_EQ(window->hover, WINDOW_NO_BUTTON);
+}
+
+TEST_F(InputTest, CaptionStripPointerEventsNeverReachTheWidgets) {
+  move(300, 10);
+  move(600, 12);
+  press(true, SDL_BUTTON_LEFT, 520, 12);
+  press(false, SDL_BUTTON_LEFT, 300, 12);
+  EXPECT_TRUE(rec->rec.log.empty()) << rec->rec.log.size() << " widget messages";
+}
+
+TEST_F(InputTest, DropOfThreeFilesIsOneCallInOrder) {
+  struct drops_s {
+    int calls = 0;
+    std::vector<std::string> names;
+  } drops;
+  window_set_drop(
+      window,
+      [](void* user, int count, char** names) {
+        auto* d = static_cast<drops_s*>(user);
+        d->calls++;
+        for (int i = 0; i < count; i++) d->names.emplace_back(names[i]);
+      },
+      &drops);
+  auto drop = [&](uint32_t type, const char* file) {
+    SDL_Event e{};
+    e.type = type;
+    e.drop.windowID = window->native_id;
+    e.drop.file = file ? SDL_strdup(file) : nullptr;
+    input_handle(window, e);
+  };
+  drop(SDL_DROPBEGIN, nullptr);
+  drop(SDL_DROPFILE, "/tmp/one.png");
+  drop(SDL_DROPFILE, "/tmp/two words.jpg");
+  drop(SDL_DROPFILE, "/tmp/three.png");
+  EXPECT_EQ(drops.calls, 0) << "called before the drop was complete";
+  drop(SDL_DROPCOMPLETE, nullptr);
+  EXPECT_EQ(drops.calls, 1);
+  EXPECT_EQ(drops.names,
+            (std::vector<std::string>{"/tmp/one.png", "/tmp/two words.jpg", "/tmp/three.png"}));
+
+  // Without a callback a drop is gathered and dropped.
+  window_set_drop(window, nullptr, nullptr);
+  drop(SDL_DROPBEGIN, nullptr);
+  drop(SDL_DROPFILE, "/tmp/four.png");
+  drop(SDL_DROPCOMPLETE, nullptr);
+  EXPECT_EQ(drops.calls, 1);
+  EXPECT_EQ(window->drop_count, 0);
+}
+
+TEST_F(InputTest, PushedEventsGoThroughTheLoopToo) {
+  auto push_key = [&](SDL_Keycode sym) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.windowID = window->native_id;
+    e.key.keysym.sym = sym;
+    SDL_PushEvent(&e);
+  };
+  SDL_PumpEvents();
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  push_key(SDLK_END);
+  push_key(SDLK_1);
+  window_end(window, 4);
+  window_set_draw(window, [](void*, draw_s*, int, int, float) {}, nullptr);
+  EXPECT_EQ(window_run_modal(window, nullptr), 4);
+  auto keys = rec->rec.of(UI_KEY_DOWN);
+  ASSERT_EQ(keys.size(), 2u);
+  EXPECT_EQ(keys[0].key, 35);
+  EXPECT_EQ(keys[1].key, 49);
+}
+
+}  // namespace

@@ -1,0 +1,243 @@
+// `vornix view` as a user runs it: without a display it says so; with one, OK clicked with
+// the real pointer writes the picture at the input's size, Cancel writes nothing, and
+// Ctrl+S saves through the save dialog.
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "image/image.h"
+#include "platform/window_testing.h"
+
+extern char** environ;
+
+namespace {
+
+const std::string VORNIX = VORNIX_BINARY_DIR "/app/vornix";
+
+struct run_s {
+  pid_t pid = -1;
+  std::string out_file, err_file;
+};
+
+// Starts vornix with args; env entries "NAME=value" replace or add variables, "NAME" alone
+// removes one. stdout and stderr go to files in dir.
+run_s spawn_vornix(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                   const std::string& dir) {
+  std::vector<std::string> environment;
+  for (char** e = environ; *e; e++) {
+    std::string entry = *e;
+    std::string name = entry.substr(0, entry.find('='));
+    bool changed = false;
+    for (const auto& x : env) changed |= x.substr(0, x.find('=')) == name;
+    if (!changed) environment.push_back(entry);
+  }
+  for (const auto& x : env)
+    if (x.find('=') != std::string::npos) environment.push_back(x);
+
+  std::vector<std::string> argv_s = {VORNIX};
+  argv_s.insert(argv_s.end(), args.begin(), args.end());
+  std::vector<char*> argv, envp;
+  for (auto& a : argv_s) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  for (auto& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  run_s run;
+  run.out_file = dir + "/stdout";
+  run.err_file = dir + "/stderr";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  const int flags = O_WRONLY | O_CREAT | O_TRUNC;
+  posix_spawn_file_actions_addopen(&actions, 1, run.out_file.c_str(), flags, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, run.err_file.c_str(), flags, 0644);
+  if (posix_spawn(&run.pid, VORNIX.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
+    run.pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return run;
+}
+
+// Exit status, or -1 when it has not exited within timeout_s (it is then killed).
+int wait_exit(pid_t pid, int timeout_s) {
+  int status = 0;
+  for (int i = 0; i < timeout_s * 20; i++) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+    usleep(50 * 1000);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return -1;
+}
+
+bool exited(pid_t pid, int* code) {
+  int status = 0;
+  if (waitpid(pid, &status, WNOHANG) != pid) return false;
+  *code = WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+  return true;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+// Width and height from a PNG file's header, or 0 × 0.
+std::pair<uint32_t, uint32_t> png_size(const std::string& path) {
+  std::string bytes = read_file(path);
+  if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0) return {0, 0};
+  auto be = [&](size_t at) {
+    return uint32_t(uint8_t(bytes[at])) << 24 | uint32_t(uint8_t(bytes[at + 1])) << 16 |
+           uint32_t(uint8_t(bytes[at + 2])) << 8 | uint32_t(uint8_t(bytes[at + 3]));
+  };
+  return {be(16), be(20)};
+}
+
+class ViewCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!exists(VORNIX)) GTEST_SKIP() << VORNIX << " is not built";
+    char pattern[] = "/tmp/vornix-view-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+    input = dir + "/in.png";
+    output = dir + "/out.png";
+    image_s* picture = image_new(200, 150);
+    uint32_t* p = image_lock(picture);
+    for (uint32_t i = 0; i < 200 * 150; i++)
+      p[i] = 0xff000000u | (((i % 200) / 25 % 2 ? 0xd0d0d0u : 0x303030u) ^ (i / 200));
+    image_unlock(picture, true);
+    ASSERT_TRUE(image_save_png(picture, input.c_str()));
+    image_release(picture);
+  }
+  void TearDown() override {
+    if (!dir.empty()) std::system(("rm -rf '" + dir + "'").c_str());
+  }
+
+  std::string dir, input, output;
+};
+
+TEST_F(ViewCommandTest, WithoutADisplayItSaysSoAndNamesTheCommandsThatNeedNone) {
+  run_s run = spawn_vornix({"view", input, "-o", output},
+                           {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, dir);
+  ASSERT_GT(run.pid, 0);
+  EXPECT_EQ(wait_exit(run.pid, 30), 1);
+  std::string err = read_file(run.err_file);
+  EXPECT_NE(err.find("needs a display"), std::string::npos) << err;
+  EXPECT_NE(err.find("vornix grow"), std::string::npos) << err;
+  EXPECT_NE(err.find("vornix lines"), std::string::npos) << err;
+  EXPECT_FALSE(exists(output));
+}
+
+TEST_F(ViewCommandTest, BadArgumentsAreRefusedBeforeAnyWindow) {
+  struct bad_case_s {
+    std::vector<std::string> args;
+    int status;
+    const char* message;
+  } cases[] = {
+      {{"view", input, "-o", dir + "/out.txt"}, 2, "name the output file"},
+      {{"view", dir + "/missing.png"}, 1, "missing.png"},
+      {{"view", input, "-o", dir + "/no/such/folder/out.png"}, 1, "folder"},
+  };
+  for (const auto& c : cases) {
+    // No display either: a window would be a failure of its own.
+    run_s run = spawn_vornix(c.args, {"DISPLAY", "WAYLAND_DISPLAY"}, dir);
+    ASSERT_GT(run.pid, 0);
+    EXPECT_EQ(wait_exit(run.pid, 30), c.status) << c.args.back();
+    std::string err = read_file(run.err_file);
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    EXPECT_EQ(err.find("display"), std::string::npos) << err;
+  }
+}
+
+// Runs the window with the real pointer: waits for the window, moves it apart, waits for
+// the first steps, then does act(id) until the process ends (at most 60 s).
+int drive_window(const run_s& run, const std::function<void(const std::string&)>& act) {
+  pointer_lock_s lock;
+  std::string id = find_vornix_window(run.pid, 20);
+  if (id.empty()) {
+    kill(run.pid, SIGKILL);
+    waitpid(run.pid, nullptr, 0);
+    return -3;
+  }
+  place_window_apart(id);
+  std::this_thread::sleep_for(std::chrono::seconds(2));  // preparation and first steps
+  int code = 0;
+  for (int i = 0; i < 60; i++) {
+    if (exited(run.pid, &code)) return code;
+    act(id);
+    for (int k = 0; k < 10; k++) {
+      if (exited(run.pid, &code)) return code;
+      usleep(100 * 1000);
+    }
+  }
+  return wait_exit(run.pid, 1);
+}
+
+TEST_F(ViewCommandTest, OkWritesThePictureOnScreenAtTheInputSize) {
+  VORNIX_NEED_DISPLAY();
+  if (!have_program("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  run_s run = spawn_vornix({"view", input, "-o", output}, {}, dir);
+  ASSERT_GT(run.pid, 0);
+  int code = drive_window(run, [](const std::string& id) {
+    click_window(id, FILTER_OK_X, FILTER_BUTTON_Y);
+  });
+  EXPECT_EQ(code, 0) << read_file(run.err_file);
+  ASSERT_TRUE(exists(output));
+  EXPECT_EQ(png_size(output), std::make_pair(200u, 150u));
+}
+
+TEST_F(ViewCommandTest, CancelWritesNothingAndExitsWithThree) {
+  VORNIX_NEED_DISPLAY();
+  if (!have_program("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  run_s run = spawn_vornix({"view", input, "-o", output}, {}, dir);
+  ASSERT_GT(run.pid, 0);
+  int code = drive_window(run, [](const std::string& id) {
+    click_window(id, FILTER_CANCEL_X, FILTER_BUTTON_Y);
+  });
+  EXPECT_EQ(code, 3);
+  EXPECT_NE(read_file(run.err_file).find("cancelled"), std::string::npos);
+  EXPECT_FALSE(exists(output));
+}
+
+TEST_F(ViewCommandTest, CtrlSSavesThePictureThroughTheSaveDialog) {
+  VORNIX_NEED_DISPLAY();
+  if (!have_program("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  // A stand-in dialog that answers with a name without extension.
+  std::string bin = dir + "/bin";
+  mkdir(bin.c_str(), 0755);
+  {
+    std::ofstream script(bin + "/zenity");
+    script << "#!/bin/sh\nprintf '%s\\n' '" << dir << "/saved'\n";
+  }
+  chmod((bin + "/zenity").c_str(), 0755);
+  const char* path = std::getenv("PATH");
+  run_s run = spawn_vornix({"view", input}, {"PATH=" + bin + ":" + (path ? path : "")}, dir);
+  ASSERT_GT(run.pid, 0);
+  std::string saved = dir + "/saved.png";
+  int code = drive_window(run, [&](const std::string& id) {
+    if (!exists(saved)) {
+      std::system(("xdotool mousemove --sync --window " + id + " 320 200 key ctrl+s").c_str());
+    } else {
+      click_window(id, FILTER_CANCEL_X, FILTER_BUTTON_Y);
+    }
+  });
+  EXPECT_EQ(code, 3);
+  ASSERT_TRUE(exists(saved)) << read_file(run.err_file);
+  // The view's picture: the worked size, here the input's own.
+  EXPECT_EQ(png_size(saved), std::make_pair(200u, 150u));
+}
+
+}  // namespace
