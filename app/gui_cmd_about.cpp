@@ -1,0 +1,70 @@
+// `vornix about`: the filter module's about box, shown the way an editor shows it: through
+// the module's about selector.
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/cli.h"
+#include "host/sim_host.h"
+
+namespace {
+
+struct about_options_s {
+  std::string module;
+};
+
+about_options_s& options() {
+  static about_options_s o;
+  return o;
+}
+
+CLI::App* about_add(CLI::App& app) {
+  about_options_s& o = options();
+  CLI::App* sub = app.add_subcommand("about", "Show the filter module's about box");
+  sub->add_option("--module", o.module, "The filter module to ask (default: beside vornix)")
+      ->type_name("PATH");
+  sub->footer(
+      "The box shows the module's name and version; Enter, Escape or a click closes it.\n"
+      "Needs a display.\n"
+      "\n"
+      "Exit status: 0 shown and closed, 1 the module or the display could not be had.");
+  return sub;
+}
+
+int fail(const std::string& message) {
+  std::fprintf(stderr, "vornix: %s\n", message.c_str());
+  return 1;
+}
+
+int about_run() {
+  const about_options_s& o = options();
+  std::string error;
+  const std::string path = o.module.empty() ? sim_module_default_path() : o.module;
+  sim_module_s* module = sim_module_load(path, &error);
+  if (!module) return fail(error);
+
+  // The display stays open around the module's own use of it: a bare X server resets when
+  // its last client leaves and refuses connections while it does.
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  bool display = ((x11 && *x11) || (wayland && *wayland)) && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  if (!display) {
+    sim_module_free(module);
+    return fail("the about box needs a display; `vornix --version` works without one");
+  }
+
+  sim_host_s* host = sim_host_new(module->entry);
+  int16_t result = sim_host_about(host);
+  sim_host_free(host);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  sim_module_free(module);
+  if (result != 0)
+    return fail("the module's about box failed with result code " + std::to_string(result));
+  return 0;
+}
+
+const cli_registrar_s about_registrar({90, about_add, about_run});
+
+}  // namespace

@@ -1,0 +1,359 @@
+// `vornix apply`: plays the image editor for the plug-in module Vornix.8bf. The picture file
+// becomes the document, the module is driven through its selectors (its window opens in
+// start), and OK writes the document to the output; Cancel writes nothing.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+#include "app/cli.h"
+#include "app/cli_io.h"
+#include "host/params.h"
+#include "host/resources.h"
+#include "host/sim_host.h"
+#include "image/image.h"
+
+namespace {
+
+struct apply_options_s {
+  std::string input;
+  std::string output;
+  std::string selection;
+  std::string module;
+  std::string disposition;
+  double amount = 0.0;
+  bool ignore_selection = false;
+  bool verbose = false;
+  bool quiet = false;
+  CLI::Option* amount_option = nullptr;
+  CLI::Option* disposition_option = nullptr;
+};
+
+apply_options_s& options() {
+  static apply_options_s o;
+  return o;
+}
+
+const char* const APPLY_FOOTER =
+    "How it works:\n"
+    "  vornix apply is a small image editor for the filter module Vornix.8bf: it loads the\n"
+    "  module, reads its property list, and calls it the way an editor calls a filter\n"
+    "  plug-in (parameters, prepare, start, continue, finish) over the decoded picture. In\n"
+    "  start the filter opens its window: the pattern grows live over the picture; OK\n"
+    "  (available once the first step is on screen) puts the picture on screen into the\n"
+    "  document, Cancel or closing the window leaves it alone.\n"
+    "\n"
+    "Selection and parameters:\n"
+    "  --selection X,Y,W,H filters only that rectangle: the result lands there, through the\n"
+    "  selection's mask, and the rest of the picture is kept as it was.\n"
+    "  --amount, --disposition and --ignore-selection are handed to the filter as a recorded\n"
+    "  action's settings; options left out take the values of the last finished run. The\n"
+    "  filter keeps and records them but its picture does not depend on them. After a run\n"
+    "  the filter's settings are kept in $XDG_CONFIG_HOME/vornix/registry (else\n"
+    "  ~/.config/vornix/registry); --verbose prints the settings it recorded, as options\n"
+    "  that replay the run.\n"
+    "\n"
+    "Files:\n"
+    "  INPUT is a PNG or JPEG picture. OUTPUT is the whole picture after the filter, PNG or\n"
+    "  JPEG by its name, replaced whole or not at all; it is not touched on Cancel. The\n"
+    "  filter logs one line per call to Vornix.log on the desktop (XDG_DESKTOP_DIR, else\n"
+    "  ~/Desktop), else in the current folder. The module is found beside the program, or\n"
+    "  named with --module or $VORNIX_MODULE.\n"
+    "\n"
+    "Needs a display with OpenGL 3.2; `vornix grow` and `vornix lines` work without one.\n"
+    "\n"
+    "Exit status: 0 OK, 1 the picture, the module or the display could not be had or the\n"
+    "  filter failed, 2 wrong command line, 3 cancelled.\n"
+    "\n"
+    "Example:\n"
+    "  vornix apply samples/chelsea.jpg -o chelsea-pattern.png";
+
+CLI::App* apply_add(CLI::App& app) {
+  apply_options_s& o = options();
+  CLI::App* sub = app.add_subcommand(
+      "apply", "Run the Vornix filter module on a picture, as an image editor would");
+  sub->add_option("INPUT", o.input, "Picture to filter (PNG or JPEG)")
+      ->required()
+      ->type_name("FILE");
+  sub->add_option("-o,--output", o.output,
+                  "Where OK writes the picture: PNG, or JPEG when the name ends in .jpg or .jpeg")
+      ->required()
+      ->type_name("FILE");
+  sub->add_option("--selection", o.selection,
+                  "Filter only this rectangle: left, top, width, height in pixels")
+      ->type_name("X,Y,W,H");
+  o.amount_option = sub->add_option("--amount", o.amount, "Amount in percent, recorded")
+                        ->type_name("P")
+                        ->check(CLI::Range(-32768.0, 32767.0));
+  o.disposition_option = sub->add_option("--disposition", o.disposition, "Disposition, recorded")
+                             ->check(CLI::IsMember({"clear", "cool", "hot", "sick"}));
+  sub->add_flag("--ignore-selection", o.ignore_selection,
+                "Set the filter's ignore-selection switch, recorded");
+  sub->add_option("--module", o.module, "The filter module to load (default: beside vornix)")
+      ->type_name("PATH");
+  sub->add_flag("-q,--quiet", o.quiet, "No progress bar");
+  sub->add_flag("-v,--verbose", o.verbose,
+                "Print the settings the filter recorded (as options that replay the run)");
+  sub->footer(APPLY_FOOTER);
+  return sub;
+}
+
+int fail(const std::string& message, int status) {
+  std::fprintf(stderr, "vornix: %s\n", message.c_str());
+  return status;
+}
+
+// "X,Y,W,H" with whole numbers, W and H at least 1.
+bool parse_selection(const std::string& text, int32_t* x, int32_t* y, int32_t* w, int32_t* h) {
+  long v[4];
+  const char* p = text.c_str();
+  for (int i = 0; i < 4; ++i) {
+    char* end = nullptr;
+    errno = 0;
+    v[i] = std::strtol(p, &end, 10);
+    if (end == p || errno != 0 || v[i] < -1000000000 || v[i] > 1000000000) return false;
+    p = end;
+    while (*p == ' ') ++p;
+    if (i < 3) {
+      if (*p != ',') return false;
+      ++p;
+    }
+  }
+  if (*p != 0 || v[2] < 1 || v[3] < 1) return false;
+  *x = int32_t(v[0]);
+  *y = int32_t(v[1]);
+  *w = int32_t(v[2]);
+  *h = int32_t(v[3]);
+  return true;
+}
+
+// Opens the display and checks that a GL 3.2 core window can be had, with a hidden window
+// that is never shown: the filter's own window would fail the same way, and a failing window
+// reads as a cancel. On success the display stays open until display_close, so the filter
+// finds it as it was (a bare X server resets when its last client leaves, and refuses
+// connections while it does).
+bool display_open(std::string* why) {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((!x11 || !*x11) && (!wayland || !*wayland)) {
+    *why = "no display is set (DISPLAY is empty)";
+    return false;
+  }
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    *why = SDL_GetError();
+    return false;
+  }
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 2);
+  SDL_Window* window = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 16,
+                                        16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  SDL_GLContext gl = window ? SDL_GL_CreateContext(window) : nullptr;
+  if (!gl) *why = SDL_GetError();
+  if (gl) SDL_GL_DeleteContext(gl);
+  if (window) SDL_DestroyWindow(window);
+  if (!gl) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return gl != nullptr;
+}
+
+void display_close() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+
+// Any alpha below 255 makes a layer with transparency (four planes); else an RGB layer.
+int32_t planes_of(image_s* picture) {
+  const uint32_t* words = image_lock(picture);
+  size_t count = size_t(image_width(picture)) * image_height(picture);
+  bool opaque = true;
+  for (size_t i = 0; i < count && opaque; ++i) opaque = (words[i] >> 24) == 0xFF;
+  image_unlock(picture, false);
+  return opaque ? 3 : 4;
+}
+
+const char* disposition_name(uint32_t enumerator) {
+  return params_dispositions()[params_disposition_of(enumerator)].name;
+}
+
+// The recorded action's settings: the options given, the rest from the last finished run.
+sim_descriptor_s script_from_options(const apply_options_s& o, const sim_registry_s& registry) {
+  double amount = 50.0;
+  uint32_t disposition = params_enumerator_of(1);
+  auto stored = registry.entries.find(VORNIX_UNIQUE_STRING);
+  if (stored != registry.entries.end()) {
+    const sim_descriptor_s& d = stored->second.descriptor;
+    const sim_item_s* a = sim_descriptor_find(&d, PARAMS_KEY_AMOUNT);
+    if (a && a->type == SIM_TYPE_UNIT_FLOAT) amount = a->number;
+    const sim_item_s* e = sim_descriptor_find(&d, PARAMS_KEY_DISPOSITION);
+    if (e && e->type == SIM_TYPE_ENUMERATED) disposition = e->enumerator;
+  }
+  if (o.amount_option->count()) amount = o.amount;
+  if (o.disposition_option->count())
+    for (int16_t i = 0; i < 4; ++i)
+      if (o.disposition == params_dispositions()[i].name)
+        disposition = params_dispositions()[i].enumerator;
+
+  sim_descriptor_s script;
+  sim_item_s item;
+  item.key = PARAMS_KEY_AMOUNT;
+  item.type = SIM_TYPE_UNIT_FLOAT;
+  item.unit = PARAMS_UNIT_PERCENT;
+  item.number = amount;
+  sim_descriptor_put(&script, item);
+  item = {};
+  item.key = PARAMS_KEY_DISPOSITION;
+  item.type = SIM_TYPE_ENUMERATED;
+  item.unit = PARAMS_TYPE_DISPOSITION;
+  item.enumerator = disposition;
+  sim_descriptor_put(&script, item);
+  if (o.ignore_selection) {
+    item = {};
+    item.key = PARAMS_KEY_IGNORE_SELECTION;
+    item.type = SIM_TYPE_BOOLEAN;
+    item.flag = true;
+    sim_descriptor_put(&script, item);
+  }
+  return script;
+}
+
+// The options that give the filter the settings of this descriptor again.
+std::string replay_options(const sim_descriptor_s& d) {
+  std::ostringstream text;
+  const sim_item_s* a = sim_descriptor_find(&d, PARAMS_KEY_AMOUNT);
+  if (a) text << " --amount " << a->number;
+  const sim_item_s* e = sim_descriptor_find(&d, PARAMS_KEY_DISPOSITION);
+  if (e) text << " --disposition " << disposition_name(e->enumerator);
+  const sim_item_s* i = sim_descriptor_find(&d, PARAMS_KEY_IGNORE_SELECTION);
+  if (i && i->flag) text << " --ignore-selection";
+  return text.str();
+}
+
+std::string shell_quote(const std::string& s) {
+  if (s.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_./,") ==
+      std::string::npos)
+    return s;
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+int apply_run() {
+  const apply_options_s& o = options();
+  std::string error;
+
+  // Everything that can be checked is checked before the window opens.
+  if (!cli_picture_type(o.output))
+    return fail(
+        "cannot tell what to write to '" + o.output + "': name the output file .png, .jpg or .jpeg",
+        2);
+  uint32_t width = 0, height = 0;
+  if (!cli_picture_size(o.input, &width, &height, &error)) return fail(error, 1);
+  if (!cli_check_output(o.output, width, height, &error)) return fail(error, 1);
+
+  pi_rect32_s selection = {0, 0, int32_t(height), int32_t(width)};
+  if (!o.selection.empty()) {
+    int32_t x = 0, y = 0, w = 0, h = 0;
+    if (!parse_selection(o.selection, &x, &y, &w, &h))
+      return fail(
+          "--selection takes X,Y,W,H: four whole numbers, width and height at least 1 "
+          "(got '" +
+              o.selection + "')",
+          2);
+    int64_t right = int64_t(x) + w, bottom = int64_t(y) + h;
+    if (x >= int64_t(width) || y >= int64_t(height) || right <= 0 || bottom <= 0)
+      return fail("the selection " + o.selection + " lies outside the " + std::to_string(width) +
+                      " x " + std::to_string(height) + " picture '" + o.input + "'",
+                  2);
+    selection = {y, x, int32_t(std::min<int64_t>(bottom, height)),
+                 int32_t(std::min<int64_t>(right, width))};
+  }
+
+  const std::string module_path = o.module.empty() ? sim_module_default_path() : o.module;
+  sim_module_s* module = sim_module_load(module_path, &error);
+  if (!module) return fail(error, 1);
+
+  std::string why;
+  if (!display_open(&why)) {
+    sim_module_free(module);
+    return fail("vornix apply needs a display with OpenGL 3.2 for the filter's window (" + why +
+                    "); `vornix grow` and `vornix lines` work without one",
+                1);
+  }
+
+  image_s* picture = cli_load_picture(o.input, &error);
+  if (!picture) {
+    display_close();
+    sim_module_free(module);
+    return fail(error, 1);
+  }
+
+  sim_host_s* host = sim_host_new(module->entry);
+  sim_host_set_document_image(host, picture, planes_of(picture));
+  image_release(picture);
+  if (!o.selection.empty()) sim_host_select(host, selection);
+
+  if (!sim_registry_load(&host->registry, sim_registry_default_path(), &error))
+    std::fprintf(stderr, "vornix: warning: %s\n", error.c_str());
+  if (o.amount_option->count() || o.disposition_option->count() || o.ignore_selection) {
+    sim_descriptor_s script = script_from_options(o, host->registry);
+    sim_host_set_script(host, &script);
+  }
+
+  // Only the filter's windowless rendering reports progress; the bar appears with it.
+  cli_progress_s* bar = nullptr;
+  host->progress = [&](int32_t done, int32_t total) {
+    if (!bar) bar = cli_progress_new("Drawing lines", !o.quiet);
+    if (total > 0) cli_progress_set(bar, double(done) / double(total));
+  };
+
+  int16_t result = sim_host_run(host);
+  if (bar) cli_progress_finish(bar);
+
+  int status = 0;
+  if (result == userCanceledErr) {
+    // The window could have failed after all (it reads as a cancel): say so when it did.
+    if (!display_open(&why)) {
+      status = fail("the filter's window could not be opened (" + why +
+                        "); `vornix grow` and `vornix lines` work without a display",
+                    1);
+    } else {
+      display_close();
+      std::fprintf(stderr, "cancelled\n");
+      status = 3;
+    }
+  } else if (result != noErr) {
+    status = fail("the filter failed with result code " + std::to_string(result) + "; '" +
+                      o.output + "' was not written",
+                  1);
+  } else {
+    image_s* document = sim_host_document_image(host);
+    if (!document)
+      status = fail("not enough memory for the filtered picture", 1);
+    else if (!cli_write_picture(document, o.output, &error))
+      status = fail(error, 1);
+    image_release(document);
+    if (status == 0 && o.verbose) {
+      sim_descriptor_s recorded;
+      if (sim_host_script(host, &recorded)) {
+        std::printf("recorded: %s\n", sim_descriptor_text(recorded).c_str());
+        std::string replay = "vornix apply " + shell_quote(o.input) + " -o " +
+                             shell_quote(o.output) + replay_options(recorded);
+        if (!o.selection.empty()) replay += " --selection " + shell_quote(o.selection);
+        std::printf("replay: %s\n", replay.c_str());
+      }
+    }
+  }
+  if (!host->registry_error.empty())
+    std::fprintf(stderr, "vornix: warning: the filter's settings were not kept: %s\n",
+                 host->registry_error.c_str());
+  sim_host_free(host);
+  display_close();
+  sim_module_free(module);
+  return status;
+}
+
+const cli_registrar_s apply_registrar({5, apply_add, apply_run});
+
+}  // namespace

@@ -1,0 +1,326 @@
+// `vornix apply` and `vornix about` end to end: the program loads the built module and its
+// window is driven with xdotool on a private virtual display, so no other test's window can
+// take the clicks. Mistakes on the command line and a missing display need no window.
+#include <gtest/gtest.h>
+#include <stb/stb_image.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string VORNIX = VORNIX_BINARY_DIR "/app/vornix";
+const std::string CHELSEA = VORNIX_SAMPLES_DIR "/chelsea.jpg";
+
+// Window-relative points of the filter window's buttons (640 × 480 window: the button row
+// sits 10 pixels above the bottom edge, 48 high, OK on the left half, Cancel on the right).
+constexpr int OK_X = 160, CANCEL_X = 480, BUTTON_Y = 446;
+
+struct run_s {
+  int status = -1;  // exit status, or -1 when the program did not exit normally
+  std::string out, err;
+};
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+bool have_program(const char* name) {
+  return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+struct picture_s {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgba;
+};
+
+picture_s decode(const fs::path& path) {
+  picture_s p;
+  int channels = 0;
+  unsigned char* data = stbi_load(path.c_str(), &p.width, &p.height, &channels, 4);
+  if (data) {
+    p.rgba.assign(data, data + size_t(p.width) * size_t(p.height) * 4);
+    stbi_image_free(data);
+  }
+  return p;
+}
+
+class Apply : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/vornix-apply-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    fs::create_directories(root_ / "home" / "Desktop");
+    fs::create_directories(root_ / "config");
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+
+  // The environment of a run: its own home (with a desktop for the log) and config folder;
+  // diagnostics on, so a failure shows what the program saw.
+  std::string environment() const {
+    return "HOME=" + quote((root_ / "home").string()) +
+           " XDG_CONFIG_HOME=" + quote((root_ / "config").string()) + " VORNIX_DEBUG=1";
+  }
+
+  // Runs vornix without any display.
+  run_s run_headless(const std::string& arguments) {
+    std::string command = "cd " + quote(root_.string()) + " && env -u DISPLAY -u WAYLAND_DISPLAY " +
+                          environment() + " " + quote(VORNIX) + " " + arguments + " >" +
+                          quote((root_ / "out.txt").string()) + " 2>" +
+                          quote((root_ / "err.txt").string());
+    int raw = std::system(command.c_str());
+    run_s r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = read_file(root_ / "out.txt");
+    r.err = read_file(root_ / "err.txt");
+    return r;
+  }
+
+  // Runs vornix on a private virtual display; `action` is a shell fragment that acts on the
+  // program's window $wid while the program ($pid) runs.
+  run_s run_windowed(const std::string& arguments, const std::string& action,
+                     const std::string& extra_environment = "") {
+    std::ofstream(root_ / "drive.sh")
+        << "#!/bin/bash\n"
+        << "cd " << quote(root_.string()) << "\n"
+        << "env " << environment() << " " << extra_environment << " " << quote(VORNIX) << " "
+        << arguments << " >out.txt 2>err.txt &\n"
+        << "pid=$!\n"
+        << "wid=''\n"
+        << "for i in $(seq 1 300); do\n"
+        << "  wid=$(xdotool search --onlyvisible --pid $pid 2>/dev/null | head -1)\n"
+        << "  [ -n \"$wid\" ] && break\n"
+        << "  kill -0 $pid 2>/dev/null || break\n"
+        << "  sleep 0.2\n"
+        << "done\n"
+        << "if [ -n \"$wid\" ]; then\n"
+        << action << "\n"
+        << "  :\n"
+        << "fi\n"
+        << "for i in $(seq 1 300); do kill -0 $pid 2>/dev/null || break; sleep 0.2; done\n"
+        << "kill $pid 2>/dev/null\n"
+        << "wait $pid\n"
+        << "echo $? >status.txt\n";
+    // A display number of our own, away from the usual 99 that a parallel xvfb-run takes.
+    // No server reset when a client leaves: xdotool comes and goes while the program starts.
+    int server = 300 + int(getpid() % 2000);
+    std::string command = "timeout 280 xvfb-run -a -n " + std::to_string(server) +
+                          " -s '-screen 0 1280x1024x24 -noreset' bash " +
+                          quote((root_ / "drive.sh").string()) + " >/dev/null 2>&1";
+    std::system(command.c_str());
+    run_s r;
+    std::string status = read_file(root_ / "status.txt");
+    r.status = status.empty() ? -1 : std::stoi(status);
+    r.out = read_file(root_ / "out.txt");
+    r.err = read_file(root_ / "err.txt");
+    return r;
+  }
+
+  static std::string click(int x, int y) {
+    return "xdotool mousemove --window $wid " + std::to_string(x) + " " + std::to_string(y) +
+           " click 1";
+  }
+
+  // OK is ignored until a pattern is on screen: press it until the window goes.
+  static std::string press_ok_until_done() {
+    return "for i in $(seq 1 600); do kill -0 $pid 2>/dev/null || break; " + click(OK_X, BUTTON_Y) +
+           " 2>/dev/null; sleep 0.25; done";
+  }
+
+  std::vector<int> logged_selectors() const {
+    std::vector<int> selectors;
+    std::ifstream in(root_ / "home" / "Desktop" / "Vornix.log");
+    std::string line;
+    std::smatch m;
+    while (std::getline(in, line))
+      if (std::regex_match(line, m, std::regex("Selector: ([0-9]+) [0-9.e+-]+")))
+        selectors.push_back(std::stoi(m[1]));
+      else
+        selectors.push_back(-1);
+    return selectors;
+  }
+
+  fs::path root_;
+};
+
+// The tests that open a window run only where a display is expected.
+class ApplyWindow : public Apply {
+ protected:
+  void SetUp() override {
+    const char* display = getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no X display (run under xvfb-run)";
+    if (!have_program("xvfb-run") || !have_program("xdotool"))
+      GTEST_SKIP() << "xvfb-run and xdotool are needed to drive the window";
+    Apply::SetUp();
+  }
+};
+
+}  // namespace
+
+TEST_F(ApplyWindow, OkWritesTheGreyPatternAtTheInputSize) {
+  const fs::path output = root_ / "pattern.png";
+  run_s r = run_windowed("apply " + quote(CHELSEA) + " -o " + quote(output.string()) +
+                             " --amount 75.9 --disposition hot --ignore-selection --verbose",
+                         press_ok_until_done());
+  ASSERT_EQ(r.status, 0) << r.err;
+  picture_s in = decode(CHELSEA);
+  picture_s out = decode(output);
+  ASSERT_EQ(out.width, in.width);
+  ASSERT_EQ(out.height, in.height);
+  std::set<int> greys;
+  for (size_t i = 0; i < out.rgba.size(); i += 4) {
+    ASSERT_EQ(out.rgba[i], out.rgba[i + 1]) << "pixel " << i / 4 << " is not grey";
+    ASSERT_EQ(out.rgba[i + 1], out.rgba[i + 2]) << "pixel " << i / 4 << " is not grey";
+    ASSERT_EQ(out.rgba[i + 3], 255) << "pixel " << i / 4 << " is not opaque";
+    greys.insert(out.rgba[i]);
+  }
+  // The simulation's shades, not the two tones of the line drawing nor an empty picture.
+  EXPECT_GT(greys.size(), 16u);
+
+  // The filter recorded the settings it was given (the amount as its whole percent).
+  EXPECT_NE(r.out.find("recorded: 'Amnt' 75 '#Prc', 'disP' 'mooD' 'moD2', 'ignS' true"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("--amount 75 --disposition hot --ignore-selection"), std::string::npos)
+      << r.out;
+  EXPECT_EQ(logged_selectors(), (std::vector<int>{1, 2, 3, 4, 5}));
+  EXPECT_TRUE(fs::exists(root_ / "config" / "vornix" / "registry"));
+}
+
+TEST_F(ApplyWindow, SelectionChangesOnlyTheSelectedRectangle) {
+  const fs::path output = root_ / "selected.png";
+  run_s r = run_windowed("apply " + quote(CHELSEA) + " -o " + quote(output.string()) +
+                             " --selection 100,50,200,120 -q",
+                         press_ok_until_done());
+  ASSERT_EQ(r.status, 0) << r.err;
+  picture_s in = decode(CHELSEA);
+  picture_s out = decode(output);
+  ASSERT_EQ(out.width, in.width);
+  ASSERT_EQ(out.height, in.height);
+  size_t changed_inside = 0;
+  for (int y = 0; y < out.height; ++y)
+    for (int x = 0; x < out.width; ++x) {
+      size_t at = (size_t(y) * size_t(out.width) + size_t(x)) * 4;
+      bool inside = x >= 100 && x < 300 && y >= 50 && y < 170;
+      if (!inside) {
+        for (int c = 0; c < 4; ++c)
+          ASSERT_EQ(out.rgba[at + size_t(c)], in.rgba[at + size_t(c)])
+              << "outside at " << x << "," << y;
+      } else {
+        ASSERT_EQ(out.rgba[at], out.rgba[at + 2]) << "inside at " << x << "," << y;
+        if (out.rgba[at] != in.rgba[at]) ++changed_inside;
+      }
+    }
+  EXPECT_GT(changed_inside, size_t(200 * 120 / 2));
+}
+
+TEST_F(ApplyWindow, CancelLeavesAnExistingOutputByteIdentical) {
+  const fs::path output = root_ / "keep.png";
+  const std::string before = "not really a picture, but the user's file\n";
+  std::ofstream(output, std::ios::binary) << before;
+  run_s r = run_windowed("apply " + quote(CHELSEA) + " -o " + quote(output.string()),
+                         "sleep 1; " + click(CANCEL_X, BUTTON_Y));
+  EXPECT_EQ(r.status, 3) << r.err;
+  EXPECT_NE(r.err.find("cancelled"), std::string::npos) << r.err;
+  EXPECT_EQ(read_file(output), before);
+  // Cancelled in start: neither continue nor finish, so no settings were kept.
+  EXPECT_EQ(logged_selectors(), (std::vector<int>{1, 2, 3}));
+  EXPECT_FALSE(fs::exists(root_ / "config" / "vornix" / "registry"));
+}
+
+TEST_F(ApplyWindow, DisplayWithoutOpenGl32SaysWhatWorksWithoutOne) {
+  const fs::path output = root_ / "never.png";
+  // Mesa then offers no 3.2 core context: the filter's window could not be made.
+  run_s r = run_windowed("apply " + quote(CHELSEA) + " -o " + quote(output.string()), "",
+                         "MESA_GL_VERSION_OVERRIDE=3.1");
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("OpenGL 3.2"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("vornix lines"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(output));
+}
+
+TEST_F(ApplyWindow, AboutBoxClosesOnEnterEscapeOrAClick) {
+  const char* actions[] = {
+      "sleep 0.5; xdotool key --window $wid Escape 2>/dev/null",
+      "sleep 0.5; xdotool key --window $wid Return 2>/dev/null",
+      "sleep 0.5; xdotool mousemove --window $wid 200 150 click 1 2>/dev/null",
+  };
+  for (const char* action : actions) {
+    SCOPED_TRACE(action);
+    run_s r = run_windowed("about", action);
+    EXPECT_EQ(r.status, 0) << r.err;
+  }
+}
+
+TEST_F(Apply, NoDisplaySaysWhatWorksWithoutOne) {
+  const fs::path output = root_ / "never.png";
+  run_s r = run_headless("apply " + quote(CHELSEA) + " -o " + quote(output.string()));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("needs a display"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("vornix grow"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("vornix lines"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(output));
+
+  run_s about = run_headless("about");
+  EXPECT_EQ(about.status, 1);
+  EXPECT_NE(about.err.find("needs a display"), std::string::npos) << about.err;
+}
+
+TEST_F(Apply, MistakesAreReportedBeforeAnyWindow) {
+  const std::string out = quote((root_ / "o.png").string());
+  std::ofstream(root_ / "text.8bf") << "not a module";
+  struct case_s {
+    std::string arguments;
+    int status;
+    const char* message;
+  };
+  const case_s cases[] = {
+      {"apply " + quote((root_ / "missing.jpg").string()) + " -o " + out, 1, "missing.jpg"},
+      {"apply " + quote(CHELSEA) + " -o " + quote((root_ / "o.gif").string()), 2,
+       "name the output file"},
+      {"apply " + quote(CHELSEA) + " -o " + out + " --selection 1,2,3", 2, "X,Y,W,H"},
+      {"apply " + quote(CHELSEA) + " -o " + out + " --selection 0,0,0,5", 2, "X,Y,W,H"},
+      {"apply " + quote(CHELSEA) + " -o " + out + " --selection 10,10,5,five", 2, "X,Y,W,H"},
+      {"apply " + quote(CHELSEA) + " -o " + out + " --selection 451,0,5,5", 2, "lies outside"},
+      {"apply " + quote(CHELSEA) + " -o " + out + " --selection -10,-10,10,10", 2, "lies outside"},
+      {"apply " + quote(CHELSEA) + " -o " + out + " --disposition lukewarm", 2, "lukewarm"},
+      {"apply " + quote(CHELSEA) + " -o " + out + " --amount 1e9", 2, "amount"},
+      {"apply " + quote(CHELSEA) + " -o " + out + " --module " +
+           quote((root_ / "none.8bf").string()),
+       1, "cannot read the filter module"},
+      {"apply " + quote(CHELSEA) + " -o " + out + " --module " +
+           quote((root_ / "text.8bf").string()),
+       1, "cannot load the filter module"},
+      {"about --module " + quote((root_ / "text.8bf").string()), 1,
+       "cannot load the filter module"},
+  };
+  for (const case_s& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    run_s r = run_headless(c.arguments);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(root_ / "o.png"));
+  }
+}
