@@ -7,6 +7,8 @@
 #include <mutex>
 #include <thread>
 
+#include "sim/task.h"
+
 struct image_s;
 struct rd_state_s;
 
@@ -35,27 +37,42 @@ struct rd_s {
   // Held by the worker while it finishes a step or randomizes, and tried by the display
   // copy, so a copy shows exactly one completed step and the window never waits.
   std::mutex planes_lock;
-  int32_t step_limit;
-  bool failed;                     // the preparation could not start the worker
+  int32_t step_limit;              // > 0: the worker idles once steps reaches it
+  std::atomic<bool> failed;        // preparation or worker could not go on; no more steps
 };
 
 // ---- Records ---------------------------------------------------------------------------
 // Creates the session (loads the state and computes the structure tensor on this thread)
-// and starts the preparation. Null when memory, the task or the thread cannot be had.
+// and starts the preparation. Null when memory, the orientation field or the preparation's
+// thread cannot be had. The caller keeps its own reference to the picture.
 rd_s* rd_new(image_s* image);
 rd_s* rd_new_with(image_s* image, const rd_options_s& options);
 // Waits for the preparation, stops and joins the worker, frees everything. Null does nothing.
 void rd_free(rd_s* sim);
 
 // ---- Window thread ---------------------------------------------------------------------
-// Copies the newest completed step into display when one completed and not paused.
+// Copies the newest completed step into display when one completed and not paused. Never
+// waits: while the worker is finishing a step the frame is skipped (display unchanged).
 void rd_update_display(rd_s* sim);
 void rd_set_vis(rd_s* sim, int32_t mode);
 // The display picture itself, with a reference for the caller.
 image_s* rd_result(rd_s* sim);
-// Asks the worker to restart the pattern from noise between two steps (after preparation).
+// Asks the worker to restart the pattern from noise between two steps, also while paused;
+// ignored before preparation ends. The display shows it with the next completed step.
 void rd_request_randomize(rd_s* sim);
 
 // ---- Queries ---------------------------------------------------------------------------
-// Blocks until at least n steps have completed or the session failed; false on failure.
+// Blocks until at least n steps have completed; false when the session failed, or when a
+// step limit below n means they never will.
 bool rd_wait_steps(rd_s* sim, int32_t n);
+
+// ---- Threads of the session --------------------------------------------------------------
+// The background preparation (task thread): eight edge tangent flow passes, then publishes
+// the state and starts the worker.
+void rd_prepare(rd_s* sim, rd_state_s* state);
+// The step loop (worker thread), until stop.
+void rd_worker(rd_s* sim);
+// One 16 × 16 tile of the step in progress (pool thread); data is the session.
+void rd_tile_task(void* data, int32_t thread_index, int32_t thread_count, int32_t task_index,
+                  int32_t task_count, int32_t index0, int32_t index1, int32_t index2,
+                  int32_t count0, int32_t count1, int32_t count2);

@@ -31,7 +31,8 @@ void rd_state_free(rd_state_s* state);
 
 // ---- Loading and output ----------------------------------------------------------------
 // Pattern and scale from the picture's luminance (same size), then a new orientation field
-// computed with radius 13. False when the field cannot be allocated.
+// computed with radius 13 on this thread. False, with the state unchanged, when the
+// picture's size differs; false, without a field, when the field cannot be allocated.
 bool rd_state_load_image(rd_state_s* state, image_s* image);
 // Fresh random pattern in cur; scale, orientation and samples stay.
 void rd_state_randomize(rd_state_s* state);
@@ -40,9 +41,11 @@ void rd_state_to_pixels(const rd_state_s* state, uint32_t* out);
 
 // ---- Kernel ----------------------------------------------------------------------------
 // Mean of cur over the 64 points of the current set, scaled by r, turned along (dir_x, dir_y).
+// The plane wraps like a torus, fully (a true modulo) where one wrap is not enough.
 float rd_ellipse_mean(const rd_state_s* state, int32_t x, int32_t y, float r, float dir_x,
                       float dir_y);
-// next for the pixels of one tile (cut at the plane's edges).
+// next for the pixels of one tile (cut at the plane's edges). Without a field (orient null)
+// every pixel has no direction.
 void rd_tile_update(rd_state_s* state, int32_t x0, int32_t y0, int32_t tile_w, int32_t tile_h);
 // Exchanges cur and next and renormalises cur to [−1, 1] when its span exceeds 0.01.
 void rd_step_finish(rd_state_s* state);

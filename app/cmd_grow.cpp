@@ -1,0 +1,258 @@
+// `vornix grow`: the interactive filter's run without a window: reduce the picture, prepare a
+// simulation session, run a fixed number of steps, enlarge the pattern back and write it.
+#include <chrono>
+#include <cstdio>
+#include <new>
+#include <string>
+#include <thread>
+
+#include "app/cli.h"
+#include "app/cli_io.h"
+#include "image/image.h"
+#include "sim/rd.h"
+
+namespace {
+
+// Peak working memory per pixel of the working picture: the picture and the display (8
+// bytes), the state's three planes (12), the orientation record's ten planes (40) and a
+// flow pass's two new planes (8); per pixel of the input: the decoded picture and the
+// enlarged result (8).
+constexpr uint64_t GROW_BYTES_PER_WORK_PIXEL = 68;
+constexpr uint64_t GROW_BYTES_PER_INPUT_PIXEL = 8;
+constexpr auto GROW_POLL = std::chrono::milliseconds(20);
+
+struct grow_options_s {
+  std::string input;
+  std::string output;
+  int32_t steps = 200;
+  uint32_t seed = 0;
+  uint32_t max_side = 1024;
+  bool quiet = false;
+  bool verbose = false;
+};
+
+grow_options_s& options() {
+  static grow_options_s o;
+  return o;
+}
+
+CLI::Option*& seed_option() {
+  static CLI::Option* option = nullptr;
+  return option;
+}
+
+const char* const GROW_FOOTER =
+    "How it works:\n"
+    "  The picture is reduced to at most --max-side pixels on its longer side. Its edge\n"
+    "  directions are measured (structure tensor of radius 13, then eight edge tangent flow\n"
+    "  passes), and a pattern of random values is stepped N times: at every pixel the mean\n"
+    "  over a small ellipse laid along the edges is compared with the mean over one twice\n"
+    "  as large, and the pixel rises or falls a little; the ellipses grow with the\n"
+    "  picture's brightness. The grey picture of the pattern is enlarged back to the\n"
+    "  input's size when it was reduced.\n"
+    "\n"
+    "Reproducible runs:\n"
+    "  The same INPUT, --seed, --steps and --max-side give a byte-identical OUTPUT, whatever\n"
+    "  the number of threads (VORNIX_THREADS). Without --seed every run differs.\n"
+    "\n"
+    "Files:\n"
+    "  INPUT is a PNG or JPEG picture (any picture stb_image reads) of at most 400\n"
+    "  megapixels. OUTPUT is written as PNG, or as JPEG (quality 95) when its name ends in\n"
+    "  .jpg or .jpeg, through a temporary file renamed into place, so an existing OUTPUT is\n"
+    "  replaced whole or not at all.\n"
+    "\n"
+    "Progress and messages:\n"
+    "  Progress bars on stderr follow the preparation and the steps; --quiet turns them off.\n"
+    "  Errors are one line on stderr starting \"vornix:\".\n"
+    "\n"
+    "Exit status: 0 done, 1 the picture could not be read, grown or written,\n"
+    "  2 wrong command line.\n"
+    "\n"
+    "Example:\n"
+    "  vornix grow photo.jpg -o photo-pattern.png --steps 300 --seed 7";
+
+CLI::App* grow_add(CLI::App& app) {
+  grow_options_s& o = options();
+  CLI::App* sub = app.add_subcommand(
+      "grow", "Grow a reaction-diffusion pattern over a picture, as the filter's window does");
+  sub->add_option("INPUT", o.input, "Picture to grow the pattern over (PNG or JPEG)")
+      ->required()
+      ->type_name("FILE");
+  sub->add_option("-o,--output", o.output,
+                  "Pattern to write: PNG, or JPEG when the name ends in .jpg or .jpeg")
+      ->required()
+      ->type_name("FILE");
+  sub->add_option("-n,--steps", o.steps, "Simulation steps to run")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 1000000000))
+      ->type_name("N");
+  seed_option() =
+      sub->add_option("-s,--seed", o.seed, "Seed for a reproducible run (0 to 4294967295)")
+          ->type_name("S");
+  sub->add_option("-m,--max-side", o.max_side,
+                  "Longest side the pattern is grown at; 0 keeps the full size")
+      ->capture_default_str()
+      ->type_name("M");
+  sub->add_flag("-q,--quiet", o.quiet, "No progress bars");
+  sub->add_flag("-v,--verbose", o.verbose, "Print the output's name, size and time on stdout");
+  sub->footer(GROW_FOOTER);
+  return sub;
+}
+
+int fail(const std::string& message, int status) {
+  std::fprintf(stderr, "vornix: %s\n", message.c_str());
+  return status;
+}
+
+std::string gigabytes(uint64_t bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f GB", double(bytes) / 1e9);
+  return text;
+}
+
+std::string size_text(uint32_t width, uint32_t height) {
+  return std::to_string(width) + " x " + std::to_string(height);
+}
+
+// The working size that image_resize's fit mode gives, for the memory estimate only.
+uint64_t working_pixels(uint32_t width, uint32_t height, uint32_t max_side) {
+  if (max_side == 0 || (width <= max_side && height <= max_side)) return uint64_t(width) * height;
+  double s = double(max_side) / double(width > height ? width : height);
+  return uint64_t(double(width) * s + 1) * uint64_t(double(height) * s + 1);
+}
+
+// Waits for the background preparation, showing its progress; false when it failed.
+bool wait_prepared(rd_s* sim, cli_progress_s* bar) {
+  while (!sim->prepared.load()) {
+    if (sim->failed.load()) return false;
+    cli_progress_set(bar, double(sim->progress.load()));
+    std::this_thread::sleep_for(GROW_POLL);
+  }
+  return !sim->failed.load();
+}
+
+// Waits for the worker to complete n steps (it then idles at its step limit).
+bool wait_steps(rd_s* sim, int32_t n, cli_progress_s* bar) {
+  for (;;) {
+    int32_t done = sim->steps.load();
+    cli_progress_set(bar, double(done) / double(n));
+    if (done >= n) return true;
+    if (sim->failed.load()) return false;
+    std::this_thread::sleep_for(GROW_POLL);
+  }
+}
+
+int grow_run() {
+  const grow_options_s& o = options();
+  auto start = std::chrono::steady_clock::now();
+  std::string error;
+
+  // Everything that can be known before the work is checked first, so a mistake costs
+  // nothing and an existing output is never touched.
+  if (!cli_picture_type(o.output))
+    return fail("cannot tell what to write to '" + o.output +
+                    "': name the output file .png, .jpg or .jpeg",
+                2);
+  uint32_t width = 0, height = 0;
+  if (!cli_picture_size(o.input, &width, &height, &error)) return fail(error, 1);
+  if (!cli_check_output(o.output, width, height, &error)) return fail(error, 1);
+  const uint64_t input_pixels = uint64_t(width) * height;
+  if (input_pixels <= CLI_MAX_PIXELS) {
+    uint64_t need = input_pixels * GROW_BYTES_PER_INPUT_PIXEL +
+                    working_pixels(width, height, o.max_side) * GROW_BYTES_PER_WORK_PIXEL;
+    uint64_t have = cli_memory_bytes();
+    if (need > have)
+      return fail("growing a pattern on the " + size_text(width, height) + " picture '" +
+                      o.input + "' needs about " + gigabytes(need) +
+                      " of memory, but this machine has " + gigabytes(have) +
+                      "; use a smaller --max-side or scale the picture down first",
+                  1);
+  }
+
+  image_s* picture = cli_load_picture(o.input, &error);
+  if (!picture) return fail(error, 1);
+  width = image_width(picture);
+  height = image_height(picture);
+
+  // The window's filter works on a reduced copy of large pictures; so does this.
+  image_s* work = picture;
+  const bool reduced = o.max_side > 0 && (width > o.max_side || height > o.max_side);
+  if (reduced) {
+    work = image_resize(picture, o.max_side, 0);
+    image_release(picture);
+    if (!work) return fail("not enough memory to reduce the picture '" + o.input + "'", 1);
+    if (image_width(work) == 0 || image_height(work) == 0) {
+      image_release(work);
+      return fail("--max-side " + std::to_string(o.max_side) + " leaves nothing of the " +
+                      size_text(width, height) + " picture '" + o.input +
+                      "': use a larger limit",
+                  2);
+    }
+  }
+
+  rd_options_s session_options;
+  session_options.seeded = seed_option()->count() > 0;
+  session_options.seed = o.seed;
+  session_options.step_limit = o.steps;
+
+  cli_progress_s* bar = cli_progress_new("Preparing", !o.quiet);
+  rd_s* sim = nullptr;
+  try {
+    sim = rd_new_with(work, session_options);
+  } catch (const std::bad_alloc&) {
+    sim = nullptr;
+  }
+  image_release(work);  // the session holds its own reference
+  const std::string memory_message = "cannot grow a pattern on the " + size_text(width, height) +
+                                     " picture '" + o.input +
+                                     "': not enough memory or threads";
+  if (!sim) {
+    cli_progress_abandon(bar);
+    return fail(memory_message, 1);
+  }
+  if (!wait_prepared(sim, bar)) {
+    cli_progress_abandon(bar);
+    rd_free(sim);
+    return fail(memory_message, 1);
+  }
+  cli_progress_finish(bar);
+
+  bar = cli_progress_new("Growing", !o.quiet);
+  if (!wait_steps(sim, o.steps, bar)) {
+    cli_progress_abandon(bar);
+    rd_free(sim);
+    return fail(memory_message, 1);
+  }
+  // The worker idles at its limit; the copy only skips while it still holds the planes
+  // after the last step, so this settles at once.
+  while (sim->shown < o.steps) {
+    rd_update_display(sim);
+    if (sim->shown < o.steps) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  cli_progress_finish(bar);
+
+  image_s* result = rd_result(sim);
+  rd_free(sim);
+  if (reduced) {
+    image_s* enlarged = image_resize(result, width, int(height));
+    image_release(result);
+    if (!enlarged) return fail(memory_message, 1);
+    result = enlarged;
+  }
+
+  bool written = cli_write_picture(result, o.output, &error);
+  image_release(result);
+  if (!written) return fail(error, 1);
+
+  if (o.verbose) {
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%s: %u x %u pattern of %d steps written in %.2f s\n", o.output.c_str(), width,
+                height, o.steps, seconds);
+  }
+  return 0;
+}
+
+const cli_registrar_s grow_registrar({10, grow_add, grow_run});
+
+}  // namespace

@@ -1,0 +1,130 @@
+// One complete simulation step (the tile grid through the task launcher, then the plane
+// exchange and stretch) on prepared states of the sizes the filter works at, with one and
+// with two pool threads, and on the calling thread alone. Reports steps per second.
+#include <benchmark/benchmark.h>
+#include <stb/stb_image.h>
+
+#include <time.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "image/image.h"
+#include "image/orient.h"
+#include "sim/rd.h"
+#include "sim/rd_state.h"
+#include "sim/task.h"
+
+namespace {
+
+// CPU seconds of every thread of the process: on a shared machine the wall clock says how
+// many cores were free, this says what a step costs.
+double process_cpu_seconds() {
+  timespec t;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
+}
+
+// A sample picture enlarged to w × h, the way the filter's working picture looks.
+image_s* bench_picture(const char* name, uint32_t w, uint32_t h) {
+  std::string path = std::string(VORNIX_SAMPLES_DIR) + "/" + name;
+  int pw = 0, ph = 0, channels = 0;
+  unsigned char* rgba = stbi_load(path.c_str(), &pw, &ph, &channels, 4);
+  if (!rgba) {
+    std::fprintf(stderr, "cannot read %s\n", path.c_str());
+    std::exit(1);
+  }
+  image_s* source = image_new((uint32_t)pw, (uint32_t)ph);
+  uint32_t* words = image_lock(source);
+  for (int i = 0; i < pw * ph; i++) {
+    const unsigned char* p = rgba + 4 * i;
+    words[i] = (uint32_t)p[3] << 24 | (uint32_t)p[0] << 16 | (uint32_t)p[1] << 8 | p[2];
+  }
+  image_unlock(source, true);
+  stbi_image_free(rgba);
+  image_s* sized = image_resize(source, w, (int)h);
+  image_release(source);
+  return sized;
+}
+
+// A session record that holds a prepared state but runs no threads of its own, so the
+// benchmark drives the worker's step itself. Made once per size and kept.
+rd_s* bench_session(uint32_t w, uint32_t h) {
+  static std::map<std::pair<uint32_t, uint32_t>, rd_s*> sessions;
+  auto found = sessions.find({w, h});
+  if (found != sessions.end()) return found->second;
+  image_s* picture = bench_picture(h == w ? "camera.png" : "coffee.jpg", w, h);
+  rd_state_s* state = rd_state_new_seeded((int32_t)w, (int32_t)h, 1);
+  if (!picture || !state || !rd_state_load_image(state, picture)) {
+    std::fprintf(stderr, "cannot prepare a %u x %u state\n", w, h);
+    std::exit(1);
+  }
+  for (int i = 0; i < 8; i++) orient_etf(state->orient, 3);
+  // One step so the pattern is in [−1, 1], as it is during a run.
+  rd_state_step(state);
+  rd_s* sim = new rd_s();
+  sim->source = picture;
+  sim->state.store(state);
+  sessions[{w, h}] = sim;
+  return sim;
+}
+
+void BM_Step(benchmark::State& st) {
+  const uint32_t w = (uint32_t)st.range(0), h = (uint32_t)st.range(1);
+  task_set_thread_count((int)st.range(2));
+  rd_s* sim = bench_session(w, h);
+  rd_state_s* state = sim->state.load();
+  const int32_t tiles_x = (state->width + 15) / 16, tiles_y = (state->height + 15) / 16;
+  const double cpu_start = process_cpu_seconds();
+  for (auto _ : st) {
+    state->sample_set = (int32_t)rng_upto(&state->rng, 7);
+    task_group group = nullptr;
+    task_launch(&group, rd_tile_task, sim, tiles_x, tiles_y, 1);
+    task_sync(group);
+    rd_step_finish(state);
+    benchmark::DoNotOptimize(state->cur[0]);
+  }
+  st.counters["steps_per_s"] = benchmark::Counter((double)st.iterations(),
+                                                  benchmark::Counter::kIsRate);
+  st.counters["threads"] = (double)st.range(2);
+  st.counters["cpu_ms_per_step"] =
+      (process_cpu_seconds() - cpu_start) * 1000.0 / (double)st.iterations();
+}
+
+// The same step with every tile on the calling thread and no launcher: the one-core
+// baseline. (A launcher's caller runs its own queued tiles while it waits in task_sync, so
+// "1 pool thread" above already uses up to two threads.)
+void BM_StepCallerOnly(benchmark::State& st) {
+  rd_state_s* state = bench_session((uint32_t)st.range(0), (uint32_t)st.range(1))->state.load();
+  for (auto _ : st) {
+    rd_state_step(state);
+    benchmark::DoNotOptimize(state->cur[0]);
+  }
+  st.counters["steps_per_s"] = benchmark::Counter((double)st.iterations(),
+                                                  benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BM_StepCallerOnly)
+    ->ArgNames({"w", "h"})
+    ->Args({1024, 1024})
+    ->Args({1024, 768})
+    ->UseRealTime()
+    ->MinTime(3.0)
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_Step)
+    ->ArgNames({"w", "h", "threads"})
+    ->Args({1024, 1024, 1})
+    ->Args({1024, 1024, 2})
+    ->Args({1024, 768, 1})
+    ->Args({1024, 768, 2})
+    ->UseRealTime()
+    ->MinTime(3.0)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,166 @@
+// The tile kernel: the activator–inhibitor rule per pixel (two turned ellipse means) and the
+// end of a step (plane exchange and stretch back to [−1, 1]). Every float operation keeps
+// the order and precision below: results are compared bit for bit.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+#include "image/orient.h"
+#include "sim/rd_state.h"
+
+// The exact remainder in 0…n − 1. Only reached when one wrap is not enough, which happens
+// on planes smaller than the ellipse: a true modulo agrees with the single wrap wherever
+// that one lands inside the plane, so larger planes read exactly the same pixels.
+static inline int32_t rd_wrap_full(int32_t p, int32_t n) {
+  p %= n;
+  return p < 0 ? p + n : p;
+}
+
+// How a sample's coordinates become a pixel. All three read the same pixel wherever more
+// than one applies; the cheaper ones are chosen only where they are known to be safe.
+enum rd_sampling {
+  RD_INTERIOR,  // the whole ellipse lies inside the plane: no wrap needed
+  RD_WRAPPED,   // moderate coordinates: the torus wrap
+  RD_GUARDED,   // coordinates that may not fit an int (NaN, huge radius or direction)
+};
+
+// Float to int, truncated toward zero. Guarded, a coordinate that does not fit an int
+// reads column or row 0 instead of an undefined conversion.
+template <rd_sampling mode>
+static inline int32_t rd_trunc(float f) {
+  if (mode == RD_GUARDED && !(f > -2147483520.0f && f < 2147483520.0f)) return 0;
+  return (int32_t)f;
+}
+
+template <rd_sampling mode>
+static float rd_ellipse_sum(const rd_state_s* state, int32_t x, int32_t y, float r, float c,
+                            float s) {
+  const int32_t w = state->width;
+  const int32_t h = state->height;
+  const float* cur = state->cur;
+  const float(*points)[2] = state->samples + 64 * state->sample_set;
+  const float xf = (float)x;
+  const float yf = (float)y;
+  const float ns = -s;
+  float sum = 0.0f;
+  for (int32_t j = 0; j < 64; j++) {
+    const float u = r * points[j][0];
+    const float v = r * points[j][1];
+    const float fx = (xf + u * c) + ns * v;
+    const float fy = (yf + u * s) + v * c;
+    int32_t px = rd_trunc<mode>(fx);
+    int32_t py = rd_trunc<mode>(fy);
+    if (mode != RD_INTERIOR) {
+      // The plane is a torus: one wrap suffices while the ellipse fits inside it.
+      if (px < 0) px += w;
+      if (py < 0) py += h;
+      if (px >= w) px -= w;
+      if (py >= h) py -= h;
+      if ((uint32_t)px >= (uint32_t)w) px = rd_wrap_full(px, w);
+      if ((uint32_t)py >= (uint32_t)h) py = rd_wrap_full(py, h);
+    }
+    sum += cur[(size_t)py * (size_t)w + (size_t)px];
+  }
+  return sum;
+}
+
+// The largest coordinate magnitude among the current set's points: 1 for points inside
+// the ellipse; infinite when a point is not a number.
+static float rd_set_extent(const rd_state_s* state) {
+  const float(*points)[2] = state->samples + 64 * state->sample_set;
+  float extent = 0.0f;
+  for (int32_t j = 0; j < 64; j++) {
+    for (int32_t k = 0; k < 2; k++) {
+      const float a = std::fabs(points[j][k]);
+      if (!(a <= extent)) extent = a == a ? a : INFINITY;
+    }
+  }
+  return extent;
+}
+
+static float rd_ellipse_mean_within(const rd_state_s* state, int32_t x, int32_t y, float r,
+                                    float dir_x, float dir_y, float extent) {
+  const int32_t w = state->width;
+  const int32_t h = state->height;
+  if (w <= 0 || h <= 0) return 0.0f;
+  // Every offset from the centre is at most this far along either axis (a NaN fails every
+  // test below and takes the guarded path).
+  const float reach = std::fabs(r) * extent * (std::fabs(dir_x) + std::fabs(dir_y));
+  float sum;
+  if (reach < 1.0e6f && x >= 0 && x < w && y >= 0 && y < h) {
+    // Two pixels of margin cover the rounding of the coordinates.
+    const double margin = (double)reach + 2.0;
+    const bool inside = x - margin >= 0.0 && x + margin < w && y - margin >= 0.0 &&
+                        y + margin < h;
+    sum = inside ? rd_ellipse_sum<RD_INTERIOR>(state, x, y, r, dir_x, dir_y)
+                 : rd_ellipse_sum<RD_WRAPPED>(state, x, y, r, dir_x, dir_y);
+  } else {
+    sum = rd_ellipse_sum<RD_GUARDED>(state, x, y, r, dir_x, dir_y);
+  }
+  return sum * 0.015625f;
+}
+
+float rd_ellipse_mean(const rd_state_s* state, int32_t x, int32_t y, float r, float dir_x,
+                      float dir_y) {
+  return rd_ellipse_mean_within(state, x, y, r, dir_x, dir_y, rd_set_extent(state));
+}
+
+void rd_tile_update(rd_state_s* state, int32_t x0, int32_t y0, int32_t tile_w,
+                    int32_t tile_h) {
+  const int32_t w = state->width;
+  const int32_t h = state->height;
+  const float radius = (float)state->radius;
+  const float delta = state->delta;
+  const float* cur = state->cur;
+  const float* scale = state->scale;
+  float* next = state->next;
+  const float extent = rd_set_extent(state);  // one set for the whole step
+  const int32_t x_end = x0 + tile_w;
+  const int32_t y_end = y0 + tile_h;
+  for (int32_t y = y0 < 0 ? 0 : y0; y < h && y < y_end; y++) {
+    for (int32_t x = x0 < 0 ? 0 : x0; x < w && x < x_end; x++) {
+      const size_t i = (size_t)y * (size_t)w + (size_t)x;
+      float r = radius * scale[i];
+      if (!(r >= 3.0f)) r = 3.0f;  // also a NaN scale
+      float dir_x = 0.0f, dir_y = 0.0f;  // no field yet: no direction
+      if (state->orient) {
+        const orient_sample_s o = orient_at(state->orient, x, y);
+        dir_x = o.tx;
+        dir_y = o.ty;
+      }
+      const float a = rd_ellipse_mean_within(state, x, y, r, dir_x, dir_y, extent);
+      const float b = rd_ellipse_mean_within(state, x, y, r * 2.0f, dir_x, dir_y, extent);
+      // Equal means and NaN comparisons take the falling branch.
+      next[i] = a > b ? delta + cur[i] : -delta + cur[i];
+    }
+  }
+}
+
+void rd_step_finish(rd_state_s* state) {
+  float* swap = state->cur;
+  state->cur = state->next;
+  state->next = swap;
+
+  const size_t count = (size_t)state->width * (size_t)state->height;
+  float* cur = state->cur;
+  // Starting at (1, −1) keeps lo ≤ 1 and hi ≥ −1 and leaves an empty plane alone.
+  float lo = 1.0f, hi = -1.0f;
+  for (size_t i = 0; i < count; i++) {
+    const float v = cur[i];
+    if (v < lo) lo = v;
+    if (v > hi) hi = v;
+  }
+  const float d = hi - lo;
+  if (!((double)d > 0.01)) return;  // a nearly flat plane is left as it is
+  const float k = (float)(1.0 / (double)d);
+  for (size_t i = 0; i < count; i++) cur[i] = (float)((double)((cur[i] - lo) * k) * 2.0 - 1.0);
+}
+
+void rd_state_step(rd_state_s* state) {
+  state->sample_set = (int32_t)rng_upto(&state->rng, 7);
+  const int32_t tiles_x = (state->width + 15) / 16;
+  const int32_t tiles_y = (state->height + 15) / 16;
+  for (int32_t ty = 0; ty < tiles_y; ty++)
+    for (int32_t tx = 0; tx < tiles_x; tx++) rd_tile_update(state, 16 * tx, 16 * ty, 16, 16);
+  rd_step_finish(state);
+}

@@ -1,0 +1,158 @@
+// `vornix grow` end to end: the program grows a pattern over a sample picture and is given
+// broken input; its files, exit status and messages are checked from the outside.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <stb/stb_image.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string VORNIX = VORNIX_BINARY_DIR "/app/vornix";
+const std::string CHELSEA = VORNIX_SAMPLES_DIR "/chelsea.jpg";  // 451 × 300
+
+struct grow_run_s {
+  int status;  // exit status, or -1 when the program did not exit normally
+  std::string err;
+};
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string shell_quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+struct grey_picture_s {
+  int width = 0, height = 0;
+  size_t not_grey = 0, not_opaque = 0, dark = 0, bright = 0;
+};
+
+grey_picture_s inspect(const fs::path& path) {
+  grey_picture_s p;
+  int channels = 0;
+  unsigned char* data = stbi_load(path.c_str(), &p.width, &p.height, &channels, 4);
+  if (!data) return p;
+  for (size_t i = 0; i < size_t(p.width) * size_t(p.height) * 4; i += 4) {
+    p.not_grey += data[i] != data[i + 1] || data[i] != data[i + 2];
+    p.not_opaque += data[i + 3] != 255;
+    p.dark += data[i] < 64;
+    p.bright += data[i] > 191;
+  }
+  stbi_image_free(data);
+  return p;
+}
+
+// The program's runs are shared by the tests of the suite: each costs about a second.
+class GrowCommand : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::string pattern = (fs::temp_directory_path() / "vornix-grow-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
+  }
+  static void TearDownTestSuite() { fs::remove_all(dir); }
+
+  static grow_run_s run(const std::string& environment, const std::string& arguments) {
+    fs::path err = dir / ".stderr";
+    std::string command = environment + " " + shell_quote(VORNIX) + " grow " + arguments +
+                          " >/dev/null 2>" + shell_quote(err.string());
+    int raw = std::system(command.c_str());
+    grow_run_s r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(err)};
+    fs::remove(err);
+    return r;
+  }
+
+  // The reference run, made by the first test that needs it (ctest runs each test in a
+  // process of its own).
+  static const grow_run_s& first() {
+    static const grow_run_s r = run("", CHELSEA + " -o " + (dir / "first.png").string() +
+                                            " --steps 20 --seed 7 --quiet");
+    return r;
+  }
+
+  static fs::path dir;
+};
+
+fs::path GrowCommand::dir;
+
+}  // namespace
+
+TEST_F(GrowCommand, WritesAnOpaqueGreyPatternOfTheInputsSize) {
+  ASSERT_EQ(first().status, 0) << first().err;
+  EXPECT_EQ(first().err, "") << "--quiet must keep stderr empty";
+  grey_picture_s p = inspect(dir / "first.png");
+  EXPECT_EQ(p.width, 451);
+  EXPECT_EQ(p.height, 300);
+  EXPECT_EQ(p.not_grey, 0u) << "pixels with R, G, B not all equal";
+  EXPECT_EQ(p.not_opaque, 0u) << "pixels with alpha other than 255";
+  // After 20 steps the pattern is forming: clearly dark and clearly bright areas.
+  EXPECT_GT(p.dark, 451u * 300 / 20) << "dark pixels";
+  EXPECT_GT(p.bright, 451u * 300 / 20) << "bright pixels";
+}
+
+TEST_F(GrowCommand, SameSeedGivesByteIdenticalFilesWhateverTheThreadCount) {
+  ASSERT_EQ(first().status, 0) << first().err;
+  const std::string reference = slurp(dir / "first.png");
+  grow_run_s again = run("", CHELSEA + " -o " + (dir / "again.png").string() +
+                                 " --steps 20 --seed 7 --quiet");
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_TRUE(slurp(dir / "again.png") == reference) << "second run differs";
+  grow_run_s single = run("VORNIX_THREADS=1", CHELSEA + " -o " + (dir / "single.png").string() +
+                                                  " --steps 20 --seed 7 --quiet");
+  ASSERT_EQ(single.status, 0) << single.err;
+  EXPECT_TRUE(slurp(dir / "single.png") == reference) << "one pool thread differs";
+  grow_run_s other = run("", CHELSEA + " -o " + (dir / "other.png").string() +
+                                 " --steps 20 --seed 8 --quiet");
+  ASSERT_EQ(other.status, 0) << other.err;
+  EXPECT_FALSE(slurp(dir / "other.png") == reference) << "another seed gave the same pattern";
+}
+
+TEST_F(GrowCommand, ReducedRunIsEnlargedBackToTheInputsSize) {
+  grow_run_s r = run("", CHELSEA + " -o " + (dir / "reduced.png").string() +
+                             " --steps 4 --seed 1 --max-side 200");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("Preparing"), std::string::npos) << "stderr: " << r.err;
+  EXPECT_NE(r.err.find("Growing"), std::string::npos) << "stderr: " << r.err;
+  grey_picture_s p = inspect(dir / "reduced.png");
+  EXPECT_EQ(p.width, 451);
+  EXPECT_EQ(p.height, 300);
+  EXPECT_EQ(p.not_grey, 0u);
+  EXPECT_EQ(p.not_opaque, 0u);
+}
+
+TEST_F(GrowCommand, BadInputFailsWithAMessageAndLeavesTheOutputAlone) {
+  const fs::path output = dir / "keep.png";
+  std::ofstream(output, std::ios::binary) << "existing contents";
+  std::ofstream(dir / "text.png", std::ios::binary) << "this is not a picture";
+  std::ofstream(dir / "cut.jpg", std::ios::binary) << slurp(CHELSEA).substr(0, 600);
+  const std::string inputs[] = {(dir / "text.png").string(), (dir / "missing.jpg").string(),
+                                (dir / "cut.jpg").string(), dir.string()};
+  for (const std::string& input : inputs) {
+    grow_run_s r = run("", shell_quote(input) + " -o " + output.string() + " --steps 2");
+    EXPECT_NE(r.status, 0) << input;
+    EXPECT_NE(r.err.find("vornix:"), std::string::npos) << input << ": stderr " << r.err;
+    EXPECT_EQ(slurp(output), "existing contents") << input;
+  }
+  grow_run_s no_folder =
+      run("", CHELSEA + " -o " + (dir / "no-such-folder" / "out.png").string() + " --steps 2");
+  EXPECT_NE(no_folder.status, 0);
+  EXPECT_NE(no_folder.err.find("vornix:"), std::string::npos) << no_folder.err;
+  grow_run_s no_steps = run("", CHELSEA + " -o " + output.string() + " --steps 0");
+  EXPECT_NE(no_steps.status, 0);
+  EXPECT_EQ(slurp(output), "existing contents");
+}

@@ -1,0 +1,245 @@
+// The simulation session: preparation, running and paused states, the display copy, the
+// randomize request, the step limit, teardown, and agreement with a one-thread reference.
+#include "sim/rd.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "image/image.h"
+#include "image/orient.h"
+#include "sim/rd_state.h"
+#include "sim/task.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+
+// A picture with edges in several directions: a bright disc over a diagonal gradient.
+image_s* test_picture(uint32_t w, uint32_t h) {
+  std::vector<uint32_t> words((size_t)w * h);
+  for (uint32_t y = 0; y < h; y++)
+    for (uint32_t x = 0; x < w; x++) {
+      int dx = (int)x - (int)w / 2, dy = (int)y - (int)h / 2;
+      uint32_t g = dx * dx + dy * dy < (int)(h * h / 9) ? 240 : (x + 2 * y) % 200;
+      words[(size_t)y * w + x] = 0xFF000000u | g << 16 | (g / 2) << 8 | (255 - g);
+    }
+  return image_new_copy(w, h, words.data());
+}
+
+std::vector<uint32_t> display_words(rd_s* sim) {
+  const uint32_t* p = image_lock(sim->display);
+  std::vector<uint32_t> words(p, p + (size_t)image_width(sim->display) *
+                                         image_height(sim->display));
+  image_unlock(sim->display, false);
+  return words;
+}
+
+// The display copy skips a frame while the worker finishes a step; a frame loop retries.
+void show_until(rd_s* sim, int32_t n) {
+  while (sim->shown < n) {
+    rd_update_display(sim);
+    if (sim->shown < n) std::this_thread::sleep_for(milliseconds(1));
+  }
+}
+
+// What a session must compute, on one thread: the same construction, the eight passes
+// and plain steps.
+rd_state_s* reference_state(image_s* picture, uint32_t seed, int steps) {
+  rd_state_s* s = rd_state_new_seeded((int32_t)image_width(picture),
+                                      (int32_t)image_height(picture), seed);
+  EXPECT_TRUE(rd_state_load_image(s, picture));
+  for (int i = 0; i < 8; i++) orient_etf(s->orient, 3);
+  for (int i = 0; i < steps; i++) rd_state_step(s);
+  return s;
+}
+
+}  // namespace
+
+TEST(RdSession, PreparesThenRunsAndPauses) {
+  image_s* picture = test_picture(96, 64);
+  rd_s* sim = rd_new(picture);
+  ASSERT_NE(sim, nullptr);
+  sim->paused.store(true);  // during preparation: the worker starts paused
+  image_release(picture);   // the session keeps its own reference
+
+  // Before the first step, the display copy must not touch the (still missing) state.
+  rd_update_display(sim);
+  EXPECT_EQ(sim->shown, 0);
+  std::set<float> progress;
+  while (!sim->prepared.load()) {
+    progress.insert(sim->progress.load());
+    std::this_thread::sleep_for(milliseconds(1));
+  }
+  for (float p : progress)
+    EXPECT_TRUE(p * 8.0f == (float)(int)(p * 8.0f) && p <= 1.0f) << "progress " << p;
+  EXPECT_EQ(sim->progress.load(), 1.0f);
+  ASSERT_NE(sim->state.load(), nullptr);
+
+  // Paused from the start: no step, and the display stays all zero words.
+  std::this_thread::sleep_for(milliseconds(40));
+  EXPECT_EQ(sim->steps.load(), 0);
+  rd_update_display(sim);
+  EXPECT_EQ(sim->shown, 0);
+  for (uint32_t w : display_words(sim)) ASSERT_EQ(w, 0u);
+
+  // Running: steps rise and the display shows a grey picture of the latest step.
+  sim->paused.store(false);
+  ASSERT_TRUE(rd_wait_steps(sim, 2));
+  show_until(sim, 1);
+  EXPECT_GE(sim->shown, 1);
+  for (uint32_t w : display_words(sim)) {
+    ASSERT_EQ(w >> 24, 0xFFu);
+    ASSERT_EQ((w >> 16) & 0xFF, w & 0xFF);
+    ASSERT_EQ((w >> 8) & 0xFF, w & 0xFF);
+  }
+
+  // Paused again with completed steps not yet shown: nothing is copied, the worker idles.
+  const int32_t shown = sim->shown;
+  ASSERT_TRUE(rd_wait_steps(sim, shown + 2));
+  sim->paused.store(true);
+  // The step in progress still ends; after that the count must stand still.
+  int32_t steps = sim->steps.load();
+  for (int tries = 0; tries < 20; tries++) {
+    std::this_thread::sleep_for(milliseconds(150));
+    if (sim->steps.load() == steps) break;
+    steps = sim->steps.load();
+  }
+  const std::vector<uint32_t> before = display_words(sim);
+  std::this_thread::sleep_for(milliseconds(150));
+  EXPECT_EQ(sim->steps.load(), steps) << "the worker stepped while paused";
+  rd_update_display(sim);
+  EXPECT_EQ(sim->shown, shown);
+  EXPECT_TRUE(display_words(sim) == before);
+
+  // Resumed: the first frame that finds the lock free copies.
+  sim->paused.store(false);
+  show_until(sim, steps);
+  EXPECT_GE(sim->shown, steps);
+
+  auto start = std::chrono::steady_clock::now();
+  sim->paused.store(true);
+  rd_free(sim);  // paused: within a sleep slice plus the join
+  EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(2000));
+}
+
+TEST(RdSession, ResultIsTheDisplayPictureAndOutlivesTheSession) {
+  image_s* picture = test_picture(64, 48);
+  rd_options_s options;
+  options.seeded = true;
+  options.seed = 3;
+  options.step_limit = 2;
+  rd_s* sim = rd_new_with(picture, options);
+  ASSERT_NE(sim, nullptr);
+  image_s* result = rd_result(sim);
+  EXPECT_EQ(result, sim->display);
+  for (uint32_t w : display_words(sim)) ASSERT_EQ(w, 0u);  // nothing shown yet
+  // Later display updates change the picture the caller holds.
+  ASSERT_TRUE(rd_wait_steps(sim, 2));
+  show_until(sim, 2);
+  const uint32_t* p = image_lock(result);
+  EXPECT_EQ(p[0] >> 24, 0xFFu);
+  image_unlock(result, false);
+  rd_free(sim);
+  EXPECT_EQ(image_width(result), 64u);
+  EXPECT_EQ(image_lock(result)[0] >> 24, 0xFFu);
+  image_unlock(result, false);
+  image_release(result);
+  image_release(picture);
+}
+
+TEST(RdSession, FreeDuringPreparationWaitsAndStopsTheWorker) {
+  image_s* picture = test_picture(128, 96);
+  for (int i = 0; i < 3; i++) {
+    rd_s* sim = rd_new(picture);
+    ASSERT_NE(sim, nullptr);
+    rd_free(sim);
+  }
+  image_release(picture);
+  rd_free(nullptr);
+}
+
+TEST(RdSession, StepLimitStopsAfterExactlyNSteps) {
+  image_s* picture = test_picture(64, 40);
+  rd_options_s options;
+  options.step_limit = 5;
+  rd_s* sim = rd_new_with(picture, options);
+  ASSERT_NE(sim, nullptr);
+  ASSERT_TRUE(rd_wait_steps(sim, 5));
+  EXPECT_FALSE(rd_wait_steps(sim, 6)) << "a limit below n can never be reached";
+  std::this_thread::sleep_for(milliseconds(80));
+  EXPECT_EQ(sim->steps.load(), 5);
+  show_until(sim, 5);
+  EXPECT_EQ(sim->shown, 5);
+  rd_free(sim);
+  image_release(picture);
+}
+
+TEST(RdSession, RandomizeRequestIsCarriedOutByTheWorker) {
+  image_s* picture = test_picture(80, 48);
+  rd_options_s options;
+  options.seeded = true;
+  options.seed = 77;
+  options.step_limit = 3;
+  rd_s* sim = rd_new_with(picture, options);
+  ASSERT_NE(sim, nullptr);
+  if (!sim->prepared.load()) {
+    rd_request_randomize(sim);  // before preparation: ignored
+    EXPECT_FALSE(sim->randomize_requested.load());
+  }
+  ASSERT_TRUE(rd_wait_steps(sim, 3));
+  rd_request_randomize(sim);
+  while (sim->randomize_requested.load()) std::this_thread::sleep_for(milliseconds(1));
+
+  // The worker restarted from the generator's next draws; steps did not move.
+  rd_state_s* ref = reference_state(picture, 77, 3);
+  rd_state_randomize(ref);
+  {
+    std::lock_guard<std::mutex> hold(sim->planes_lock);
+    const rd_state_s* s = sim->state.load();
+    for (int32_t i = 0; i < s->width * s->height; i++)
+      ASSERT_EQ(s->cur[i], ref->cur[i]) << "pattern value " << i;
+    EXPECT_EQ(std::memcmp(s->scale, ref->scale, sizeof(float) * s->width * s->height), 0);
+  }
+  EXPECT_EQ(sim->steps.load(), 3);
+  rd_state_free(ref);
+  rd_free(sim);
+  image_release(picture);
+}
+
+TEST(RdSession, SameSeedGivesTheSameDisplayWithOneOrTwoPoolThreads) {
+  image_s* picture = test_picture(100, 70);
+  const int32_t steps = 6;
+  std::vector<std::vector<uint32_t>> shown;
+  for (int threads : {1, 2}) {
+    task_set_thread_count(threads);
+    rd_options_s options;
+    options.seeded = true;
+    options.seed = 1234;
+    options.step_limit = steps;
+    rd_s* sim = rd_new_with(picture, options);
+    ASSERT_NE(sim, nullptr);
+    ASSERT_TRUE(rd_wait_steps(sim, steps));
+    show_until(sim, steps);
+    shown.push_back(display_words(sim));
+    rd_free(sim);
+  }
+  task_set_thread_count(task_thread_count());
+
+  rd_state_s* ref = reference_state(picture, 1234, steps);
+  std::vector<uint32_t> expected((size_t)100 * 70);
+  rd_state_to_pixels(ref, expected.data());
+  rd_state_free(ref);
+  size_t differ1 = 0, differ2 = 0;
+  for (size_t i = 0; i < expected.size(); i++) {
+    differ1 += shown[0][i] != expected[i];
+    differ2 += shown[1][i] != expected[i];
+  }
+  EXPECT_EQ(differ1, 0u) << "pixels differing from the one-thread reference (1 pool thread)";
+  EXPECT_EQ(differ2, 0u) << "pixels differing from the one-thread reference (2 pool threads)";
+  image_release(picture);
+}

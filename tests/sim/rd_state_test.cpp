@@ -1,0 +1,214 @@
+// The simulation state: construction order and its draws, loading from a picture, the
+// restart from noise and the grey picture of the pattern.
+#include "sim/rd_state.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "image/image.h"
+#include "image/orient.h"
+
+namespace {
+
+image_s* uniform_picture(uint32_t w, uint32_t h, uint32_t word) {
+  std::vector<uint32_t> words((size_t)w * h, word);
+  return image_new_copy(w, h, words.data());
+}
+
+uint32_t float_bits(float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, 4);
+  return u;
+}
+
+// The draws of rd_state_new as an independent chain on the standard generator.
+struct reference_draws {
+  std::mt19937 mt;
+  explicit reference_draws(uint32_t seed) : mt(seed) {}
+  float signed_draw() { return (float)(2.0 * ((double)mt() * (1.0 / 4294967295.0)) - 1.0); }
+};
+
+}  // namespace
+
+TEST(RdState, ConstructionDrawsPatternThenSamplePointsInOrder) {
+  const int32_t w = 7, h = 5;
+  rd_state_s* s = rd_state_new_seeded(w, h, 7);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->radius, 20);
+  EXPECT_EQ(float_bits(s->delta), 0x3D23D70Au);
+  EXPECT_EQ(s->width, w);
+  EXPECT_EQ(s->height, h);
+  EXPECT_EQ(s->sample_set, 0);
+  EXPECT_EQ(s->orient, nullptr);
+
+  reference_draws ref(7);
+  for (int i = 0; i < w * h; i++) {
+    ASSERT_EQ(s->cur[i], ref.signed_draw()) << "pattern value " << i;
+    ASSERT_EQ(s->scale[i], 1.0f) << "scale " << i;
+    ASSERT_EQ(s->next[i], 0.0f) << "next " << i;
+  }
+  int rejected = 0;
+  for (int e = 0; e < 512; e++) {
+    float x, y;
+    for (;;) {
+      x = ref.signed_draw();
+      y = ref.signed_draw();
+      float x2 = x * x, y2 = y * y;
+      if (4.0 * (double)y2 + (double)x2 <= 1.0) break;
+      rejected++;
+    }
+    ASSERT_EQ(s->samples[e][0], x) << "sample " << e;
+    ASSERT_EQ(s->samples[e][1], y) << "sample " << e;
+  }
+  EXPECT_GT(rejected, 0);
+  rd_state_free(s);
+}
+
+TEST(RdState, EverySampleSetHas64PointsSpreadInsideTheEllipse) {
+  rd_state_s* s = rd_state_new(3, 3);
+  ASSERT_NE(s, nullptr);
+  for (int k = 0; k < 8; k++) {
+    int left = 0, right = 0, up = 0, down = 0, wide = 0;
+    for (int j = 0; j < 64; j++) {
+      float x = s->samples[64 * k + j][0], y = s->samples[64 * k + j][1];
+      float x2 = x * x, y2 = y * y;
+      ASSERT_LE(4.0 * (double)y2 + (double)x2, 1.0) << "set " << k << " point " << j << " ("
+                                                    << x << ", " << y << ")";
+      left += x < 0;
+      right += x > 0;
+      up += y < 0;
+      down += y > 0;
+      wide += std::fabs(x) > 0.5f;
+    }
+    // Uniform over the ellipse: each half holds some points, and so does the outer part
+    // of the long axis.
+    EXPECT_GT(left, 8) << "set " << k;
+    EXPECT_GT(right, 8) << "set " << k;
+    EXPECT_GT(up, 8) << "set " << k;
+    EXPECT_GT(down, 8) << "set " << k;
+    EXPECT_GT(wide, 4) << "set " << k;
+  }
+  rd_state_free(s);
+}
+
+TEST(RdState, UnseededStatesDiffer) {
+  rd_state_s* a = rd_state_new(8, 8);
+  rd_state_s* b = rd_state_new(8, 8);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_NE(std::memcmp(a->cur, b->cur, sizeof(float) * 64), 0);
+  rd_state_free(a);
+  rd_state_free(b);
+}
+
+TEST(RdState, EmptyAndInvalidSizes) {
+  rd_state_s* s = rd_state_new_seeded(0, 0, 1);
+  ASSERT_NE(s, nullptr);
+  rd_state_randomize(s);
+  uint32_t untouched = 0x12345678;
+  rd_state_to_pixels(s, &untouched);
+  EXPECT_EQ(untouched, 0x12345678u);
+  rd_state_free(s);
+  EXPECT_EQ(rd_state_new(-1, 4), nullptr);
+  EXPECT_EQ(rd_state_new(4, -1), nullptr);
+  rd_state_free(nullptr);
+}
+
+struct luma_case {
+  uint32_t word;
+  float expected;
+};
+
+TEST(RdState, LoadingTakesTheLuminanceIntoScaleAndPattern) {
+  const luma_case cases[] = {
+      {0xFFFFFFFFu, 1.0f},       {0xFF000000u, 0.0f},  {0xFF808080u, 0.50196081f},
+      {0xFFFF0000u, 0.299f},     {0xFF00FF00u, 0.587f}, {0x00FFFFFFu, 1.0f},  // alpha ignored
+  };
+  for (const luma_case& c : cases) {
+    image_s* picture = uniform_picture(6, 4, c.word);
+    rd_state_s* s = rd_state_new_seeded(6, 4, 3);
+    ASSERT_TRUE(rd_state_load_image(s, picture));
+    for (int i = 0; i < 24; i++) {
+      ASSERT_EQ(s->scale[i], c.expected) << std::hex << "word 0x" << c.word << std::dec
+                                         << ", pixel " << i;
+      ASSERT_EQ(s->cur[i], c.expected) << std::hex << "word 0x" << c.word;
+    }
+    // The orientation field of a uniform picture: tangent (1, 0) everywhere.
+    ASSERT_NE(s->orient, nullptr);
+    orient_sample_s o = orient_at(s->orient, 3, 2);
+    EXPECT_EQ(o.tx, 1.0f);
+    EXPECT_EQ(o.ty, 0.0f);
+    rd_state_free(s);
+    image_release(picture);
+  }
+}
+
+TEST(RdState, LoadingAgainReplacesTheFieldAndRefusesAnotherSize) {
+  image_s* dark = uniform_picture(5, 5, 0xFF000000u);
+  image_s* bright = uniform_picture(5, 5, 0xFFFFFFFFu);
+  image_s* wrong = uniform_picture(5, 4, 0xFFFFFFFFu);
+  rd_state_s* s = rd_state_new_seeded(5, 5, 3);
+  ASSERT_TRUE(rd_state_load_image(s, dark));
+  ASSERT_TRUE(rd_state_load_image(s, bright));
+  EXPECT_EQ(s->orient->image, bright);
+  EXPECT_EQ(s->cur[12], 1.0f);
+  EXPECT_FALSE(rd_state_load_image(s, wrong));
+  EXPECT_EQ(s->cur[12], 1.0f) << "a refused picture must leave the pattern alone";
+  rd_state_free(s);
+  image_release(dark);
+  image_release(bright);
+  image_release(wrong);
+}
+
+TEST(RdState, RandomizeReplacesOnlyThePatternWithTheNextDraws) {
+  image_s* picture = uniform_picture(9, 6, 0xFF406080u);
+  rd_state_s* s = rd_state_new_seeded(9, 6, 11);
+  ASSERT_TRUE(rd_state_load_image(s, picture));
+  const int n = 54;
+  for (int i = 0; i < n; i++) s->next[i] = (float)i;
+  std::vector<float> scale(s->scale, s->scale + n);
+  std::vector<float> samples(&s->samples[0][0], &s->samples[0][0] + 1024);
+  orient_s* field = s->orient;
+  rng_s twin = s->rng;
+
+  rd_state_randomize(s);
+  for (int i = 0; i < n; i++) {
+    ASSERT_EQ(s->cur[i], rng_signed(&twin)) << "pattern value " << i;
+    ASSERT_EQ(s->scale[i], scale[i]) << "scale " << i;
+    ASSERT_EQ(s->next[i], (float)i) << "next " << i;
+  }
+  EXPECT_EQ(std::memcmp(samples.data(), s->samples, sizeof s->samples), 0);
+  EXPECT_EQ(s->orient, field);
+  rd_state_free(s);
+  image_release(picture);
+}
+
+struct grey_case {
+  float value;
+  uint32_t word;
+};
+
+TEST(RdState, GreyPictureMapsMinusOneToBlackAndOneToWhite) {
+  const grey_case cases[] = {
+      {-1.0f, 0xFF000000u},  {0.0f, 0xFF7F7F7Fu},   // 127.5 truncated
+      {1.0f, 0xFFFFFFFFu},   {1.04f, 0xFFFFFFFFu},  {-1.04f, 0xFF000000u},
+      {0.5f, 0xFFBFBFBFu},   // 191.25
+      {std::numeric_limits<float>::quiet_NaN(), 0xFF000000u},
+      {std::numeric_limits<float>::infinity(), 0xFFFFFFFFu},
+      {-std::numeric_limits<float>::infinity(), 0xFF000000u},
+  };
+  const int n = sizeof cases / sizeof cases[0];
+  rd_state_s* s = rd_state_new_seeded(n, 1, 1);
+  for (int i = 0; i < n; i++) s->cur[i] = cases[i].value;
+  std::vector<uint32_t> out(n, 0);
+  rd_state_to_pixels(s, out.data());
+  for (int i = 0; i < n; i++)
+    EXPECT_EQ(out[i], cases[i].word) << "value " << cases[i].value << " gave 0x" << std::hex
+                                     << out[i];
+  rd_state_free(s);
+}

@@ -1,0 +1,117 @@
+// The simulation's MT19937 generator: agreement with the standard generator and the
+// reference array seeding, the derived draws, and seeding from the system.
+#include "sim/rng.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+TEST(Rng, NumberSeedingGivesTheStandardMersenneTwisterSequence) {
+  // Past the first regeneration too (624 words per twist).
+  for (uint32_t seed : {0u, 1u, 7u, 5489u, 0xFFFFFFFFu}) {
+    rng_s rng;
+    rng_seed_u32(&rng, seed);
+    std::mt19937 reference(seed);
+    for (int i = 0; i < 2000; i++) {
+      uint32_t expected = reference();
+      ASSERT_EQ(rng_u32(&rng), expected) << "seed " << seed << ", output " << i;
+    }
+  }
+}
+
+TEST(Rng, SeedingStartsAtTheFirstWordWithAFullRegeneration) {
+  rng_s rng;
+  rng_seed_u32(&rng, 42);
+  EXPECT_EQ(rng.position, 0);
+  EXPECT_EQ(rng.left, 624);
+  rng_u32(&rng);
+  EXPECT_EQ(rng.position, 1);
+  EXPECT_EQ(rng.left, 623);
+}
+
+TEST(Rng, ArraySeedingMatchesTheReferenceOutputs) {
+  // The published outputs of the reference init_by_array({0x123, 0x234, 0x345, 0x456}).
+  const uint32_t key[4] = {0x123, 0x234, 0x345, 0x456};
+  const uint32_t expected[10] = {1067595299u, 955945823u,  477289528u,  4107218783u,
+                                 4228976476u, 3344332714u, 3355579695u, 227628506u,
+                                 810200273u,  2591290167u};
+  rng_s rng;
+  rng_seed_array(&rng, key, 4);
+  for (int i = 0; i < 10; i++) EXPECT_EQ(rng_u32(&rng), expected[i]) << "output " << i;
+}
+
+TEST(Rng, RealSignedAndUptoAreDerivedFromOneOutputEach) {
+  rng_s rng, twin;
+  rng_seed_u32(&rng, 2024);
+  rng_seed_u32(&twin, 2024);
+  for (int i = 0; i < 500; i++) {
+    uint32_t u = rng_u32(&twin);
+    double real = (double)u * (1.0 / 4294967295.0);
+    switch (i % 3) {
+      case 0:
+        ASSERT_EQ(rng_real(&rng), real) << "output " << i;
+        break;
+      case 1:
+        ASSERT_EQ(rng_signed(&rng), (float)(2.0 * real - 1.0)) << "output " << i;
+        break;
+      case 2:
+        // 7 is all ones below its top bit: the first draw always succeeds, low three bits.
+        ASSERT_EQ(rng_upto(&rng, 7), u & 7u) << "output " << i;
+        break;
+    }
+  }
+}
+
+TEST(Rng, UptoRejectsMaskedDrawsAboveTheBound) {
+  // n = 5 masks with 7 and rejects 6 and 7: the result is the first masked draw ≤ 5.
+  rng_s rng, twin;
+  rng_seed_u32(&rng, 99);
+  rng_seed_u32(&twin, 99);
+  int rejections = 0;
+  for (int i = 0; i < 400; i++) {
+    uint32_t expected;
+    for (;;) {
+      expected = rng_u32(&twin) & 7u;
+      if (expected <= 5) break;
+      rejections++;
+    }
+    ASSERT_EQ(rng_upto(&rng, 5), expected) << "draw " << i;
+  }
+  EXPECT_GT(rejections, 0) << "the sequence never exercised a rejection";
+  rng_s zero;
+  rng_seed_u32(&zero, 1);
+  EXPECT_EQ(rng_upto(&zero, 0), 0u);
+}
+
+TEST(Rng, SignedDrawsReachBothEndsOnlyAtTheExtremeOutputs) {
+  // rng_real divides by 2^32 − 1, so 0 and 0xFFFFFFFF map to exactly −1 and +1.
+  EXPECT_EQ((float)(2.0 * (0.0 * (1.0 / 4294967295.0)) - 1.0), -1.0f);
+  EXPECT_EQ((float)(2.0 * (4294967295.0 * (1.0 / 4294967295.0)) - 1.0), 1.0f);
+  rng_s rng;
+  rng_seed_u32(&rng, 3);
+  for (int i = 0; i < 10000; i++) {
+    float v = rng_signed(&rng);
+    ASSERT_GE(v, -1.0f);
+    ASSERT_LE(v, 1.0f);
+  }
+}
+
+TEST(Rng, SystemSeedingsDiffer) {
+  rng_s a, b;
+  rng_seed(&a);
+  rng_seed(&b);
+  EXPECT_EQ(a.position, 0);
+  EXPECT_EQ(a.left, 624);
+  EXPECT_NE(rng_u32(&a), rng_u32(&b));
+}
+
+TEST(Rng, TimeSeedingsInTheSameClockTickDiffer) {
+  // Back to back, these run within one second and usually within one clock tick; the
+  // process-wide count still sets them apart.
+  rng_s a, b;
+  rng_seed_time(&a);
+  rng_seed_time(&b);
+  EXPECT_EQ(b.position, 0);
+  EXPECT_EQ(b.left, 624);
+  EXPECT_NE(rng_u32(&a), rng_u32(&b));
+}
