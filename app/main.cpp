@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
       "  VORNIX_THREADS  number of worker threads (default: one per processor core)\n"
       "\n"
       "Exit status: 0 done, 1 a picture could not be read, made or written,\n"
-      "  2 wrong command line.");
+      "  2 wrong command line, 3 cancelled in the window (apply, view).");
   // Command-line mistakes read like every other message of the program.
   app.failure_message([](const CLI::App* failed, const CLI::Error& e) {
     std::string help = "vornix --help";
