@@ -1,0 +1,92 @@
+// One frame of the filter window on a 1024 × 1024 picture: the display copy after a step,
+// layout and drawing, rendered into the back buffer and finished by the GL. Needs a display
+// (run under xvfb-run). The copy only tries the session's plane lock, so a frame never waits
+// for the worker; a frame with no new step copies and uploads nothing.
+#include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "host/filter_session.h"
+#include "image/image.h"
+#include "platform/window.h"
+#include "sim/rd.h"
+
+namespace {
+
+// A picture with structure at every scale, so the session has edges to follow.
+image_s* make_picture(uint32_t side) {
+  image_s* picture = image_new(side, side);
+  uint32_t* words = image_lock(picture);
+  for (uint32_t y = 0; y < side; ++y)
+    for (uint32_t x = 0; x < side; ++x) {
+      uint32_t v = ((x / 37 + y / 53) & 1) ? 200 : 60;
+      v += (x * y) % 41;
+      words[y * side + x] = 0xFF000000u | v << 16 | v << 8 | v;
+    }
+  image_unlock(picture, true);
+  return picture;
+}
+
+// The filter window as a run builds it, with the session prepared and one step shown.
+bool open_session() {
+  if (fs_window) return true;
+  if (!std::getenv("DISPLAY")) return false;
+  fs_window = window_create(640, 480);
+  if (!fs_window) return false;
+  window_set_title(fs_window, "vornix");
+  window_set_draw(fs_window, filter_session_draw, nullptr);
+  window_init(fs_window, filter_session_build, make_picture(1024));
+  if (!fs_sim || !rd_wait_steps(fs_sim, 1)) return false;
+  window_render(fs_window);
+  glFinish();
+  return fs_sim->shown > 0;
+}
+
+// Every frame copies the newest step and uploads its texture, as after each completed step.
+void BM_FrameAfterStep(benchmark::State& state) {
+  if (!open_session()) {
+    state.SkipWithError("needs a display with OpenGL 3.2 (run under xvfb-run)");
+    return;
+  }
+  fs_sim->paused.store(false);
+  int32_t copies = 0;
+  for (auto _ : state) {
+    fs_sim->shown = -1;  // as if a step had completed since the last frame
+    int32_t version = fs_sim->display->version;
+    window_render(fs_window);
+    glFinish();
+    copies += fs_sim->display->version != version;
+  }
+  state.counters["copies_per_frame"] = double(copies) / double(state.iterations());
+}
+
+// Paused: frames reuse the uploaded texture and copy nothing.
+void BM_FrameNoNewStep(benchmark::State& state) {
+  if (!open_session()) {
+    state.SkipWithError("needs a display with OpenGL 3.2 (run under xvfb-run)");
+    return;
+  }
+  fs_sim->paused.store(true);
+  int32_t version = fs_sim->display->version;
+  for (auto _ : state) {
+    window_render(fs_window);
+    glFinish();
+  }
+  state.counters["copies"] = double(fs_sim->display->version - version);
+  fs_sim->paused.store(false);
+}
+
+BENCHMARK(BM_FrameAfterStep)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameNoNewStep)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (fs_window) filter_session_teardown();
+  return 0;
+}
