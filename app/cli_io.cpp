@@ -1,5 +1,6 @@
 // Picture files at the program's edges: decoding with stb_image behind a size check, writing
-// through a temporary file that is renamed into place, and the stderr progress bar.
+// through a temporary file that is renamed into place, the checks every command makes before
+// its work, and the stderr messages and progress bar.
 #include "app/cli_io.h"
 
 #include <fcntl.h>
@@ -82,10 +83,6 @@ bool starts_like_png_or_jpeg(FILE* file) {
   return n >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF;
 }
 
-std::string size_text(uint32_t width, uint32_t height) {
-  return std::to_string(width) + " x " + std::to_string(height);
-}
-
 // Opens a picture file for reading, with a sentence for each way that can fail.
 FILE* open_picture(const std::string& path, std::string* error) {
   struct stat st;
@@ -160,7 +157,7 @@ bool read_size(FILE* file, const std::string& path, uint32_t* width, uint32_t* h
       return true;
     }
     if (uint64_t(hw) * hh * 4 >= (1ull << 30))
-      *error = quoted(path) + " is too large for the picture decoder (" + size_text(hw, hh) +
+      *error = quoted(path) + " is too large for the picture decoder (" + cli_size_text(hw, hh) +
                " pixels); scale it down first";
     else
       *error = quoted(path) + " is a damaged picture that cannot be read";
@@ -205,7 +202,7 @@ bool encode_into(int fd, image_s* image, const std::string& path, std::string* e
   if (type && std::strcmp(type, "jpeg") == 0) {
     if (w > JPEG_MAX_SIDE || h > JPEG_MAX_SIDE) {
       *error = "a JPEG picture can be at most 65535 pixels wide and high; this one is " +
-               size_text(w, h) + "; write a PNG instead";
+               cli_size_text(w, h) + "; write a PNG instead";
       return false;
     }
     const uint32_t* words = image->pixels;
@@ -305,7 +302,7 @@ image_s* cli_load_picture(const std::string& path, std::string* error) {
     std::snprintf(text, sizeof text,
                   " is %s pixels (%.1f megapixels); pictures of at most %" PRIu64
                   " megapixels can be processed",
-                  size_text(w, h).c_str(), double(pixels) / 1e6, CLI_MAX_PIXELS / 1000000);
+                  cli_size_text(w, h).c_str(), double(pixels) / 1e6, CLI_MAX_PIXELS / 1000000);
     *error = quoted(path) + text;
     std::fclose(file);
     return nullptr;
@@ -317,7 +314,7 @@ image_s* cli_load_picture(const std::string& path, std::string* error) {
   if (!rgba) {
     const char* why = stbi_failure_reason();
     if (why && std::strcmp(why, "outofmem") == 0)
-      *error = "not enough memory to decode " + quoted(path) + " (" + size_text(w, h) + ")";
+      *error = "not enough memory to decode " + quoted(path) + " (" + cli_size_text(w, h) + ")";
     else
       *error = "cannot decode " + quoted(path) + ": the picture is damaged or cut short";
     return nullptr;
@@ -325,7 +322,7 @@ image_s* cli_load_picture(const std::string& path, std::string* error) {
   image_s* image = image_new(uint32_t(dw), uint32_t(dh));
   if (!image) {
     stbi_image_free(rgba);
-    *error = "not enough memory for the " + size_text(uint32_t(dw), uint32_t(dh)) +
+    *error = "not enough memory for the " + cli_size_text(uint32_t(dw), uint32_t(dh)) +
              " picture " + quoted(path);
     return nullptr;
   }
@@ -381,7 +378,7 @@ bool cli_check_output(const std::string& path, uint32_t width, uint32_t height,
   if (std::strcmp(cli_picture_type(path), "jpeg") == 0 &&
       (width > JPEG_MAX_SIDE || height > JPEG_MAX_SIDE)) {
     *error = "a JPEG picture can be at most 65535 pixels wide and high; this one is " +
-             size_text(width, height) + "; write a PNG instead";
+             cli_size_text(width, height) + "; write a PNG instead";
     return false;
   }
   return true;
@@ -452,6 +449,48 @@ uint64_t cli_memory_bytes() {
       std::all_of(limit.begin(), limit.end(), [](char c) { return c >= '0' && c <= '9'; }))
     bytes = std::min<uint64_t>(bytes, std::strtoull(limit.c_str(), nullptr, 10));
   return bytes;
+}
+
+// ---- Messages and the checks before the work -------------------------------------------
+
+int cli_fail(const std::string& message, int status) {
+  std::fprintf(stderr, "vornix: %s\n", message.c_str());
+  return status;
+}
+
+std::string cli_gigabytes(uint64_t bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f GB", double(bytes) / 1e9);
+  return text;
+}
+
+std::string cli_size_text(uint32_t width, uint32_t height) {
+  return std::to_string(width) + " x " + std::to_string(height);
+}
+
+int cli_preflight(const std::string& input, const std::string& output, const cli_work_s* work,
+                  uint32_t* width, uint32_t* height) {
+  // A name without a known extension is a mistake on the command line, not a file problem.
+  if (!cli_picture_type(output))
+    return cli_fail("cannot tell what to write to " + quoted(output) +
+                        ": name the output file .png, .jpg or .jpeg",
+                    2);
+  std::string error;
+  if (!cli_picture_size(input, width, height, &error)) return cli_fail(error, 1);
+  if (!cli_check_output(output, *width, *height, &error)) return cli_fail(error, 1);
+  // A picture beyond the pixel limit is refused when it is loaded, with a clearer message.
+  uint64_t pixels = uint64_t(*width) * *height;
+  if (work && pixels <= CLI_MAX_PIXELS) {
+    uint64_t need = work->bytes(*width, *height);
+    uint64_t have = cli_memory_bytes();
+    if (need > have)
+      return cli_fail(std::string(work->doing) + " the " + cli_size_text(*width, *height) +
+                          " picture " + quoted(input) + " needs about " + cli_gigabytes(need) +
+                          " of memory, but this machine has " + cli_gigabytes(have) + "; " +
+                          work->remedy,
+                      1);
+  }
+  return 0;
 }
 
 // ---- Progress bar ----------------------------------------------------------------------

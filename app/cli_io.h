@@ -1,7 +1,9 @@
-// What every subcommand needs at its edges: reading a picture, writing one without ever
-// leaving a half-written file, and a progress bar on stderr.
+// What every subcommand needs at its edges: the checks before any work, reading a picture,
+// writing one without ever leaving a half-written file, error lines and a progress bar on
+// stderr.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 
 struct image_s;
@@ -30,6 +32,32 @@ bool cli_check_output(const std::string& path, uint32_t width, uint32_t height,
 // Bytes of memory this process can use: physical memory, or its control group's limit when
 // that is lower.
 uint64_t cli_memory_bytes();
+
+// ---- Messages and the checks before the work -------------------------------------------
+// Every failure reaches the user as one line "vornix: <sentence>" on stderr and an exit
+// status: 1 for a picture that cannot be read, made or written, 2 for a wrong command line.
+
+// Prints "vornix: <message>" on stderr and returns status, for `return cli_fail(...)`.
+int cli_fail(const std::string& message, int status);
+// "12.3 GB": bytes in decimal gigabytes with one decimal, as memory messages show them.
+std::string cli_gigabytes(uint64_t bytes);
+// "640 x 480": a picture's size as every message shows it.
+std::string cli_size_text(uint32_t width, uint32_t height);
+
+// The memory a command's work takes, for the check before it starts.
+struct cli_work_s {
+  const char* doing;   // "drawing lines on": the message reads "<doing> the W x H picture ..."
+  const char* remedy;  // what to do when memory falls short: "scale the picture down first"
+  std::function<uint64_t(uint32_t width, uint32_t height)> bytes;  // peak bytes for that size
+};
+
+// Checks all that can be known before the work, so that a mistake costs nothing and an
+// existing output is never touched: the output's type by its name (status 2), the input's
+// size (1), that the output can be written (1) and, when work is not null, that the memory
+// it needs is there (1). Prints the message and returns the status, or returns 0 with the
+// input's size in *width and *height.
+int cli_preflight(const std::string& input, const std::string& output, const cli_work_s* work,
+                  uint32_t* width, uint32_t* height);
 
 // A one-line progress bar on stderr ("label [#####     ]  42%"). Disabled bars print nothing.
 struct cli_progress_s;

@@ -99,21 +99,6 @@ CLI::App* grow_add(CLI::App& app) {
   return sub;
 }
 
-int fail(const std::string& message, int status) {
-  std::fprintf(stderr, "vornix: %s\n", message.c_str());
-  return status;
-}
-
-std::string gigabytes(uint64_t bytes) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f GB", double(bytes) / 1e9);
-  return text;
-}
-
-std::string size_text(uint32_t width, uint32_t height) {
-  return std::to_string(width) + " x " + std::to_string(height);
-}
-
 // The working size that image_resize's fit mode gives, for the memory estimate only.
 uint64_t working_pixels(uint32_t width, uint32_t height, uint32_t max_side) {
   if (max_side == 0 || (width <= max_side && height <= max_side)) return uint64_t(width) * height;
@@ -145,32 +130,18 @@ bool wait_steps(rd_s* sim, int32_t n, cli_progress_s* bar) {
 int grow_run() {
   const grow_options_s& o = options();
   auto start = std::chrono::steady_clock::now();
-  std::string error;
-
-  // Everything that can be known before the work is checked first, so a mistake costs
-  // nothing and an existing output is never touched.
-  if (!cli_picture_type(o.output))
-    return fail("cannot tell what to write to '" + o.output +
-                    "': name the output file .png, .jpg or .jpeg",
-                2);
+  const cli_work_s job = {"growing a pattern on",
+                          "use a smaller --max-side or scale the picture down first",
+                          [&o](uint32_t w, uint32_t h) {
+                            return uint64_t(w) * h * GROW_BYTES_PER_INPUT_PIXEL +
+                                   working_pixels(w, h, o.max_side) * GROW_BYTES_PER_WORK_PIXEL;
+                          }};
   uint32_t width = 0, height = 0;
-  if (!cli_picture_size(o.input, &width, &height, &error)) return fail(error, 1);
-  if (!cli_check_output(o.output, width, height, &error)) return fail(error, 1);
-  const uint64_t input_pixels = uint64_t(width) * height;
-  if (input_pixels <= CLI_MAX_PIXELS) {
-    uint64_t need = input_pixels * GROW_BYTES_PER_INPUT_PIXEL +
-                    working_pixels(width, height, o.max_side) * GROW_BYTES_PER_WORK_PIXEL;
-    uint64_t have = cli_memory_bytes();
-    if (need > have)
-      return fail("growing a pattern on the " + size_text(width, height) + " picture '" +
-                      o.input + "' needs about " + gigabytes(need) +
-                      " of memory, but this machine has " + gigabytes(have) +
-                      "; use a smaller --max-side or scale the picture down first",
-                  1);
-  }
+  if (int status = cli_preflight(o.input, o.output, &job, &width, &height)) return status;
 
+  std::string error;
   image_s* picture = cli_load_picture(o.input, &error);
-  if (!picture) return fail(error, 1);
+  if (!picture) return cli_fail(error, 1);
   width = image_width(picture);
   height = image_height(picture);
 
@@ -180,13 +151,13 @@ int grow_run() {
   if (reduced) {
     work = image_resize(picture, o.max_side, 0);
     image_release(picture);
-    if (!work) return fail("not enough memory to reduce the picture '" + o.input + "'", 1);
+    if (!work) return cli_fail("not enough memory to reduce the picture '" + o.input + "'", 1);
     if (image_width(work) == 0 || image_height(work) == 0) {
       image_release(work);
-      return fail("--max-side " + std::to_string(o.max_side) + " leaves nothing of the " +
-                      size_text(width, height) + " picture '" + o.input +
-                      "': use a larger limit",
-                  2);
+      return cli_fail("--max-side " + std::to_string(o.max_side) + " leaves nothing of the " +
+                          cli_size_text(width, height) + " picture '" + o.input +
+                          "': use a larger limit",
+                      2);
     }
   }
 
@@ -203,17 +174,17 @@ int grow_run() {
     sim = nullptr;
   }
   image_release(work);  // the session holds its own reference
-  const std::string memory_message = "cannot grow a pattern on the " + size_text(width, height) +
-                                     " picture '" + o.input +
+  const std::string memory_message = "cannot grow a pattern on the " +
+                                     cli_size_text(width, height) + " picture '" + o.input +
                                      "': not enough memory or threads";
   if (!sim) {
     cli_progress_abandon(bar);
-    return fail(memory_message, 1);
+    return cli_fail(memory_message, 1);
   }
   if (!wait_prepared(sim, bar)) {
     cli_progress_abandon(bar);
     rd_free(sim);
-    return fail(memory_message, 1);
+    return cli_fail(memory_message, 1);
   }
   cli_progress_finish(bar);
 
@@ -221,7 +192,7 @@ int grow_run() {
   if (!wait_steps(sim, o.steps, bar)) {
     cli_progress_abandon(bar);
     rd_free(sim);
-    return fail(memory_message, 1);
+    return cli_fail(memory_message, 1);
   }
   // The worker idles at its limit; the copy only skips while it still holds the planes
   // after the last step, so this settles at once.
@@ -236,13 +207,13 @@ int grow_run() {
   if (reduced) {
     image_s* enlarged = image_resize(result, width, int(height));
     image_release(result);
-    if (!enlarged) return fail(memory_message, 1);
+    if (!enlarged) return cli_fail(memory_message, 1);
     result = enlarged;
   }
 
   bool written = cli_write_picture(result, o.output, &error);
   image_release(result);
-  if (!written) return fail(error, 1);
+  if (!written) return cli_fail(error, 1);
 
   if (o.verbose) {
     double seconds =

@@ -72,49 +72,22 @@ CLI::App* lines_add(CLI::App& app) {
   return sub;
 }
 
-int fail(const std::string& message, int status) {
-  std::fprintf(stderr, "vornix: %s\n", message.c_str());
-  return status;
-}
-
 void report_overall(void* user, float progress) {
   cli_progress_set(static_cast<cli_progress_s*>(user), double(progress));
-}
-
-std::string gigabytes(uint64_t bytes) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f GB", double(bytes) / 1e9);
-  return text;
 }
 
 int lines_run() {
   const lines_options_s& o = options();
   auto start = std::chrono::steady_clock::now();
-  std::string error;
-
-  // Everything that can be known before the work is checked first, so a mistake costs
-  // nothing and an existing output is never touched.
-  if (!cli_picture_type(o.output))
-    return fail("cannot tell what to write to '" + o.output +
-                    "': name the output file .png, .jpg or .jpeg",
-                2);
+  const cli_work_s job = {
+      "drawing lines on", "scale the picture down first",
+      [](uint32_t w, uint32_t h) { return uint64_t(w) * h * LINES_BYTES_PER_PIXEL; }};
   uint32_t width = 0, height = 0;
-  if (!cli_picture_size(o.input, &width, &height, &error)) return fail(error, 1);
-  if (!cli_check_output(o.output, width, height, &error)) return fail(error, 1);
-  uint64_t pixels = uint64_t(width) * height;
-  if (pixels <= CLI_MAX_PIXELS) {
-    uint64_t need = pixels * LINES_BYTES_PER_PIXEL;
-    uint64_t have = cli_memory_bytes();
-    if (need > have)
-      return fail("drawing lines on the " + std::to_string(width) + " x " +
-                      std::to_string(height) + " picture '" + o.input + "' needs about " +
-                      gigabytes(need) + " of memory, but this machine has " +
-                      gigabytes(have) + "; scale the picture down first",
-                  1);
-  }
+  if (int status = cli_preflight(o.input, o.output, &job, &width, &height)) return status;
 
+  std::string error;
   image_s* picture = cli_load_picture(o.input, &error);
-  if (!picture) return fail(error, 1);
+  if (!picture) return cli_fail(error, 1);
 
   cli_progress_s* bar = cli_progress_new("Drawing lines", !o.quiet);
   image_s* drawing = nullptr;
@@ -126,15 +99,15 @@ int lines_run() {
   image_release(picture);
   if (!drawing) {
     cli_progress_abandon(bar);
-    return fail("not enough memory to draw lines on the " + std::to_string(width) + " x " +
-                    std::to_string(height) + " picture '" + o.input + "'",
-                1);
+    return cli_fail("not enough memory to draw lines on the " + cli_size_text(width, height) +
+                        " picture '" + o.input + "'",
+                    1);
   }
   cli_progress_finish(bar);
 
   bool written = cli_write_picture(drawing, o.output, &error);
   image_release(drawing);
-  if (!written) return fail(error, 1);
+  if (!written) return cli_fail(error, 1);
 
   if (o.verbose) {
     double seconds =

@@ -2,11 +2,11 @@
 // the module's about selector.
 #include <SDL.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "app/cli.h"
+#include "app/cli_io.h"
 #include "host/sim_host.h"
 
 namespace {
@@ -33,17 +33,12 @@ CLI::App* about_add(CLI::App& app) {
   return sub;
 }
 
-int fail(const std::string& message) {
-  std::fprintf(stderr, "vornix: %s\n", message.c_str());
-  return 1;
-}
-
 int about_run() {
   const about_options_s& o = options();
   std::string error;
   const std::string path = o.module.empty() ? sim_module_default_path() : o.module;
   sim_module_s* module = sim_module_load(path, &error);
-  if (!module) return fail(error);
+  if (!module) return cli_fail(error, 1);
 
   // The display stays open around the module's own use of it: a bare X server resets when
   // its last client leaves and refuses connections while it does.
@@ -52,7 +47,7 @@ int about_run() {
   bool display = ((x11 && *x11) || (wayland && *wayland)) && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
   if (!display) {
     sim_module_free(module);
-    return fail("the about box needs a display; `vornix --version` works without one");
+    return cli_fail("the about box needs a display; `vornix --version` works without one", 1);
   }
 
   sim_host_s* host = sim_host_new(module->entry);
@@ -61,7 +56,7 @@ int about_run() {
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   sim_module_free(module);
   if (result != 0)
-    return fail("the module's about box failed with result code " + std::to_string(result));
+    return cli_fail("the module's about box failed with result code " + std::to_string(result), 1);
   return 0;
 }
 

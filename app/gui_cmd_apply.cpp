@@ -103,11 +103,6 @@ CLI::App* apply_add(CLI::App& app) {
   return sub;
 }
 
-int fail(const std::string& message, int status) {
-  std::fprintf(stderr, "vornix: %s\n", message.c_str());
-  return status;
-}
-
 // "X,Y,W,H" with whole numbers, W and H at least 1.
 bool parse_selection(const std::string& text, int32_t* x, int32_t* y, int32_t* w, int32_t* h) {
   long v[4];
@@ -244,49 +239,44 @@ int apply_run() {
   std::string error;
 
   // Everything that can be checked is checked before the window opens.
-  if (!cli_picture_type(o.output))
-    return fail(
-        "cannot tell what to write to '" + o.output + "': name the output file .png, .jpg or .jpeg",
-        2);
   uint32_t width = 0, height = 0;
-  if (!cli_picture_size(o.input, &width, &height, &error)) return fail(error, 1);
-  if (!cli_check_output(o.output, width, height, &error)) return fail(error, 1);
+  if (int status = cli_preflight(o.input, o.output, nullptr, &width, &height)) return status;
 
   pi_rect32_s selection = {0, 0, int32_t(height), int32_t(width)};
   if (!o.selection.empty()) {
     int32_t x = 0, y = 0, w = 0, h = 0;
     if (!parse_selection(o.selection, &x, &y, &w, &h))
-      return fail(
+      return cli_fail(
           "--selection takes X,Y,W,H: four whole numbers, width and height at least 1 "
           "(got '" +
               o.selection + "')",
           2);
     int64_t right = int64_t(x) + w, bottom = int64_t(y) + h;
     if (x >= int64_t(width) || y >= int64_t(height) || right <= 0 || bottom <= 0)
-      return fail("the selection " + o.selection + " lies outside the " + std::to_string(width) +
-                      " x " + std::to_string(height) + " picture '" + o.input + "'",
-                  2);
+      return cli_fail("the selection " + o.selection + " lies outside the " +
+                          cli_size_text(width, height) + " picture '" + o.input + "'",
+                      2);
     selection = {y, x, int32_t(std::min<int64_t>(bottom, height)),
                  int32_t(std::min<int64_t>(right, width))};
   }
 
   const std::string module_path = o.module.empty() ? sim_module_default_path() : o.module;
   sim_module_s* module = sim_module_load(module_path, &error);
-  if (!module) return fail(error, 1);
+  if (!module) return cli_fail(error, 1);
 
   std::string why;
   if (!display_open(&why)) {
     sim_module_free(module);
-    return fail("vornix apply needs a display with OpenGL 3.2 for the filter's window (" + why +
-                    "); `vornix grow` and `vornix lines` work without one",
-                1);
+    return cli_fail("vornix apply needs a display with OpenGL 3.2 for the filter's window (" + why +
+                        "); `vornix grow` and `vornix lines` work without one",
+                    1);
   }
 
   image_s* picture = cli_load_picture(o.input, &error);
   if (!picture) {
     display_close();
     sim_module_free(module);
-    return fail(error, 1);
+    return cli_fail(error, 1);
   }
 
   sim_host_s* host = sim_host_new(module->entry);
@@ -315,24 +305,24 @@ int apply_run() {
   if (result == userCanceledErr) {
     // The window could have failed after all (it reads as a cancel): say so when it did.
     if (!display_open(&why)) {
-      status = fail("the filter's window could not be opened (" + why +
-                        "); `vornix grow` and `vornix lines` work without a display",
-                    1);
+      status = cli_fail("the filter's window could not be opened (" + why +
+                            "); `vornix grow` and `vornix lines` work without a display",
+                        1);
     } else {
       display_close();
       std::fprintf(stderr, "cancelled\n");
       status = 3;
     }
   } else if (result != noErr) {
-    status = fail("the filter failed with result code " + std::to_string(result) + "; '" +
-                      o.output + "' was not written",
-                  1);
+    status = cli_fail("the filter failed with result code " + std::to_string(result) + "; '" +
+                          o.output + "' was not written",
+                      1);
   } else {
     image_s* document = sim_host_document_image(host);
     if (!document)
-      status = fail("not enough memory for the filtered picture", 1);
+      status = cli_fail("not enough memory for the filtered picture", 1);
     else if (!cli_write_picture(document, o.output, &error))
-      status = fail(error, 1);
+      status = cli_fail(error, 1);
     image_release(document);
     if (status == 0 && o.verbose) {
       sim_descriptor_s recorded;

@@ -57,28 +57,17 @@ CLI::App* view_add(CLI::App& app) {
   return sub;
 }
 
-int fail(const std::string& message, int status) {
-  std::fprintf(stderr, "vornix: %s\n", message.c_str());
-  return status;
-}
-
 int view_run() {
   const view_options_s& o = options();
-  std::string error;
-
   // The output is checked before the window opens, so a run is never lost at the end.
   uint32_t width = 0, height = 0;
   if (!o.output.empty()) {
-    if (!cli_picture_type(o.output))
-      return fail("cannot tell what to write to '" + o.output +
-                      "': name the output file .png, .jpg or .jpeg",
-                  2);
-    if (!cli_picture_size(o.input, &width, &height, &error)) return fail(error, 1);
-    if (!cli_check_output(o.output, width, height, &error)) return fail(error, 1);
+    if (int status = cli_preflight(o.input, o.output, nullptr, &width, &height)) return status;
   }
 
+  std::string error;
   image_s* picture = cli_load_picture(o.input, &error);
-  if (!picture) return fail(error, 1);
+  if (!picture) return cli_fail(error, 1);
   width = image_width(picture);
   height = image_height(picture);
 
@@ -89,17 +78,17 @@ int view_run() {
   if (!accepted) {
     image_release(result);
     if (const char* why = window_error())
-      return fail(std::string("the view needs a display with OpenGL 3.2: ") + why +
-                      ". `vornix grow` and `vornix lines` work without one",
-                  1);
+      return cli_fail(std::string("the view needs a display with OpenGL 3.2: ") + why +
+                          ". `vornix grow` and `vornix lines` work without one",
+                      1);
     std::fprintf(stderr, "cancelled\n");
     return 3;
   }
-  if (!result) return fail("not enough memory to enlarge the picture back to its size", 1);
+  if (!result) return cli_fail("not enough memory to enlarge the picture back to its size", 1);
 
   int status = 0;
   if (!o.output.empty()) {
-    if (!cli_write_picture(result, o.output, &error)) status = fail(error, 1);
+    if (!cli_write_picture(result, o.output, &error)) status = cli_fail(error, 1);
   }
   image_release(result);
   return status;
