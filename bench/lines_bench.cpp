@@ -1,5 +1,7 @@
 // Flow-guided line drawing: the drawing alone at the interactive size, and the whole
-// windowless batch rendering of a full-size photograph with one and with two pool threads.
+// windowless batch rendering (field, three passes, drawing) of a 1024 × 768 picture and of a
+// full-size photograph, with one and with two pool threads, on the vector level chosen at
+// start-up and on the scalar code.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <stb/stb_image.h>
@@ -12,6 +14,7 @@
 
 #include "image/image.h"
 #include "image/orient.h"
+#include "image/simd.h"
 #include "image/timer.h"
 #include "sim/task.h"
 
@@ -57,6 +60,20 @@ image_s* load_sample(const char* name) {
   return image;
 }
 
+// Forces the vector level of the benchmark's argument (−1: the one chosen at start-up) and
+// puts the previous one back at the end; ok is false, with the benchmark skipped, when this
+// processor lacks it.
+struct bench_level {
+  simd_level saved = simd_active();
+  bool ok;
+  bench_level(benchmark::State& state, int64_t level) {
+    ok = level < 0 || simd_force(static_cast<simd_level>(level));
+    if (!ok) state.SkipWithError("this processor lacks the vector level");
+    state.SetLabel(simd_name(simd_active()));
+  }
+  ~bench_level() { simd_force(saved); }
+};
+
 void BM_LineDrawing(benchmark::State& state) {
   image_s* picture = make_picture(SIZE, SIZE);
   orient_s* field = orient_new(picture);
@@ -98,14 +115,10 @@ double process_cpu_seconds() {
          static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
 }
 
-void BM_BatchDrawingMeadow(benchmark::State& state) {
-  image_s* picture = load_sample("meadow-5312x2988.jpg");
-  if (!picture) {
-    state.SkipWithError("cannot decode samples/meadow-5312x2988.jpg");
-    return;
-  }
+// The batch rendering of one picture with the stage ends on the overall progress.
+void batch_drawing(benchmark::State& state, image_s* picture, int threads_now) {
   const int threads = task_thread_count();
-  task_set_thread_count(static_cast<int>(state.range(0)));
+  task_set_thread_count(threads_now);
   stages_s stages{};
   double cpu = 0;
   for (auto _ : state) {
@@ -117,17 +130,50 @@ void BM_BatchDrawingMeadow(benchmark::State& state) {
     cpu += process_cpu_seconds() - cpu_start;
   }
   task_set_thread_count(threads);
-  state.counters["all_threads_cpu_s"] = cpu;
-  state.counters["threads"] = static_cast<double>(state.range(0));
+  state.counters["all_threads_cpu_s"] = cpu / static_cast<double>(state.iterations());
+  state.counters["threads"] = static_cast<double>(threads_now);
   state.counters["field_s"] = stages.field_end;
   state.counters["etf3_s"] = stages.etf_end - stages.field_end;
   state.counters["lines_s"] = stages.end - stages.etf_end;
+}
+
+// `vornix lines` on a 1024 × 768 picture (coffee.jpg enlarged to that size), two threads.
+void BM_BatchDrawing1024x768(benchmark::State& state) {
+  bench_level level(state, state.range(0));
+  if (!level.ok) return;
+  image_s* sample = load_sample("coffee.jpg");
+  image_s* picture = sample ? image_resize(sample, 1024, 768) : nullptr;
+  image_release(sample);
+  if (!picture) {
+    state.SkipWithError("cannot decode samples/coffee.jpg");
+    return;
+  }
+  batch_drawing(state, picture, 2);
+  image_release(picture);
+}
+BENCHMARK(BM_BatchDrawing1024x768)
+    ->ArgName("simd")
+    ->Arg(-1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_BatchDrawingMeadow(benchmark::State& state) {
+  bench_level level(state, state.range(1));
+  if (!level.ok) return;
+  image_s* picture = load_sample("meadow-5312x2988.jpg");
+  if (!picture) {
+    state.SkipWithError("cannot decode samples/meadow-5312x2988.jpg");
+    return;
+  }
+  batch_drawing(state, picture, static_cast<int>(state.range(0)));
   image_release(picture);
 }
 BENCHMARK(BM_BatchDrawingMeadow)
-    ->ArgName("threads")
-    ->Arg(1)
-    ->Arg(2)
+    ->ArgNames({"threads", "simd"})
+    ->Args({1, -1})
+    ->Args({2, -1})
+    ->Args({2, 0})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

@@ -14,6 +14,7 @@
 
 #include "image/image.h"
 #include "image/orient.h"
+#include "image/simd.h"
 #include "sim/rd.h"
 #include "sim/rd_state.h"
 #include "sim/task.h"
@@ -72,17 +73,36 @@ rd_s* bench_session(uint32_t w, uint32_t h) {
   return sim;
 }
 
+// Forces the vector level of the benchmark's argument (−1: the one chosen at start-up) and
+// puts the previous one back at the end; ok is false, with the benchmark skipped, when this
+// processor lacks it.
+struct bench_level {
+  simd_level saved = simd_active();
+  bool ok;
+  bench_level(benchmark::State& state, int64_t level) {
+    ok = level < 0 || simd_force(static_cast<simd_level>(level));
+    if (!ok) state.SkipWithError("this processor lacks the vector level");
+    state.SetLabel(simd_name(simd_active()));
+  }
+  ~bench_level() { simd_force(saved); }
+};
+
 void BM_Step(benchmark::State& st) {
+  bench_level level(st, st.range(3));
+  if (!level.ok) return;
   const uint32_t w = (uint32_t)st.range(0), h = (uint32_t)st.range(1);
   task_set_thread_count((int)st.range(2));
   rd_s* sim = bench_session(w, h);
   rd_state_s* state = sim->state.load();
-  const int32_t tiles_x = (state->width + 15) / 16, tiles_y = (state->height + 15) / 16;
+  // split −1: as the worker chooses (bands of rows on the vector kernels, tiles on the scalar
+  // one); 0: 16 × 16 tiles; 1: bands of rows.
+  const bool bands = st.range(4) < 0 ? simd_active() != SIMD_SCALAR : st.range(4) != 0;
   const double cpu_start = process_cpu_seconds();
   for (auto _ : st) {
     state->sample_set = (int32_t)rng_upto(&state->rng, 7);
+    rd_step_prepare(state);
     task_group group = nullptr;
-    task_launch(&group, rd_tile_task, sim, tiles_x, tiles_y, 1);
+    rd_step_launch(sim, &group, bands);
     task_sync(group);
     rd_step_finish(state);
     benchmark::DoNotOptimize(state->cur[0]);
@@ -90,6 +110,7 @@ void BM_Step(benchmark::State& st) {
   st.counters["steps_per_s"] = benchmark::Counter((double)st.iterations(),
                                                   benchmark::Counter::kIsRate);
   st.counters["threads"] = (double)st.range(2);
+  st.counters["bands"] = bands ? 1.0 : 0.0;
   st.counters["cpu_ms_per_step"] =
       (process_cpu_seconds() - cpu_start) * 1000.0 / (double)st.iterations();
 }
@@ -116,11 +137,16 @@ BENCHMARK(BM_StepCallerOnly)
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_Step)
-    ->ArgNames({"w", "h", "threads"})
-    ->Args({1024, 1024, 1})
-    ->Args({1024, 1024, 2})
-    ->Args({1024, 768, 1})
-    ->Args({1024, 768, 2})
+    ->ArgNames({"w", "h", "threads", "simd", "split"})
+    ->Args({1024, 1024, 1, -1, -1})
+    ->Args({1024, 1024, 2, -1, -1})
+    ->Args({1024, 768, 1, -1, -1})
+    ->Args({1024, 768, 2, -1, -1})
+    ->Args({1024, 1024, 2, -1, 0})
+    ->Args({1024, 1024, 2, 0, -1})
+    ->Args({1024, 1024, 2, 1, -1})
+    ->Args({1024, 1024, 2, 2, -1})
+    ->Args({1024, 1024, 2, 3, -1})
     ->UseRealTime()
     ->MinTime(3.0)
     ->Unit(benchmark::kMillisecond);

@@ -9,6 +9,8 @@
 #include "image/color.h"
 #include "image/image.h"
 #include "image/orient.h"
+#include "image/orient_simd.h"
+#include "image/simd.h"
 #include "sim/task.h"
 
 static constexpr uint32_t LINES_INK = 0xFF000000u;
@@ -16,23 +18,6 @@ static constexpr uint32_t LINES_PAPER = 0xFFFFFFFFu;
 // Rows per task; bands are launched in batches so that progress can be told between them.
 static constexpr int LINES_BAND_ROWS = 8;
 static constexpr int LINES_BATCH_BANDS = 64;
-
-// Everything a band of rows reads, plus one curve buffer per band of the current batch.
-struct lines_job_s {
-  const orient_s* orient;
-  const float* y;   // luminance
-  const float* yc;  // centre blur
-  const float* ys;  // surround blur
-  const float* ka;  // weights along the flow
-  const float* kx;  // weights across the flow
-  uint32_t* out;
-  int width, height;
-  int flow_half, cross_half;
-  float tau;
-  double threshold;
-  int first_row;  // row of band 0 of the current batch
-  float* curves;  // LINES_BATCH_BANDS buffers of (2 · flow_half + 1) × 4 floats
-};
 
 // Written so that a NaN coordinate lands on 0 instead of reaching the integer conversion.
 static float clamp_coord(float v, float hi) {
@@ -120,13 +105,75 @@ static uint32_t lines_pixel(const lines_job_s* job, int x, int y, float* curve) 
   return LINES_PAPER;
 }
 
-// One band of rows. Each pixel is computed on its own, so the split does not change it.
+// Floats of curve buffer per band: the scalar pixel's curve, or the vector span's scratch.
+static size_t lines_curve_floats(const lines_job_s* job) {
+  const size_t scalar = static_cast<size_t>(2 * job->flow_half + 1) * 4;
+  const size_t vector = lines_scratch_floats(job);
+  return scalar > vector ? scalar : vector;
+}
+
+// The vector kernels read each bilinear corner's three planes, and a field position's two
+// columns of tangents, with one load per lane: the planes and the field are copied
+// interleaved for them, and the three planes are then given back. Without memory for the
+// copies, or on the scalar level, the drawing stays scalar.
+static void lines_interleave(lines_job_s* job, float** y, float** yc, float** ys) {
+  const size_t count = static_cast<size_t>(job->width) * job->height;
+  const simd_level level = simd_active();
+  // The kernels index floats with 32-bit lanes: four per pixel.
+  if (level == SIMD_SCALAR || count == 0 || count >= (size_t{1} << 29)) return;
+  float* ycs = static_cast<float*>(malloc((count + 1) * 4 * sizeof(float)));
+  float* txy = static_cast<float*>(malloc((count + 1) * 2 * sizeof(float)));
+  if (!ycs || !txy) {
+    free(ycs);
+    free(txy);
+    return;
+  }
+  const float* tx = job->orient->tx;
+  const float* ty = job->orient->ty;
+  for (size_t i = 0; i < count; ++i) {
+    ycs[4 * i] = (*y)[i];
+    ycs[4 * i + 1] = (*yc)[i];
+    ycs[4 * i + 2] = (*ys)[i];
+    ycs[4 * i + 3] = 0.0f;
+    txy[2 * i] = tx[i];
+    txy[2 * i + 1] = ty[i];
+  }
+  // Read past the last pixel's next column, never used.
+  for (size_t k = 4 * count; k < 4 * count + 4; ++k) ycs[k] = 0.0f;
+  txy[2 * count] = txy[2 * count + 1] = 0.0f;
+  for (float** plane : {y, yc, ys}) {
+    free(*plane);
+    *plane = nullptr;
+  }
+  job->y = job->yc = job->ys = nullptr;
+  job->ycs = ycs;
+  job->txy = txy;
+  job->level = level;
+}
+
+// A row on the vector kernel the drawing chose; false when it draws with scalar code.
+static bool lines_row_vector(const lines_job_s* job, int y, float* scratch) {
+#if defined(__x86_64__)
+  switch (job->level) {
+    case SIMD_AVX512: lines_span_avx512(job, y, 0, job->width, scratch); return true;
+    case SIMD_AVX2: lines_span_avx2(job, y, 0, job->width, scratch); return true;
+    case SIMD_SSE41: lines_span_sse41(job, y, 0, job->width, scratch); return true;
+    default: break;
+  }
+#endif
+  return false;
+}
+
+// One band of rows. Each pixel is computed on its own, so the split does not change it. The
+// vector kernels compute several pixels of a row at once, each lane exactly as lines_pixel,
+// which stays as their reference and fallback.
 static void lines_band(void* data, int32_t, int32_t, int32_t task_index, int32_t, int32_t,
                        int32_t, int32_t, int32_t, int32_t, int32_t) {
   const lines_job_s* job = static_cast<const lines_job_s*>(data);
-  float* curve = job->curves + static_cast<size_t>(task_index) * (2 * job->flow_half + 1) * 4;
+  float* curve = job->curves + static_cast<size_t>(task_index) * lines_curve_floats(job);
   const int y_begin = job->first_row + task_index * LINES_BAND_ROWS;
   for (int y = y_begin; y < y_begin + LINES_BAND_ROWS && y < job->height; ++y) {
+    if (lines_row_vector(job, y, curve)) continue;
     uint32_t* row = job->out + static_cast<size_t>(y) * job->width;
     for (int x = 0; x < job->width; ++x) row[x] = lines_pixel(job, x, y, curve);
   }
@@ -155,8 +202,17 @@ static image_s* lines_draw(image_s* image, const orient_s* orient, int radius_c,
   float* y = static_cast<float*>(malloc(bytes));
   float* yc = static_cast<float*>(malloc(bytes));
   float* ys = static_cast<float*>(malloc(bytes));
+  lines_job_s job = {};
+  job.orient = orient;
+  job.level = SIMD_SCALAR;
+  job.width = w;
+  job.height = h;
+  job.flow_half = flow_half;
+  job.cross_half = cross_half;
+  job.tau = tau;
+  job.threshold = threshold;
   float* curves = static_cast<float*>(
-      malloc(static_cast<size_t>(LINES_BATCH_BANDS) * (2 * flow_half + 1) * 4 * sizeof(float)));
+      malloc(static_cast<size_t>(LINES_BATCH_BANDS) * lines_curve_floats(&job) * sizeof(float)));
   float* ka = nullptr;
   float* kx = nullptr;
   image_s* out = nullptr;
@@ -185,12 +241,18 @@ static image_s* lines_draw(image_s* image, const orient_s* orient, int radius_c,
   }
   image_unlock(image, false);
   if (count) {
-    blur_binomial(w, h, yc, radius_c);
-    blur_binomial(w, h, ys, radius_s);
+    orient_blur(w, h, yc, radius_c);
+    orient_blur(w, h, ys, radius_s);
   }
 
-  lines_job_s job = {orient,    y,          yc,  ys, ka, kx, image_lock(out), w, h, flow_half,
-                     cross_half, tau, threshold, 0, curves};
+  job.y = y;
+  job.yc = yc;
+  job.ys = ys;
+  lines_interleave(&job, &y, &yc, &ys);
+  job.ka = ka;
+  job.kx = kx;
+  job.out = image_lock(out);
+  job.curves = curves;
   const int bands = (h + LINES_BAND_ROWS - 1) / LINES_BAND_ROWS;
   for (int band = 0; band < bands; band += LINES_BATCH_BANDS) {
     const int batch = bands - band < LINES_BATCH_BANDS ? bands - band : LINES_BATCH_BANDS;
@@ -206,6 +268,8 @@ static image_s* lines_draw(image_s* image, const orient_s* orient, int radius_c,
   free(y);
   free(yc);
   free(ys);
+  free(const_cast<float*>(job.ycs));
+  free(const_cast<float*>(job.txy));
   free(curves);
   free(ka);
   free(kx);

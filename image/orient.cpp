@@ -1,5 +1,7 @@
 // The orientation record: gradient, smoothed structure tensor and its closed-form
 // eigen-decomposition per pixel, and the clamped and bilinear reads of the tangent field.
+// The vector kernels (orient_simd_<level>.cpp) compute the same floats several pixels at a
+// time; the loops here are their reference and fallback.
 #include "image/orient.h"
 
 #include <cmath>
@@ -10,6 +12,8 @@
 #include "image/color.h"
 #include "image/debug.h"
 #include "image/image.h"
+#include "image/orient_simd.h"
+#include "image/simd.h"
 #include "image/timer.h"
 
 // The ten planes in field order, so that allocation and freeing walk the same list.
@@ -80,8 +84,32 @@ static void orient_gradient(orient_s* o, const uint32_t* pixels) {
 }
 
 // (b, a) is the eigenvector of the smaller eigenvalue: the direction of least change.
-static void orient_eigen(orient_s* o, size_t count) {
-  for (size_t i = 0; i < count; ++i) {
+// The gradient on the vector kernel of the level in use, from a luminance plane converted
+// once (the scalar gradient converts every neighbour again, to the same value). False when
+// there is no vector kernel or no memory for the plane.
+static bool orient_gradient_vector(orient_s* o, const uint32_t* pixels, size_t count) {
+#if defined(__x86_64__)
+  const simd_level level = simd_active();
+  if (level == SIMD_SCALAR) return false;
+  float* luma = static_cast<float*>(malloc(count * sizeof(float)));
+  if (!luma) return false;
+  for (size_t i = 0; i < count; ++i) luma[i] = color_luma(pixels[i]);
+  bool done = false;
+  switch (level) {
+    case SIMD_AVX512: done = orient_gradient_avx512(o, luma); break;
+    case SIMD_AVX2: done = orient_gradient_avx2(o, luma); break;
+    default: done = orient_gradient_sse41(o, luma); break;
+  }
+  free(luma);
+  return done;
+#else
+  return false;
+#endif
+}
+
+// Pixels from `first` on; the vector kernels do the whole vectors before it.
+static void orient_eigen(orient_s* o, size_t first, size_t count) {
+  for (size_t i = first; i < count; ++i) {
     float e = o->sxx[i], f = o->sxy[i], g = o->syy[i];
     float diff = g - e;
     float t = std::sqrt((f * 4.0f) * f + diff * diff);
@@ -110,7 +138,7 @@ void orient_compute(orient_s* orient, int radius, progress_fn progress, void* us
   const size_t count = static_cast<size_t>(w) * h;
 
   const uint32_t* pixels = image_lock(orient->image);
-  if (count) orient_gradient(orient, pixels);
+  if (count && !orient_gradient_vector(orient, pixels, count)) orient_gradient(orient, pixels);
   image_unlock(orient->image, false);
   orient_report(progress, user, 0.333f);
 
@@ -121,13 +149,22 @@ void orient_compute(orient_s* orient, int radius, progress_fn progress, void* us
     orient->sxy[i] = gy * gx;
   }
   if (count) {
-    blur_binomial(w, h, orient->sxx, radius);
-    blur_binomial(w, h, orient->syy, radius);
-    blur_binomial(w, h, orient->sxy, radius);
+    orient_blur(w, h, orient->sxx, radius);
+    orient_blur(w, h, orient->syy, radius);
+    orient_blur(w, h, orient->sxy, radius);
   }
   orient_report(progress, user, 0.666f);
 
-  orient_eigen(orient, count);
+  size_t first = 0;
+#if defined(__x86_64__)
+  switch (simd_active()) {
+    case SIMD_AVX512: first = orient_eigen_avx512(orient, count); break;
+    case SIMD_AVX2: first = orient_eigen_avx2(orient, count); break;
+    case SIMD_SSE41: first = orient_eigen_sse41(orient, count); break;
+    default: break;
+  }
+#endif
+  orient_eigen(orient, first, count);
   orient_report(progress, user, 1.0f);
   debug_print("Complex compute took %g seconds.\n", timer_seconds() - start);
 }

@@ -9,9 +9,14 @@
 #include "image/debug.h"
 #include "image/image.h"
 #include "image/orient.h"
+#include "image/simd.h"
 #include "sim/rd_state.h"
 
 static constexpr int32_t RD_TILE = 16;
+// Rows per task of the vector kernels: whole rows, so that the samples of neighbouring pixel
+// groups share cache lines, as 16-pixel-wide tiles do not (step_bench's split argument shows
+// the difference); every pixel's value is the same either way.
+static constexpr int32_t RD_BAND_ROWS = 4;
 static constexpr int RD_PREPARE_PASSES = 8;
 static constexpr auto RD_IDLE_SLICE = std::chrono::milliseconds(10);
 
@@ -104,9 +109,25 @@ void rd_tile_task(void* data, int32_t thread_index, int32_t thread_count, int32_
   rd_tile_update(state, RD_TILE * index0, RD_TILE * index1, RD_TILE, RD_TILE);
 }
 
+void rd_band_task(void* data, int32_t thread_index, int32_t thread_count, int32_t task_index,
+                  int32_t task_count, int32_t index0, int32_t index1, int32_t index2,
+                  int32_t count0, int32_t count1, int32_t count2) {
+  rd_s* sim = (rd_s*)data;
+  rd_state_s* state = sim->state.load(std::memory_order_relaxed);  // ordered by the launch
+  rd_tile_update(state, 0, RD_BAND_ROWS * index1, state->width, RD_BAND_ROWS);
+}
+
+void rd_step_launch(rd_s* sim, task_group* group, bool bands) {
+  const rd_state_s* state = sim->state.load(std::memory_order_relaxed);
+  if (bands) {
+    task_launch(group, rd_band_task, sim, 1, (state->height + RD_BAND_ROWS - 1) / RD_BAND_ROWS, 1);
+  } else {
+    task_launch(group, rd_tile_task, sim, (state->width + RD_TILE - 1) / RD_TILE,
+                (state->height + RD_TILE - 1) / RD_TILE, 1);
+  }
+}
+
 static void rd_worker_loop(rd_s* sim, rd_state_s* state) {
-  const int32_t tiles_x = (state->width + RD_TILE - 1) / RD_TILE;
-  const int32_t tiles_y = (state->height + RD_TILE - 1) / RD_TILE;
   while (!sim->stop.load()) {
     // A restart from noise happens here, between two steps, so the window never writes
     // the planes or draws from the generator; the lock keeps a display copy whole.
@@ -120,8 +141,9 @@ static void rd_worker_loop(rd_s* sim, rd_state_s* state) {
       continue;
     }
     state->sample_set = (int32_t)rng_upto(&state->rng, 7);
+    rd_step_prepare(state);  // the wrapped copy the tiles read
     task_group group = nullptr;
-    task_launch(&group, rd_tile_task, sim, tiles_x, tiles_y, 1);
+    rd_step_launch(sim, &group, simd_active() != SIMD_SCALAR);
     task_sync(group);
     // The display copy takes this lock too: it sees the planes either before the exchange
     // or after the stretch, together with the matching step count.

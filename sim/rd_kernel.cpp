@@ -1,11 +1,17 @@
 // The tile kernel: the activator–inhibitor rule per pixel (two turned ellipse means) and the
 // end of a step (plane exchange and stretch back to [−1, 1]). Every float operation keeps
-// the order and precision below: results are compared bit for bit.
+// the order and precision below: results are compared bit for bit. The vector kernels
+// (rd_kernel_simd_<level>.cpp) run the same operations on several pixels at once, reading a
+// copy of the plane with a wrapped border; this code is their reference and fallback.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 #include "image/orient.h"
+#include "image/simd.h"
+#include "sim/rd_kernel_simd.h"
 #include "sim/rd_state.h"
 
 // The exact remainder in 0…n − 1. Only reached when one wrap is not enough, which happens
@@ -66,7 +72,7 @@ static float rd_ellipse_sum(const rd_state_s* state, int32_t x, int32_t y, float
 
 // The largest coordinate magnitude among the current set's points: 1 for points inside
 // the ellipse; infinite when a point is not a number.
-static float rd_set_extent(const rd_state_s* state) {
+float rd_set_extent(const rd_state_s* state) {
   const float(*points)[2] = state->samples + 64 * state->sample_set;
   float extent = 0.0f;
   for (int32_t j = 0; j < 64; j++) {
@@ -105,38 +111,154 @@ float rd_ellipse_mean(const rd_state_s* state, int32_t x, int32_t y, float r, fl
   return rd_ellipse_mean_within(state, x, y, r, dir_x, dir_y, rd_set_extent(state));
 }
 
-void rd_tile_update(rd_state_s* state, int32_t x0, int32_t y0, int32_t tile_w,
-                    int32_t tile_h) {
-  const int32_t w = state->width;
-  const int32_t h = state->height;
-  const float radius = (float)state->radius;
-  const float delta = state->delta;
-  const float* cur = state->cur;
-  const float* scale = state->scale;
-  float* next = state->next;
-  const float extent = rd_set_extent(state);  // one set for the whole step
-  const int32_t x_end = x0 + tile_w;
-  const int32_t y_end = y0 + tile_h;
-  for (int32_t y = y0 < 0 ? 0 : y0; y < h && y < y_end; y++) {
-    for (int32_t x = x0 < 0 ? 0 : x0; x < w && x < x_end; x++) {
-      const size_t i = (size_t)y * (size_t)w + (size_t)x;
-      float r = radius * scale[i];
-      if (!(r >= 3.0f)) r = 3.0f;  // also a NaN scale
-      float dir_x = 0.0f, dir_y = 0.0f;  // no field yet: no direction
-      if (state->orient) {
-        const orient_sample_s o = orient_at(state->orient, x, y);
-        dir_x = o.tx;
-        dir_y = o.ty;
-      }
-      const float a = rd_ellipse_mean_within(state, x, y, r, dir_x, dir_y, extent);
-      const float b = rd_ellipse_mean_within(state, x, y, r * 2.0f, dir_x, dir_y, extent);
-      // Equal means and NaN comparisons take the falling branch.
-      next[i] = a > b ? delta + cur[i] : -delta + cur[i];
+float rd_pixel_next(const rd_state_s* state, int32_t x, int32_t y, float extent) {
+  const size_t i = (size_t)y * (size_t)state->width + (size_t)x;
+  float r = (float)state->radius * state->scale[i];
+  if (!(r >= 3.0f)) r = 3.0f;  // also a NaN scale
+  float dir_x = 0.0f, dir_y = 0.0f;  // no field yet: no direction
+  if (state->orient) {
+    const orient_sample_s o = orient_at(state->orient, x, y);
+    dir_x = o.tx;
+    dir_y = o.ty;
+  }
+  const float a = rd_ellipse_mean_within(state, x, y, r, dir_x, dir_y, extent);
+  const float b = rd_ellipse_mean_within(state, x, y, r * 2.0f, dir_x, dir_y, extent);
+  // Equal means and NaN comparisons take the falling branch.
+  return a > b ? state->delta + state->cur[i] : -state->delta + state->cur[i];
+}
+
+// The exact remainder in 0 … n − 1, for coordinates of any size.
+static inline int32_t rd_mod(int64_t p, int32_t n) {
+  const int64_t m = p % n;
+  return (int32_t)(m < 0 ? m + n : m);
+}
+
+// Floats per padded row: the border on both sides, rounded up to an odd number of 64-byte
+// cache lines, so that the rows an ellipse spans spread over all the cache sets instead of
+// piling onto a few (as a multiple of 4 KiB would).
+static int64_t rd_pad_stride(int32_t w) {
+  int64_t lines = ((int64_t)w + 2 * RD_PAD + 15) / 16;
+  if (lines % 2 == 0) lines += 1;
+  return lines * 16;
+}
+
+// Rows y0 − RD_PAD … y1 + RD_PAD − 1 and columns x0 − RD_PAD … x1 + RD_PAD − 1 of the torus
+// cur into out (stride floats a row).
+static void rd_pad_copy(const rd_state_s* state, float* out, int64_t stride, int32_t x0,
+                        int32_t y0, int32_t x1, int32_t y1) {
+  const int32_t w = state->width, h = state->height;
+  const int32_t cols = x1 - x0 + 2 * RD_PAD;
+  for (int32_t py = y0 - RD_PAD; py < y1 + RD_PAD; py++) {
+    const float* src = state->cur + (size_t)rd_mod(py, h) * (size_t)w;
+    float* dst = out + (int64_t)(py - (y0 - RD_PAD)) * stride;
+    int32_t k = 0;
+    // Whole runs of the source row where the columns do not wrap within them.
+    while (k < cols) {
+      const int32_t sx = rd_mod((int64_t)x0 - RD_PAD + k, w);
+      const int32_t run = w - sx < cols - k ? w - sx : cols - k;
+      std::memcpy(dst + k, src + sx, (size_t)run * sizeof(float));
+      k += run;
     }
   }
 }
 
+bool rd_step_prepare(rd_state_s* state) {
+  state->pad_ready = false;
+  const int32_t w = state->width, h = state->height;
+  if (w <= 0 || h <= 0) return false;
+  const int64_t stride = rd_pad_stride(w);
+  const int64_t floats = stride * ((int64_t)h + 2 * RD_PAD);
+  // The vector kernel indexes the copy with 32-bit lanes.
+  if (floats >= INT32_MAX) return false;
+  if (!state->pad || state->pad_stride != stride) {
+    // Same size every step: allocated once, or again only when the plane changed size.
+    free(state->pad);
+    state->pad = (float*)malloc((size_t)floats * sizeof(float));
+    state->pad_stride = state->pad ? (int32_t)stride : 0;
+    if (!state->pad) return false;
+  }
+  rd_pad_copy(state, state->pad, stride, 0, 0, w, h);
+  state->pad_ready = true;
+  return true;
+}
+
+// The tile on the vector kernel of the level in use, reading the step's padded copy, or a
+// padded copy of the tile's surroundings when the step was not prepared. False when there
+// is no vector kernel (scalar level, another processor) or no memory for the copy.
+static bool rd_tile_vector(rd_state_s* state, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+#if defined(__x86_64__)
+  const simd_level level = simd_active();
+  if (level == SIMD_SCALAR) return false;
+  float* window = nullptr;
+  rd_pad_view_s view;
+  if (state->pad_ready) {
+    view = {state->pad, state->pad_stride, RD_PAD, RD_PAD};
+  } else {
+    const int64_t stride = (int64_t)(x1 - x0) + 2 * RD_PAD;
+    const int64_t floats = stride * ((int64_t)(y1 - y0) + 2 * RD_PAD);
+    if (floats >= INT32_MAX) return false;
+    window = (float*)malloc((size_t)floats * sizeof(float));
+    if (!window) return false;
+    rd_pad_copy(state, window, stride, x0, y0, x1, y1);
+    view = {window, (int32_t)stride, RD_PAD - x0, RD_PAD - y0};
+  }
+  switch (level) {
+    case SIMD_AVX512: rd_tile_avx512(state, &view, x0, y0, x1, y1); break;
+    case SIMD_AVX2: rd_tile_avx2(state, &view, x0, y0, x1, y1); break;
+    default: rd_tile_sse41(state, &view, x0, y0, x1, y1); break;
+  }
+  free(window);
+  return true;
+#else
+  return false;
+#endif
+}
+
+void rd_tile_update(rd_state_s* state, int32_t x0, int32_t y0, int32_t tile_w,
+                    int32_t tile_h) {
+  const int32_t w = state->width;
+  const int32_t h = state->height;
+  const int32_t xa = x0 < 0 ? 0 : x0, ya = y0 < 0 ? 0 : y0;
+  const int32_t xb = (int64_t)x0 + tile_w < w ? x0 + tile_w : w;
+  const int32_t yb = (int64_t)y0 + tile_h < h ? y0 + tile_h : h;
+  if (xa >= xb || ya >= yb) return;
+  // The vector kernels compute several pixels of a row at once, each lane exactly as
+  // rd_pixel_next, which stays as their reference and fallback.
+  if (rd_tile_vector(state, xa, ya, xb, yb)) return;
+  const float extent = rd_set_extent(state);  // one set for the whole step
+  for (int32_t y = ya; y < yb; y++)
+    for (int32_t x = xa; x < xb; x++) state->next[(size_t)y * (size_t)w + (size_t)x] =
+        rd_pixel_next(state, x, y, extent);
+}
+
+// The range of the plane on the vector level; false on the scalar level.
+static bool rd_range_vector(simd_level level, const float* p, size_t n, float* lo, float* hi) {
+#if defined(__x86_64__)
+  switch (level) {
+    case SIMD_AVX512: rd_range_avx512(p, n, lo, hi); return true;
+    case SIMD_AVX2: rd_range_avx2(p, n, lo, hi); return true;
+    case SIMD_SSE41: rd_range_sse41(p, n, lo, hi); return true;
+    default: break;
+  }
+#endif
+  return false;
+}
+
+// The stretch on the vector level; false on the scalar level.
+static bool rd_stretch_vector(simd_level level, float* p, size_t n, float lo, float k) {
+#if defined(__x86_64__)
+  switch (level) {
+    case SIMD_AVX512: rd_stretch_avx512(p, n, lo, k); return true;
+    case SIMD_AVX2: rd_stretch_avx2(p, n, lo, k); return true;
+    case SIMD_SSE41: rd_stretch_sse41(p, n, lo, k); return true;
+    default: break;
+  }
+#endif
+  return false;
+}
+
 void rd_step_finish(rd_state_s* state) {
+  state->pad_ready = false;  // cur is about to change
   float* swap = state->cur;
   state->cur = state->next;
   state->next = swap;
@@ -145,14 +267,20 @@ void rd_step_finish(rd_state_s* state) {
   float* cur = state->cur;
   // Starting at (1, −1) keeps lo ≤ 1 and hi ≥ −1 and leaves an empty plane alone.
   float lo = 1.0f, hi = -1.0f;
-  for (size_t i = 0; i < count; i++) {
-    const float v = cur[i];
-    if (v < lo) lo = v;
-    if (v > hi) hi = v;
+  // The vector passes give the same bits (see rd_kernel_lanes.h); the loops here are their
+  // reference and fallback.
+  const simd_level level = simd_active();
+  if (!rd_range_vector(level, cur, count, &lo, &hi)) {
+    for (size_t i = 0; i < count; i++) {
+      const float v = cur[i];
+      if (v < lo) lo = v;
+      if (v > hi) hi = v;
+    }
   }
   const float d = hi - lo;
   if (!((double)d > 0.01)) return;  // a nearly flat plane is left as it is
   const float k = (float)(1.0 / (double)d);
+  if (rd_stretch_vector(level, cur, count, lo, k)) return;
   for (size_t i = 0; i < count; i++) cur[i] = (float)((double)((cur[i] - lo) * k) * 2.0 - 1.0);
 }
 
@@ -160,6 +288,7 @@ void rd_state_step(rd_state_s* state) {
   state->sample_set = (int32_t)rng_upto(&state->rng, 7);
   const int32_t tiles_x = (state->width + 15) / 16;
   const int32_t tiles_y = (state->height + 15) / 16;
+  rd_step_prepare(state);
   for (int32_t ty = 0; ty < tiles_y; ty++)
     for (int32_t tx = 0; tx < tiles_x; tx++) rd_tile_update(state, 16 * tx, 16 * ty, 16, 16);
   rd_step_finish(state);

@@ -76,6 +76,7 @@ void rd_state_free(rd_state_s* state) {
   free(state->cur);
   free(state->next);
   free(state->scale);
+  free(state->pad);
   orient_free(state->orient);
   free(state);
 }
@@ -90,6 +91,7 @@ bool rd_state_load_image(rd_state_s* state, image_s* image) {
       (int64_t)image_height(image) != state->height)
     return false;
   size_t count = (size_t)state->width * (size_t)state->height;
+  state->pad_ready = false;  // the padded copy no longer shows cur
   const uint32_t* pixels = image_lock(image);
   for (size_t i = 0; i < count; i++) {
     state->scale[i] = color_luma(pixels[i]);
@@ -105,6 +107,7 @@ bool rd_state_load_image(rd_state_s* state, image_s* image) {
 }
 
 void rd_state_randomize(rd_state_s* state) {
+  state->pad_ready = false;  // the padded copy no longer shows cur
   size_t count = (size_t)state->width * (size_t)state->height;
   for (size_t i = 0; i < count; i++) state->cur[i] = rng_signed(&state->rng);
 }

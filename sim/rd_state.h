@@ -19,6 +19,11 @@ struct rd_state_s {
   rng_s rng;
   int32_t sample_set;      // 0…7, the set of the step in progress
   orient_s* orient;        // owned; null until loaded from a picture
+  // cur with a wrapped border for the vector tile kernel (rd_step_prepare); owned, made on
+  // the first step. Read by the tiles only while pad_ready, which the step's end clears.
+  float* pad;
+  int32_t pad_stride;      // floats per padded row
+  bool pad_ready;
 };
 
 // ---- Records ---------------------------------------------------------------------------
@@ -47,7 +52,12 @@ float rd_ellipse_mean(const rd_state_s* state, int32_t x, int32_t y, float r, fl
 // next for the pixels of one tile (cut at the plane's edges). Without a field (orient null)
 // every pixel has no direction.
 void rd_tile_update(rd_state_s* state, int32_t x0, int32_t y0, int32_t tile_w, int32_t tile_h);
+// Copies cur, with its border wrapped around, for the tiles of the step about to run (on the
+// worker, before launching them); without it the tiles read cur itself, more slowly. False
+// when the copy cannot be had (the tiles then read cur).
+bool rd_step_prepare(rd_state_s* state);
 // Exchanges cur and next and renormalises cur to [−1, 1] when its span exceeds 0.01.
 void rd_step_finish(rd_state_s* state);
-// One whole step on the calling thread: set, every tile, finish (for tests and references).
+// One whole step on the calling thread: set, prepare, every tile, finish (for tests and
+// references).
 void rd_state_step(rd_state_s* state);

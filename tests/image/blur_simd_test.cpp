@@ -1,0 +1,53 @@
+// The binomial blur of the structure tensor and the line drawing on every vector level
+// against blur_binomial, plane for plane with memcmp: odd sizes, planes narrower than a
+// vector or than the kernel, and radii from 0 up.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "image/blur.h"
+#include "image/orient_simd.h"
+#include "image/simd.h"
+
+namespace {
+
+struct level_guard {
+  simd_level saved = simd_active();
+  ~level_guard() { simd_force(saved); }
+};
+
+struct blur_case {
+  int w, h, r;
+};
+
+class BlurSimd : public ::testing::TestWithParam<blur_case> {};
+
+TEST_P(BlurSimd, EveryLevelBlursLikeBlurBinomial) {
+  level_guard guard;
+  const blur_case c = GetParam();
+  std::vector<float> plane(static_cast<size_t>(c.w) * c.h);
+  for (size_t i = 0; i < plane.size(); ++i)
+    plane[i] = std::sin(static_cast<float>(i) * 0.37f) * std::cos(static_cast<float>(i % 7));
+  std::vector<float> want = plane;
+  blur_binomial(c.w, c.h, want.data(), c.r);
+  for (int level = SIMD_SSE41; level <= simd_best(); ++level) {
+    simd_force(static_cast<simd_level>(level));
+    std::vector<float> got = plane;
+    orient_blur(c.w, c.h, got.data(), c.r);
+    for (size_t i = 0; i < got.size(); ++i)
+      ASSERT_EQ(std::memcmp(&got[i], &want[i], sizeof(float)), 0)
+          << simd_name(static_cast<simd_level>(level)) << " at (" << i % c.w << ", "
+          << i / c.w << "): " << got[i] << ", scalar " << want[i];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, BlurSimd,
+                         ::testing::Values(blur_case{1, 1, 3}, blur_case{5, 3, 13},
+                                           blur_case{33, 17, 13}, blur_case{17, 40, 3},
+                                           blur_case{64, 9, 0}, blur_case{1021, 7, 8},
+                                           blur_case{3, 50, 5}));
+
+}  // namespace

@@ -1,0 +1,109 @@
+// The line drawing and the batch rendering on every vector level against the scalar drawing,
+// word for word: odd sizes, pictures smaller than a vector, curves that leave the picture,
+// and no flow or cross samples at all.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "image/image.h"
+#include "image/orient.h"
+#include "image/simd.h"
+
+namespace {
+
+struct level_guard {
+  simd_level saved = simd_active();
+  ~level_guard() { simd_force(saved); }
+};
+
+// Rings, a bar and fine noise: lines in every direction, flat patches, and whole-pixel
+// positions along straight runs.
+image_s* scene(int w, int h) {
+  image_s* image = image_new(static_cast<uint32_t>(w), static_cast<uint32_t>(h));
+  uint32_t* p = image_lock(image);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const float dx = static_cast<float>(x) - 0.4f * static_cast<float>(w);
+      const float dy = static_cast<float>(y) - 0.5f * static_cast<float>(h);
+      int v = static_cast<int>(std::sqrt(dx * dx + dy * dy)) % 9 < 2 ? 40 : 200;
+      if (std::abs(x - 2 * y + 10) < 3) v = 90;
+      v += (x * 7 + y * 3) % 11;
+      const uint32_t b = static_cast<uint32_t>(v);
+      p[y * w + x] = 0xFF000000u | b << 16 | (b * 7 / 8) << 8 | (b * 3 / 4);
+    }
+  }
+  image_unlock(image, true);
+  return image;
+}
+
+std::vector<uint32_t> words_of(image_s* image) {
+  if (!image) return {};
+  const uint32_t* p = image_lock(image);
+  std::vector<uint32_t> v(p, p + static_cast<size_t>(image_width(image)) * image_height(image));
+  image_unlock(image, false);
+  image_release(image);
+  return v;
+}
+
+struct drawing_case {
+  int w, h, rc, rs, n, m;
+  float tau, threshold;
+};
+
+class LinesSimd : public ::testing::TestWithParam<drawing_case> {};
+
+TEST_P(LinesSimd, EveryLevelDrawsLikeTheScalarDrawing) {
+  level_guard guard;
+  const drawing_case c = GetParam();
+  image_s* picture = scene(c.w, c.h);
+  simd_force(SIMD_SCALAR);
+  orient_s* field = orient_new(picture);
+  orient_compute(field, 3, nullptr, nullptr);
+  orient_etf(field, 5);
+  const std::vector<uint32_t> want = words_of(
+      image_line_drawing(picture, field, c.rc, c.rs, c.n, c.m, c.tau, c.threshold));
+  ASSERT_EQ(want.size(), static_cast<size_t>(c.w) * c.h);
+  for (int level = SIMD_SSE41; level <= simd_best(); ++level) {
+    ASSERT_TRUE(simd_force(static_cast<simd_level>(level)));
+    const std::vector<uint32_t> got = words_of(
+        image_line_drawing(picture, field, c.rc, c.rs, c.n, c.m, c.tau, c.threshold));
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < got.size(); ++i)
+      ASSERT_EQ(got[i], want[i]) << simd_name(static_cast<simd_level>(level)) << " at ("
+                                 << i % c.w << ", " << i / c.w << ")";
+  }
+  orient_free(field);
+  image_release(picture);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parameters, LinesSimd,
+    ::testing::Values(drawing_case{83, 57, 5, 8, 8, 2, 0.98f, 0.9999f},
+                      drawing_case{33, 17, 5, 8, 8, 2, 0.98f, 0.9999f},
+                      drawing_case{5, 3, 5, 8, 8, 2, 0.98f, 0.9999f},
+                      drawing_case{1, 1, 5, 8, 8, 2, 0.98f, 0.9999f},
+                      drawing_case{40, 70, 1, 3, 3, 1, 0.9f, 0.99f},
+                      drawing_case{61, 13, 2, 6, 0, 0, 0.98f, 0.9999f},
+                      drawing_case{131, 2, 3, 4, 12, 3, 0.95f, 0.999f}));
+
+// The whole windowless rendering: field, passes, and drawing.
+TEST(LinesSimd, BatchRenderingIsTheSameOnEveryLevel) {
+  level_guard guard;
+  image_s* picture = scene(97, 61);
+  simd_force(SIMD_SCALAR);
+  const std::vector<uint32_t> want =
+      words_of(image_batch_drawing(picture, nullptr, nullptr, nullptr, nullptr));
+  size_t ink = 0;
+  for (uint32_t v : want) ink += v == 0xFF000000u;
+  EXPECT_GT(ink, 0u) << "the scene must draw some lines";
+  for (int level = SIMD_SSE41; level <= simd_best(); ++level) {
+    simd_force(static_cast<simd_level>(level));
+    EXPECT_EQ(words_of(image_batch_drawing(picture, nullptr, nullptr, nullptr, nullptr)), want)
+        << simd_name(static_cast<simd_level>(level));
+  }
+  image_release(picture);
+}
+
+}  // namespace

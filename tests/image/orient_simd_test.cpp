@@ -1,0 +1,83 @@
+// The structure tensor on every vector level against the scalar code, all ten planes byte
+// for byte: odd sizes, pictures narrower than a vector, one-pixel pictures, radii 0 … 13.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "image/image.h"
+#include "image/orient.h"
+#include "image/simd.h"
+
+namespace {
+
+struct level_guard {
+  simd_level saved = simd_active();
+  ~level_guard() { simd_force(saved); }
+};
+
+// Noise with flat patches and a hard edge: gradients of every size and exactly zero ones.
+image_s* noisy_picture(int w, int h) {
+  image_s* image = image_new(static_cast<uint32_t>(w), static_cast<uint32_t>(h));
+  uint32_t* p = image_lock(image);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      uint32_t v = static_cast<uint32_t>(x) * 73856093u ^ static_cast<uint32_t>(y) * 19349663u;
+      v ^= v >> 13;
+      v *= 0x5bd1e995u;
+      v ^= v >> 15;
+      if ((x / 5 + y / 4) % 3 == 0) v = x < w / 2 ? 0x202020u : 0xE0E0E0u;
+      p[y * w + x] = 0xFF000000u | (v & 0xFFFFFF);
+    }
+  }
+  image_unlock(image, true);
+  return image;
+}
+
+std::vector<float> planes_of(const orient_s* o) {
+  const size_t n = static_cast<size_t>(o->width) * o->height;
+  std::vector<float> all;
+  for (const float* p : {o->mag, o->gx, o->gy, o->sxx, o->syy, o->sxy, o->tx, o->ty, o->lmin,
+                         o->lmax})
+    all.insert(all.end(), p, p + n);
+  return all;
+}
+
+struct compute_case {
+  int w, h, radius;
+};
+
+class OrientSimd : public ::testing::TestWithParam<compute_case> {};
+
+TEST_P(OrientSimd, EveryLevelComputesTheScalarPlanes) {
+  level_guard guard;
+  const compute_case c = GetParam();
+  image_s* picture = noisy_picture(c.w, c.h);
+  orient_s* o = orient_new(picture);
+  simd_force(SIMD_SCALAR);
+  orient_compute(o, c.radius, nullptr, nullptr);
+  const std::vector<float> want = planes_of(o);
+  const char* names[] = {"mag", "gx", "gy", "sxx", "syy", "sxy", "tx", "ty", "lmin", "lmax"};
+  const size_t n = static_cast<size_t>(c.w) * c.h;
+  for (int level = SIMD_SSE41; level <= simd_best(); ++level) {
+    simd_force(static_cast<simd_level>(level));
+    orient_compute(o, c.radius, nullptr, nullptr);
+    const std::vector<float> got = planes_of(o);
+    for (size_t i = 0; i < got.size(); ++i)
+      ASSERT_EQ(std::memcmp(&got[i], &want[i], sizeof(float)), 0)
+          << simd_name(static_cast<simd_level>(level)) << ": " << names[i / n] << " at ("
+          << (i % n) % c.w << ", " << (i % n) / c.w << ") is " << got[i] << ", scalar "
+          << want[i];
+  }
+  orient_free(o);
+  image_release(picture);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, OrientSimd,
+                         ::testing::Values(compute_case{1, 1, 3}, compute_case{5, 3, 13},
+                                           compute_case{33, 17, 13}, compute_case{17, 1, 3},
+                                           compute_case{1, 23, 2}, compute_case{64, 48, 0},
+                                           compute_case{1021, 37, 3}));
+
+}  // namespace

@@ -1,0 +1,233 @@
+// The tile kernel and the step's end on every vector level against the scalar kernel, plane
+// for plane with memcmp: every sample set, random and smooth direction fields, sizes that are
+// not whole vectors or tiles, planes under 40 pixels (where the wrap is a full modulo), pixels
+// whose ellipse outgrows the padded border, and steps with and without the padded copy.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "image/image.h"
+#include "image/orient.h"
+#include "image/simd.h"
+#include "sim/rd_state.h"
+
+namespace {
+
+struct level_guard {
+  simd_level saved = simd_active();
+  ~level_guard() { simd_force(saved); }
+};
+
+uint32_t hash(uint32_t v) {
+  v ^= v >> 16;
+  v *= 0x7feb352du;
+  v ^= v >> 15;
+  v *= 0x846ca68bu;
+  v ^= v >> 16;
+  return v;
+}
+
+float unit_noise(uint32_t i, uint32_t salt) {
+  return static_cast<float>(hash(i * 7u + salt) & 0xFFFFFF) / 16777216.0f;
+}
+
+enum field_kind { RANDOM, SMOOTH, NONE };
+
+// A seeded state of w × h over a grey picture, with a pattern in [−1, 1], scale in [0, 1] and
+// a direction field set by hand.
+struct plane_s {
+  image_s* picture = nullptr;
+  rd_state_s* s = nullptr;
+  plane_s(int32_t w, int32_t h, field_kind kind) {
+    std::vector<uint32_t> words((size_t)w * h, 0xFF808080u);
+    picture = image_new_copy((uint32_t)w, (uint32_t)h, words.data());
+    s = rd_state_new_seeded(w, h, 11);
+    for (int32_t y = 0; y < h; y++) {
+      for (int32_t x = 0; x < w; x++) {
+        const size_t i = (size_t)y * w + x;
+        s->scale[i] = kind == SMOOTH ? 0.5f + 0.5f * std::sin(0.1f * (float)(x + y))
+                                     : unit_noise((uint32_t)i, 3);
+      }
+    }
+    if (kind == NONE) return;
+    s->orient = orient_new(picture);
+    for (int32_t y = 0; y < h; y++) {
+      for (int32_t x = 0; x < w; x++) {
+        const size_t i = (size_t)y * w + x;
+        float angle = kind == RANDOM ? unit_noise((uint32_t)i, 1) * 6.2831853f
+                                     : 0.07f * (float)x + 0.05f * (float)y;
+        float len = kind == RANDOM && i % 13 == 0 ? 0.0f : 1.0f;  // some "no direction"
+        s->orient->tx[i] = std::cos(angle) * len;
+        s->orient->ty[i] = std::sin(angle) * len;
+      }
+    }
+  }
+  ~plane_s() {
+    rd_state_free(s);
+    image_release(picture);
+  }
+  size_t count() const { return (size_t)s->width * s->height; }
+  std::vector<float> cur() const { return std::vector<float>(s->cur, s->cur + count()); }
+  std::vector<float> next() const { return std::vector<float>(s->next, s->next + count()); }
+  void set_cur(const std::vector<float>& v) { std::memcpy(s->cur, v.data(), v.size() * 4); }
+  // next for every tile with the given set, the wrapped copy made first or not.
+  std::vector<float> tiles(int32_t set, bool prepared) {
+    s->sample_set = set;
+    if (prepared) {
+      EXPECT_TRUE(rd_step_prepare(s));
+    }
+    for (int32_t ty = 0; ty < (s->height + 15) / 16; ty++)
+      for (int32_t tx = 0; tx < (s->width + 15) / 16; tx++)
+        rd_tile_update(s, 16 * tx, 16 * ty, 16, 16);
+    s->pad_ready = false;
+    return next();
+  }
+};
+
+// First differing float of two planes, as a failure message.
+::testing::AssertionResult same_bits(const std::vector<float>& got,
+                                     const std::vector<float>& want, int32_t w) {
+  if (got.size() != want.size()) return ::testing::AssertionFailure() << "sizes differ";
+  for (size_t i = 0; i < got.size(); i++) {
+    if (std::memcmp(&got[i], &want[i], sizeof(float)) != 0)
+      return ::testing::AssertionFailure() << "pixel (" << i % w << ", " << i / w << ") is "
+                                           << got[i] << ", scalar " << want[i];
+  }
+  return ::testing::AssertionSuccess();
+}
+
+struct size_case {
+  int32_t w, h;
+};
+
+class RdKernelSimd : public ::testing::TestWithParam<size_case> {};
+
+TEST_P(RdKernelSimd, EveryLevelComputesTheScalarNextPlane) {
+  level_guard guard;
+  const size_case c = GetParam();
+  for (field_kind kind : {RANDOM, SMOOTH, NONE}) {
+    plane_s p(c.w, c.h, kind);
+    const std::vector<float> pattern = p.cur();
+    for (int32_t set = 0; set < 8; set++) {
+      simd_force(SIMD_SCALAR);
+      const std::vector<float> want = p.tiles(set, false);
+      for (int level = SIMD_SSE41; level <= simd_best(); ++level) {
+        simd_force(static_cast<simd_level>(level));
+        for (bool prepared : {true, false}) {
+          std::memset(p.s->next, 0xFF, p.count() * sizeof(float));
+          ASSERT_TRUE(same_bits(p.tiles(set, prepared), want, c.w))
+              << simd_name(static_cast<simd_level>(level)) << ", set " << set << ", field "
+              << kind << (prepared ? ", wrapped copy" : ", tile windows");
+          ASSERT_TRUE(same_bits(p.cur(), pattern, c.w)) << "cur must not change";
+        }
+      }
+    }
+  }
+}
+
+// 5 × 3 and 39 × 39 wrap by more than the plane; 33 × 17 and 1021 × 37 leave partial vectors
+// and tiles; 64 × 48 is whole tiles.
+INSTANTIATE_TEST_SUITE_P(Sizes, RdKernelSimd,
+                         ::testing::Values(size_case{5, 3}, size_case{1, 1}, size_case{39, 39},
+                                           size_case{33, 17}, size_case{64, 48},
+                                           size_case{1021, 37}));
+
+// Scales above 1, long direction vectors and NaN scales: those lanes go the scalar way, the
+// rest of their vector too, and the plane is still the scalar one.
+TEST(RdKernelSimd, PixelsBeyondThePaddedBorderFallBackExactly) {
+  level_guard guard;
+  plane_s p(70, 45, RANDOM);
+  for (size_t i = 0; i < p.count(); i += 17) p.s->scale[i] = 4.0f;
+  for (size_t i = 5; i < p.count(); i += 23) {
+    p.s->orient->tx[i] *= 2.5f;
+    p.s->orient->ty[i] *= 2.5f;
+  }
+  p.s->scale[100] = std::numeric_limits<float>::quiet_NaN();
+  simd_force(SIMD_SCALAR);
+  const std::vector<float> want = p.tiles(3, false);
+  for (int level = SIMD_SSE41; level <= simd_best(); ++level) {
+    simd_force(static_cast<simd_level>(level));
+    ASSERT_TRUE(same_bits(p.tiles(3, true), want, 70)) << simd_name((simd_level)level);
+    ASSERT_TRUE(same_bits(p.tiles(3, false), want, 70)) << simd_name((simd_level)level);
+  }
+}
+
+// Directions and sample points so small that a product of the large ellipse is not simply
+// twice the small one's: those vectors compute both ellipses in full.
+TEST(RdKernelSimd, TinyDirectionsAndSamplePointsStayExact) {
+  level_guard guard;
+  plane_s p(45, 41, SMOOTH);
+  for (size_t i = 0; i < p.count(); i += 3) {
+    p.s->orient->tx[i] = 1.0f;
+    p.s->orient->ty[i] = i % 2 ? 1e-30f : -0x1p-149f;
+  }
+  p.s->samples[64 * 2 + 5][0] = 1e-25f;
+  p.s->samples[64 * 2 + 9][1] = -0x1p-140f;
+  simd_force(SIMD_SCALAR);
+  const std::vector<float> want_set2 = p.tiles(2, false), want_set6 = p.tiles(6, false);
+  for (int level = SIMD_SSE41; level <= simd_best(); ++level) {
+    simd_force(static_cast<simd_level>(level));
+    ASSERT_TRUE(same_bits(p.tiles(2, true), want_set2, 45)) << simd_name((simd_level)level);
+    ASSERT_TRUE(same_bits(p.tiles(6, true), want_set6, 45)) << simd_name((simd_level)level);
+  }
+}
+
+// Whole steps, finish included: ten steps leave the same pattern and generator on every level.
+TEST(RdKernelSimd, StepsLeaveTheSamePatternOnEveryLevel) {
+  level_guard guard;
+  std::vector<float> want;
+  for (int level = SIMD_SCALAR; level <= simd_best(); ++level) {
+    simd_force(static_cast<simd_level>(level));
+    plane_s p(83, 51, SMOOTH);
+    for (int i = 0; i < 10; i++) rd_state_step(p.s);
+    if (level == SIMD_SCALAR)
+      want = p.cur();
+    else
+      ASSERT_TRUE(same_bits(p.cur(), want, 83)) << simd_name((simd_level)level);
+  }
+}
+
+struct finish_case {
+  const char* what;
+  std::vector<float> values;
+};
+
+// The range and stretch of the step's end: signed zeros at the extremes, NaN (never taken as
+// an extreme, carried through), flat planes, and lengths around the vector widths.
+TEST(RdKernelSimd, StepEndStretchesLikeTheScalarLoops) {
+  level_guard guard;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  std::vector<finish_case> cases = {
+      {"signed zeros low", {0.0f, -0.0f, 3.0f, 0.5f, -0.0f}},
+      {"signed zeros high", {-2.0f, 0.0f, -0.0f, -1.5f, -0.0f, 0.0f, -0.25f, -1.0f, 0.0f}},
+      {"NaN inside", {0.25f, nan, -3.0f, 7.0f, nan, 1.0f, 2.0f, 0.0f, 0.1f, 0.2f, 0.3f, 0.4f,
+                      0.5f, 0.6f, 0.7f, 0.8f, 0.9f}},
+      {"flat", std::vector<float>(37, 0.3f)},
+      {"span 0.01 or less", {0.5f, 0.505f, 0.51f, 0.5f, 0.502f}},
+  };
+  std::vector<float> ramp;
+  for (int i = 0; i < 53; i++) ramp.push_back(std::sin((float)i) * 5.0f);
+  cases.push_back({"ramp", ramp});
+  for (const finish_case& c : cases) {
+    const int32_t n = (int32_t)c.values.size();
+    rd_state_s* s = rd_state_new_seeded(n, 1, 1);
+    std::vector<float> want;
+    for (int level = SIMD_SCALAR; level <= simd_best(); ++level) {
+      simd_force(static_cast<simd_level>(level));
+      std::memcpy(s->next, c.values.data(), (size_t)n * sizeof(float));
+      rd_step_finish(s);
+      std::vector<float> got(s->cur, s->cur + n);
+      if (level == SIMD_SCALAR)
+        want = got;
+      else
+        ASSERT_TRUE(same_bits(got, want, n)) << c.what << ", " << simd_name((simd_level)level);
+    }
+    rd_state_free(s);
+  }
+}
+
+}  // namespace
