@@ -1,5 +1,5 @@
 // Edge tangent flow: one pass replaces every tangent by a weighted mean over a square
-// window, tile by tile through the task launcher.
+// window, tile by tile through the task launcher (block by block on the vector kernels).
 #include <atomic>
 #include <cmath>
 #include <cstddef>
@@ -90,7 +90,7 @@ static std::atomic<bool> etf_blocks{true};
 
 void etf_use_blocks(bool blocks) { etf_blocks.store(blocks); }
 
-// A block on the vector kernel of the level the pass chose; false without one.
+// A block on the vector kernel of the level in use; false without one.
 static bool etf_block_vector(simd_level level, const etf_job_s* job, int x0, int y0, int bw,
                              int bh) {
 #if defined(__x86_64__)

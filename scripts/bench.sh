@@ -62,8 +62,10 @@ def runs(name):
         if b.get("run_type") != "iteration" or b.get("error_occurred"):
             continue
         key = b["run_name"]
-        res.setdefault(key, {"times": [], "label": b.get("label", "")})
+        res.setdefault(key, {"times": [], "cpu": [], "label": b.get("label", "")})
         res[key]["times"].append(b["real_time"] * scale[b["time_unit"]])
+        if "cpu_ms_per_step" in b:
+            res[key]["cpu"].append(b["cpu_ms_per_step"])
     return res
 
 def pick(res, needle):
@@ -78,7 +80,8 @@ def fmt(v, unit):
     t = v["times"]
     best, med = min(t), statistics.median(t)
     if unit == "steps/s":
-        return f"{1 / med:.1f} (best {1 / best:.1f})"
+        cpu = f", CPU {statistics.median(v['cpu']):.0f} ms/step" if v.get("cpu") else ""
+        return f"{1 / med:.1f} (best {1 / best:.1f}{cpu})"
     if unit == "ms":
         return f"{med * 1e3:.0f} ms (best {best * 1e3:.0f})"
     return f"{med:.2f} s (best {best:.2f})"
