@@ -107,22 +107,22 @@ uint64_t working_pixels(uint32_t width, uint32_t height, uint32_t max_side) {
 }
 
 // Waits for the background preparation, showing its progress; false when it failed.
-bool wait_prepared(rd_s* sim, cli_progress_s* bar) {
-  while (!sim->prepared.load()) {
-    if (sim->failed.load()) return false;
-    cli_progress_set(bar, double(sim->progress.load()));
+bool wait_prepared(rd_s* rd, cli_progress_s* bar) {
+  while (!rd->prepared.load()) {
+    if (rd->failed.load()) return false;
+    cli_progress_set(bar, double(rd->progress.load()));
     std::this_thread::sleep_for(GROW_POLL);
   }
-  return !sim->failed.load();
+  return !rd->failed.load();
 }
 
 // Waits for the worker to complete n steps (it then idles at its step limit).
-bool wait_steps(rd_s* sim, int32_t n, cli_progress_s* bar) {
+bool wait_steps(rd_s* rd, int32_t n, cli_progress_s* bar) {
   for (;;) {
-    int32_t done = sim->steps.load();
+    int32_t done = rd->steps.load();
     cli_progress_set(bar, double(done) / double(n));
     if (done >= n) return true;
-    if (sim->failed.load()) return false;
+    if (rd->failed.load()) return false;
     std::this_thread::sleep_for(GROW_POLL);
   }
 }
@@ -167,43 +167,43 @@ int grow_run() {
   session_options.step_limit = o.steps;
 
   cli_progress_s* bar = cli_progress_new("Preparing", !o.quiet);
-  rd_s* sim = nullptr;
+  rd_s* rd = nullptr;
   try {
-    sim = rd_new_with(work, session_options);
+    rd = rd_new_with(work, session_options);
   } catch (const std::bad_alloc&) {
-    sim = nullptr;
+    rd = nullptr;
   }
   image_release(work);  // the session holds its own reference
   const std::string memory_message = "cannot grow a pattern on the " +
                                      cli_size_text(width, height) + " picture '" + o.input +
                                      "': not enough memory or threads";
-  if (!sim) {
+  if (!rd) {
     cli_progress_abandon(bar);
     return cli_fail(memory_message, 1);
   }
-  if (!wait_prepared(sim, bar)) {
+  if (!wait_prepared(rd, bar)) {
     cli_progress_abandon(bar);
-    rd_free(sim);
+    rd_free(rd);
     return cli_fail(memory_message, 1);
   }
   cli_progress_finish(bar);
 
   bar = cli_progress_new("Growing", !o.quiet);
-  if (!wait_steps(sim, o.steps, bar)) {
+  if (!wait_steps(rd, o.steps, bar)) {
     cli_progress_abandon(bar);
-    rd_free(sim);
+    rd_free(rd);
     return cli_fail(memory_message, 1);
   }
   // The worker idles at its limit; the copy only skips while it still holds the planes
   // after the last step, so this settles at once.
-  while (sim->shown < o.steps) {
-    rd_update_display(sim);
-    if (sim->shown < o.steps) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  while (rd->shown < o.steps) {
+    rd_update_display(rd);
+    if (rd->shown < o.steps) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   cli_progress_finish(bar);
 
-  image_s* result = rd_result(sim);
-  rd_free(sim);
+  image_s* result = rd_result(rd);
+  rd_free(rd);
   if (reduced) {
     image_s* enlarged = image_resize(result, width, int(height));
     image_release(result);

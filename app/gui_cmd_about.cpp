@@ -7,7 +7,7 @@
 
 #include "app/cli.h"
 #include "app/cli_io.h"
-#include "host/sim_host.h"
+#include "editor/editor.h"
 
 namespace {
 
@@ -36,8 +36,8 @@ CLI::App* about_add(CLI::App& app) {
 int about_run() {
   const about_options_s& o = options();
   std::string error;
-  const std::string path = o.module.empty() ? sim_module_default_path() : o.module;
-  sim_module_s* module = sim_module_load(path, &error);
+  const std::string path = o.module.empty() ? editor_module_default_path() : o.module;
+  editor_module_s* module = editor_module_load(path, &error);
   if (!module) return cli_fail(error, 1);
 
   // The display stays open around the module's own use of it: a bare X server resets when
@@ -46,15 +46,15 @@ int about_run() {
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   bool display = ((x11 && *x11) || (wayland && *wayland)) && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
   if (!display) {
-    sim_module_free(module);
+    editor_module_free(module);
     return cli_fail("the about box needs a display; `vornix --version` works without one", 1);
   }
 
-  sim_host_s* host = sim_host_new(module->entry);
-  int16_t result = sim_host_about(host);
-  sim_host_free(host);
+  editor_s* host = editor_new(module->entry);
+  int16_t result = editor_about(host);
+  editor_free(host);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  sim_module_free(module);
+  editor_module_free(module);
   if (result != 0)
     return cli_fail("the module's about box failed with result code " + std::to_string(result), 1);
   return 0;

@@ -13,9 +13,9 @@
 
 #include "app/cli.h"
 #include "app/cli_io.h"
-#include "host/params.h"
-#include "host/resources.h"
-#include "host/sim_host.h"
+#include "plugin/params.h"
+#include "plugin/resources.h"
+#include "editor/editor.h"
 #include "image/image.h"
 
 namespace {
@@ -173,16 +173,16 @@ const char* disposition_name(uint32_t enumerator) {
 }
 
 // The recorded action's settings: the options given, the rest from the last finished run.
-sim_descriptor_s script_from_options(const apply_options_s& o, const sim_registry_s& registry) {
+editor_descriptor_s script_from_options(const apply_options_s& o, const editor_registry_s& registry) {
   double amount = 50.0;
   uint32_t disposition = params_enumerator_of(1);
   auto stored = registry.entries.find(VORNIX_UNIQUE_STRING);
   if (stored != registry.entries.end()) {
-    const sim_descriptor_s& d = stored->second.descriptor;
-    const sim_item_s* a = sim_descriptor_find(&d, PARAMS_KEY_AMOUNT);
-    if (a && a->type == SIM_TYPE_UNIT_FLOAT) amount = a->number;
-    const sim_item_s* e = sim_descriptor_find(&d, PARAMS_KEY_DISPOSITION);
-    if (e && e->type == SIM_TYPE_ENUMERATED) disposition = e->enumerator;
+    const editor_descriptor_s& d = stored->second.descriptor;
+    const editor_item_s* a = editor_descriptor_find(&d, PARAMS_KEY_AMOUNT);
+    if (a && a->type == EDITOR_TYPE_UNIT_FLOAT) amount = a->number;
+    const editor_item_s* e = editor_descriptor_find(&d, PARAMS_KEY_DISPOSITION);
+    if (e && e->type == EDITOR_TYPE_ENUMERATED) disposition = e->enumerator;
   }
   if (o.amount_option->count()) amount = o.amount;
   if (o.disposition_option->count())
@@ -190,37 +190,37 @@ sim_descriptor_s script_from_options(const apply_options_s& o, const sim_registr
       if (o.disposition == params_dispositions()[i].name)
         disposition = params_dispositions()[i].enumerator;
 
-  sim_descriptor_s script;
-  sim_item_s item;
+  editor_descriptor_s script;
+  editor_item_s item;
   item.key = PARAMS_KEY_AMOUNT;
-  item.type = SIM_TYPE_UNIT_FLOAT;
+  item.type = EDITOR_TYPE_UNIT_FLOAT;
   item.unit = PARAMS_UNIT_PERCENT;
   item.number = amount;
-  sim_descriptor_put(&script, item);
+  editor_descriptor_put(&script, item);
   item = {};
   item.key = PARAMS_KEY_DISPOSITION;
-  item.type = SIM_TYPE_ENUMERATED;
+  item.type = EDITOR_TYPE_ENUMERATED;
   item.unit = PARAMS_TYPE_DISPOSITION;
   item.enumerator = disposition;
-  sim_descriptor_put(&script, item);
+  editor_descriptor_put(&script, item);
   if (o.ignore_selection) {
     item = {};
     item.key = PARAMS_KEY_IGNORE_SELECTION;
-    item.type = SIM_TYPE_BOOLEAN;
+    item.type = EDITOR_TYPE_BOOLEAN;
     item.flag = true;
-    sim_descriptor_put(&script, item);
+    editor_descriptor_put(&script, item);
   }
   return script;
 }
 
 // The options that give the filter the settings of this descriptor again.
-std::string replay_options(const sim_descriptor_s& d) {
+std::string replay_options(const editor_descriptor_s& d) {
   std::ostringstream text;
-  const sim_item_s* a = sim_descriptor_find(&d, PARAMS_KEY_AMOUNT);
+  const editor_item_s* a = editor_descriptor_find(&d, PARAMS_KEY_AMOUNT);
   if (a) text << " --amount " << a->number;
-  const sim_item_s* e = sim_descriptor_find(&d, PARAMS_KEY_DISPOSITION);
+  const editor_item_s* e = editor_descriptor_find(&d, PARAMS_KEY_DISPOSITION);
   if (e) text << " --disposition " << disposition_name(e->enumerator);
-  const sim_item_s* i = sim_descriptor_find(&d, PARAMS_KEY_IGNORE_SELECTION);
+  const editor_item_s* i = editor_descriptor_find(&d, PARAMS_KEY_IGNORE_SELECTION);
   if (i && i->flag) text << " --ignore-selection";
   return text.str();
 }
@@ -260,13 +260,13 @@ int apply_run() {
                  int32_t(std::min<int64_t>(right, width))};
   }
 
-  const std::string module_path = o.module.empty() ? sim_module_default_path() : o.module;
-  sim_module_s* module = sim_module_load(module_path, &error);
+  const std::string module_path = o.module.empty() ? editor_module_default_path() : o.module;
+  editor_module_s* module = editor_module_load(module_path, &error);
   if (!module) return cli_fail(error, 1);
 
   std::string why;
   if (!display_open(&why)) {
-    sim_module_free(module);
+    editor_module_free(module);
     return cli_fail("vornix apply needs a display with OpenGL 3.2 for the filter's window (" + why +
                         "); `vornix grow` and `vornix lines` work without one",
                     1);
@@ -275,20 +275,20 @@ int apply_run() {
   image_s* picture = cli_load_picture(o.input, &error);
   if (!picture) {
     display_close();
-    sim_module_free(module);
+    editor_module_free(module);
     return cli_fail(error, 1);
   }
 
-  sim_host_s* host = sim_host_new(module->entry);
-  sim_host_set_document_image(host, picture, planes_of(picture));
+  editor_s* host = editor_new(module->entry);
+  editor_set_document_image(host, picture, planes_of(picture));
   image_release(picture);
-  if (!o.selection.empty()) sim_host_select(host, selection);
+  if (!o.selection.empty()) editor_select(host, selection);
 
-  if (!sim_registry_load(&host->registry, sim_registry_default_path(), &error))
+  if (!editor_registry_load(&host->registry, editor_registry_default_path(), &error))
     std::fprintf(stderr, "vornix: warning: %s\n", error.c_str());
   if (o.amount_option->count() || o.disposition_option->count() || o.ignore_selection) {
-    sim_descriptor_s script = script_from_options(o, host->registry);
-    sim_host_set_script(host, &script);
+    editor_descriptor_s script = script_from_options(o, host->registry);
+    editor_set_script(host, &script);
   }
 
   // Only the filter's windowless rendering reports progress; the bar appears with it.
@@ -298,7 +298,7 @@ int apply_run() {
     if (total > 0) cli_progress_set(bar, double(done) / double(total));
   };
 
-  int16_t result = sim_host_run(host);
+  int16_t result = editor_run(host);
   if (bar) cli_progress_finish(bar);
 
   int status = 0;
@@ -318,16 +318,16 @@ int apply_run() {
                           o.output + "' was not written",
                       1);
   } else {
-    image_s* document = sim_host_document_image(host);
+    image_s* document = editor_document_image(host);
     if (!document)
       status = cli_fail("not enough memory for the filtered picture", 1);
     else if (!cli_write_picture(document, o.output, &error))
       status = cli_fail(error, 1);
     image_release(document);
     if (status == 0 && o.verbose) {
-      sim_descriptor_s recorded;
-      if (sim_host_script(host, &recorded)) {
-        std::printf("recorded: %s\n", sim_descriptor_text(recorded).c_str());
+      editor_descriptor_s recorded;
+      if (editor_script(host, &recorded)) {
+        std::printf("recorded: %s\n", editor_descriptor_text(recorded).c_str());
         std::string replay = "vornix apply " + shell_quote(o.input) + " -o " +
                              shell_quote(o.output) + replay_options(recorded);
         if (!o.selection.empty()) replay += " --selection " + shell_quote(o.selection);
@@ -338,9 +338,9 @@ int apply_run() {
   if (!host->registry_error.empty())
     std::fprintf(stderr, "vornix: warning: the filter's settings were not kept: %s\n",
                  host->registry_error.c_str());
-  sim_host_free(host);
+  editor_free(host);
   display_close();
-  sim_module_free(module);
+  editor_module_free(module);
   return status;
 }
 

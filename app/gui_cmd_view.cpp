@@ -5,7 +5,7 @@
 
 #include "app/cli.h"
 #include "app/cli_io.h"
-#include "host/filter_session.h"
+#include "session/filter_session.h"
 #include "image/image.h"
 #include "platform/window.h"
 

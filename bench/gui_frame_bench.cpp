@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "host/filter_session.h"
+#include "session/filter_session.h"
 #include "image/image.h"
 #include "platform/window.h"
 #include "sim/rd.h"

@@ -14,9 +14,9 @@
 
 #include "image/image.h"
 #include "image/orient.h"
-#include "image/simd.h"
-#include "image/timer.h"
-#include "sim/task.h"
+#include "base/simd.h"
+#include "base/timer.h"
+#include "base/task.h"
 
 namespace {
 

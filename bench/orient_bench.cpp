@@ -13,8 +13,8 @@
 #include "image/image.h"
 #include "image/orient.h"
 #include "image/orient_simd.h"
-#include "image/simd.h"
-#include "sim/task.h"
+#include "base/simd.h"
+#include "base/task.h"
 
 namespace {
 

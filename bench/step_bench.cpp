@@ -14,10 +14,10 @@
 
 #include "image/image.h"
 #include "image/orient.h"
-#include "image/simd.h"
+#include "base/simd.h"
 #include "sim/rd.h"
 #include "sim/rd_state.h"
-#include "sim/task.h"
+#include "base/task.h"
 
 namespace {
 
@@ -66,11 +66,11 @@ rd_s* bench_session(uint32_t w, uint32_t h) {
   for (int i = 0; i < 8; i++) orient_etf(state->orient, 3);
   // One step so the pattern is in [−1, 1], as it is during a run.
   rd_state_step(state);
-  rd_s* sim = new rd_s();
-  sim->source = picture;
-  sim->state.store(state);
-  sessions[{w, h}] = sim;
-  return sim;
+  rd_s* rd = new rd_s();
+  rd->source = picture;
+  rd->state.store(state);
+  sessions[{w, h}] = rd;
+  return rd;
 }
 
 // Forces the vector level of the benchmark's argument (−1: the one chosen at start-up) and
@@ -92,8 +92,8 @@ void BM_Step(benchmark::State& st) {
   if (!level.ok) return;
   const uint32_t w = (uint32_t)st.range(0), h = (uint32_t)st.range(1);
   task_set_thread_count((int)st.range(2));
-  rd_s* sim = bench_session(w, h);
-  rd_state_s* state = sim->state.load();
+  rd_s* rd = bench_session(w, h);
+  rd_state_s* state = rd->state.load();
   // split −1: as the worker chooses (bands of rows on the vector kernels, tiles on the scalar
   // one); 0: 16 × 16 tiles; 1: bands of rows.
   const bool bands = st.range(4) < 0 ? simd_active() != SIMD_SCALAR : st.range(4) != 0;
@@ -102,7 +102,7 @@ void BM_Step(benchmark::State& st) {
     state->sample_set = (int32_t)rng_upto(&state->rng, 7);
     rd_step_prepare(state);
     task_group group = nullptr;
-    rd_step_launch(sim, &group, bands);
+    rd_step_launch(rd, &group, bands);
     task_sync(group);
     rd_step_finish(state);
     benchmark::DoNotOptimize(state->cur[0]);

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstddef>
 
-#include "image/simd.h"
+#include "base/simd.h"
 
 // Single-precision hyperbolic tangent, within 2 ulp of the true value and odd by construction
 // (fmath_tanhf(−x) is exactly −fmath_tanhf(x)). It follows the classic expm1-based method, so

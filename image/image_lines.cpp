@@ -10,8 +10,8 @@
 #include "image/image.h"
 #include "image/orient.h"
 #include "image/orient_simd.h"
-#include "image/simd.h"
-#include "sim/task.h"
+#include "base/simd.h"
+#include "base/task.h"
 
 static constexpr uint32_t LINES_INK = 0xFF000000u;
 static constexpr uint32_t LINES_PAPER = 0xFFFFFFFFu;

@@ -10,11 +10,11 @@
 
 #include "image/blur.h"
 #include "image/color.h"
-#include "image/debug.h"
+#include "base/debug.h"
 #include "image/image.h"
 #include "image/orient_simd.h"
-#include "image/simd.h"
-#include "image/timer.h"
+#include "base/simd.h"
+#include "base/timer.h"
 
 // The ten planes in field order, so that allocation and freeing walk the same list.
 static float** orient_planes(orient_s* o, int i) {

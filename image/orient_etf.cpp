@@ -8,8 +8,8 @@
 #include "image/fmath.h"
 #include "image/orient.h"
 #include "image/orient_simd.h"
-#include "image/simd.h"
-#include "sim/task.h"
+#include "base/simd.h"
+#include "base/task.h"
 
 static constexpr int ETF_TILE = 16;
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "image/blur.h"
-#include "image/simd.h"
+#include "base/simd.h"
 
 struct orient_s;
 

@@ -6,10 +6,10 @@
 #include <new>
 #include <system_error>
 
-#include "image/debug.h"
+#include "base/debug.h"
 #include "image/image.h"
 #include "image/orient.h"
-#include "image/simd.h"
+#include "base/simd.h"
 #include "sim/rd_state.h"
 
 static constexpr int32_t RD_TILE = 16;
@@ -22,12 +22,12 @@ static constexpr auto RD_IDLE_SLICE = std::chrono::milliseconds(10);
 
 // Releases whatever a session holds; the preparation must have ended (or never started)
 // and the worker must be joined (or never created).
-static void rd_release(rd_s* sim, rd_state_s* unpublished) {
-  image_release(sim->source);
-  image_release(sim->display);
-  rd_state_free(sim->state.load(std::memory_order_acquire));
+static void rd_release(rd_s* rd, rd_state_s* unpublished) {
+  image_release(rd->source);
+  image_release(rd->display);
+  rd_state_free(rd->state.load(std::memory_order_acquire));
   rd_state_free(unpublished);
-  delete sim;
+  delete rd;
 }
 
 rd_s* rd_new(image_s* image) {
@@ -40,13 +40,13 @@ rd_s* rd_new_with(image_s* image, const rd_options_s& options) {
   const uint32_t h = image_height(image);
   if (w > (uint32_t)INT32_MAX || h > (uint32_t)INT32_MAX) return nullptr;
 
-  rd_s* sim = new (std::nothrow) rd_s();  // value-initialised: every plain field is zero
-  if (!sim) return nullptr;
-  sim->source = image_retain(image);
-  sim->display = image_new(w, h);
-  sim->step_limit = options.step_limit > 0 ? options.step_limit : 0;
-  if (!sim->display) {
-    rd_release(sim, nullptr);
+  rd_s* rd = new (std::nothrow) rd_s();  // value-initialised: every plain field is zero
+  if (!rd) return nullptr;
+  rd->source = image_retain(image);
+  rd->display = image_new(w, h);
+  rd->step_limit = options.step_limit > 0 ? options.step_limit : 0;
+  if (!rd->display) {
+    rd_release(rd, nullptr);
     return nullptr;
   }
 
@@ -54,161 +54,161 @@ rd_s* rd_new_with(image_s* image, const rd_options_s& options) {
                                      : rd_state_new((int32_t)w, (int32_t)h);
   // Loading computes the structure tensor here, on the caller's thread.
   if (!state || !rd_state_load_image(state, image)) {
-    rd_release(sim, state);
+    rd_release(rd, state);
     return nullptr;
   }
 
   // The state goes to the task, not into `state`: the window must not see it before the
   // edge tangent flow passes are done.
   try {
-    sim->preparation = std::async(std::launch::async, rd_prepare, sim, state);
+    rd->preparation = std::async(std::launch::async, rd_prepare, rd, state);
   } catch (const std::exception&) {  // no thread for the task
-    rd_release(sim, state);
+    rd_release(rd, state);
     return nullptr;
   }
-  return sim;
+  return rd;
 }
 
-void rd_prepare(rd_s* sim, rd_state_s* state) {
+void rd_prepare(rd_s* rd, rd_state_s* state) {
   bool abandoned = false;
   try {
     for (int i = 0; i < RD_PREPARE_PASSES; i++) {
-      if (sim->stop.load()) {
+      if (rd->stop.load()) {
         abandoned = true;
         break;
       }
       if (!orient_etf(state->orient, 3))
         debug_print("edge tangent flow pass %d skipped: out of memory\n", i);
-      sim->progress.store((float)i * 0.125f);
+      rd->progress.store((float)i * 0.125f);
     }
   } catch (const std::exception&) {  // the launcher could not grow its tables
     abandoned = true;
   }
-  if (abandoned || sim->stop.load()) {
+  if (abandoned || rd->stop.load()) {
     rd_state_free(state);  // never published, so nobody else frees it
-    sim->failed.store(true);
+    rd->failed.store(true);
     return;
   }
-  sim->progress.store(1.0f);
+  rd->progress.store(1.0f);
   // `state` before `prepared`: whoever sees prepared (acquire) also sees the state.
-  sim->state.store(state, std::memory_order_release);
-  sim->prepared.store(true, std::memory_order_release);
+  rd->state.store(state, std::memory_order_release);
+  rd->prepared.store(true, std::memory_order_release);
   try {
-    sim->worker = std::thread(rd_worker, sim);
+    rd->worker = std::thread(rd_worker, rd);
   } catch (const std::system_error&) {
     debug_print("simulation worker thread could not be created\n");
-    sim->failed.store(true);
+    rd->failed.store(true);
   }
 }
 
 void rd_tile_task(void* data, int32_t thread_index, int32_t thread_count, int32_t task_index,
                   int32_t task_count, int32_t index0, int32_t index1, int32_t index2,
                   int32_t count0, int32_t count1, int32_t count2) {
-  rd_s* sim = (rd_s*)data;
-  rd_state_s* state = sim->state.load(std::memory_order_relaxed);  // ordered by the launch
+  rd_s* rd = (rd_s*)data;
+  rd_state_s* state = rd->state.load(std::memory_order_relaxed);  // ordered by the launch
   rd_tile_update(state, RD_TILE * index0, RD_TILE * index1, RD_TILE, RD_TILE);
 }
 
 void rd_band_task(void* data, int32_t thread_index, int32_t thread_count, int32_t task_index,
                   int32_t task_count, int32_t index0, int32_t index1, int32_t index2,
                   int32_t count0, int32_t count1, int32_t count2) {
-  rd_s* sim = (rd_s*)data;
-  rd_state_s* state = sim->state.load(std::memory_order_relaxed);  // ordered by the launch
+  rd_s* rd = (rd_s*)data;
+  rd_state_s* state = rd->state.load(std::memory_order_relaxed);  // ordered by the launch
   rd_tile_update(state, 0, RD_BAND_ROWS * index1, state->width, RD_BAND_ROWS);
 }
 
-void rd_step_launch(rd_s* sim, task_group* group, bool bands) {
-  const rd_state_s* state = sim->state.load(std::memory_order_relaxed);
+void rd_step_launch(rd_s* rd, task_group* group, bool bands) {
+  const rd_state_s* state = rd->state.load(std::memory_order_relaxed);
   if (bands) {
-    task_launch(group, rd_band_task, sim, 1, (state->height + RD_BAND_ROWS - 1) / RD_BAND_ROWS, 1);
+    task_launch(group, rd_band_task, rd, 1, (state->height + RD_BAND_ROWS - 1) / RD_BAND_ROWS, 1);
   } else {
-    task_launch(group, rd_tile_task, sim, (state->width + RD_TILE - 1) / RD_TILE,
+    task_launch(group, rd_tile_task, rd, (state->width + RD_TILE - 1) / RD_TILE,
                 (state->height + RD_TILE - 1) / RD_TILE, 1);
   }
 }
 
-static void rd_worker_loop(rd_s* sim, rd_state_s* state) {
-  while (!sim->stop.load()) {
+static void rd_worker_loop(rd_s* rd, rd_state_s* state) {
+  while (!rd->stop.load()) {
     // A restart from noise happens here, between two steps, so the window never writes
     // the planes or draws from the generator; the lock keeps a display copy whole.
-    if (sim->randomize_requested.exchange(false)) {
-      std::lock_guard<std::mutex> hold(sim->planes_lock);
+    if (rd->randomize_requested.exchange(false)) {
+      std::lock_guard<std::mutex> hold(rd->planes_lock);
       rd_state_randomize(state);
     }
-    const bool at_limit = sim->step_limit > 0 && sim->steps.load() >= sim->step_limit;
-    if (sim->paused.load() || at_limit) {
+    const bool at_limit = rd->step_limit > 0 && rd->steps.load() >= rd->step_limit;
+    if (rd->paused.load() || at_limit) {
       std::this_thread::sleep_for(RD_IDLE_SLICE);
       continue;
     }
     state->sample_set = (int32_t)rng_upto(&state->rng, 7);
     rd_step_prepare(state);  // the wrapped copy the tiles read
     task_group group = nullptr;
-    rd_step_launch(sim, &group, simd_active() != SIMD_SCALAR);
+    rd_step_launch(rd, &group, simd_active() != SIMD_SCALAR);
     task_sync(group);
     // The display copy takes this lock too: it sees the planes either before the exchange
     // or after the stretch, together with the matching step count.
-    std::lock_guard<std::mutex> hold(sim->planes_lock);
+    std::lock_guard<std::mutex> hold(rd->planes_lock);
     rd_step_finish(state);
-    sim->steps.fetch_add(1);
+    rd->steps.fetch_add(1);
   }
 }
 
-void rd_worker(rd_s* sim) {
+void rd_worker(rd_s* rd) {
   try {
-    rd_worker_loop(sim, sim->state.load(std::memory_order_acquire));
+    rd_worker_loop(rd, rd->state.load(std::memory_order_acquire));
   } catch (const std::exception&) {
     // Only the launcher's bookkeeping can throw (out of memory); end the run instead of
     // the process. The picture keeps the last completed step.
     debug_print("simulation worker stopped: out of memory\n");
-    sim->failed.store(true);
+    rd->failed.store(true);
   }
 }
 
-void rd_update_display(rd_s* sim) {
-  if (sim->paused.load()) return;
-  if (sim->steps.load() == sim->shown) return;
+void rd_update_display(rd_s* rd) {
+  if (rd->paused.load()) return;
+  if (rd->steps.load() == rd->shown) return;
   // The window never waits for the worker: while it finishes a step, this frame keeps the
   // picture it has and the next one copies.
-  std::unique_lock<std::mutex> hold(sim->planes_lock, std::try_to_lock);
+  std::unique_lock<std::mutex> hold(rd->planes_lock, std::try_to_lock);
   if (!hold.owns_lock()) return;
-  const rd_state_s* state = sim->state.load(std::memory_order_acquire);
+  const rd_state_s* state = rd->state.load(std::memory_order_acquire);
   if (!state) return;
-  sim->shown = sim->steps.load();
-  uint32_t* pixels = image_lock(sim->display);
+  rd->shown = rd->steps.load();
+  uint32_t* pixels = image_lock(rd->display);
   rd_state_to_pixels(state, pixels);
   hold.unlock();
-  image_unlock(sim->display, true);  // the modified unlock makes the texture upload again
+  image_unlock(rd->display, true);  // the modified unlock makes the texture upload again
 }
 
-void rd_set_vis(rd_s* sim, int32_t mode) {
-  sim->vis = mode;
+void rd_set_vis(rd_s* rd, int32_t mode) {
+  rd->vis = mode;
 }
 
-image_s* rd_result(rd_s* sim) {
-  return image_retain(sim->display);
+image_s* rd_result(rd_s* rd) {
+  return image_retain(rd->display);
 }
 
-void rd_request_randomize(rd_s* sim) {
-  if (sim->prepared.load(std::memory_order_acquire)) sim->randomize_requested.store(true);
+void rd_request_randomize(rd_s* rd) {
+  if (rd->prepared.load(std::memory_order_acquire)) rd->randomize_requested.store(true);
 }
 
-bool rd_wait_steps(rd_s* sim, int32_t n) {
+bool rd_wait_steps(rd_s* rd, int32_t n) {
   for (;;) {
-    if (sim->steps.load() >= n) return true;
-    if (sim->failed.load()) return false;
-    if (sim->step_limit > 0 && n > sim->step_limit) return false;
+    if (rd->steps.load() >= n) return true;
+    if (rd->failed.load()) return false;
+    if (rd->step_limit > 0 && n > rd->step_limit) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 }
 
-void rd_free(rd_s* sim) {
-  if (!sim) return;
+void rd_free(rd_s* rd) {
+  if (!rd) return;
   // The preparation always runs to its end: stop is only set once it has finished, so the
   // worker it starts is the one joined below.
-  if (sim->preparation.valid()) sim->preparation.wait();
-  if (sim->worker.joinable()) {
-    sim->stop.store(true);
-    sim->worker.join();
+  if (rd->preparation.valid()) rd->preparation.wait();
+  if (rd->worker.joinable()) {
+    rd->stop.store(true);
+    rd->worker.join();
   }
-  rd_release(sim, nullptr);
+  rd_release(rd, nullptr);
 }

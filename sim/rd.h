@@ -7,7 +7,7 @@
 #include <mutex>
 #include <thread>
 
-#include "sim/task.h"
+#include "base/task.h"
 
 struct image_s;
 struct rd_state_s;
@@ -48,30 +48,30 @@ struct rd_s {
 rd_s* rd_new(image_s* image);
 rd_s* rd_new_with(image_s* image, const rd_options_s& options);
 // Waits for the preparation, stops and joins the worker, frees everything. Null does nothing.
-void rd_free(rd_s* sim);
+void rd_free(rd_s* rd);
 
 // ---- Window thread ---------------------------------------------------------------------
 // Copies the newest completed step into display when one completed and not paused. Never
 // waits: while the worker is finishing a step the frame is skipped (display unchanged).
-void rd_update_display(rd_s* sim);
-void rd_set_vis(rd_s* sim, int32_t mode);
+void rd_update_display(rd_s* rd);
+void rd_set_vis(rd_s* rd, int32_t mode);
 // The display picture itself, with a reference for the caller.
-image_s* rd_result(rd_s* sim);
+image_s* rd_result(rd_s* rd);
 // Asks the worker to restart the pattern from noise between two steps, also while paused;
 // ignored before preparation ends. The display shows it with the next completed step.
-void rd_request_randomize(rd_s* sim);
+void rd_request_randomize(rd_s* rd);
 
 // ---- Queries ---------------------------------------------------------------------------
 // Blocks until at least n steps have completed; false when the session failed, or when a
 // step limit below n means they never will.
-bool rd_wait_steps(rd_s* sim, int32_t n);
+bool rd_wait_steps(rd_s* rd, int32_t n);
 
 // ---- Threads of the session --------------------------------------------------------------
 // The background preparation (task thread): eight edge tangent flow passes, then publishes
 // the state and starts the worker.
-void rd_prepare(rd_s* sim, rd_state_s* state);
+void rd_prepare(rd_s* rd, rd_state_s* state);
 // The step loop (worker thread), until stop.
-void rd_worker(rd_s* sim);
+void rd_worker(rd_s* rd);
 // One 16 × 16 tile of the step in progress (pool thread); data is the session.
 void rd_tile_task(void* data, int32_t thread_index, int32_t thread_count, int32_t task_index,
                   int32_t task_count, int32_t index0, int32_t index1, int32_t index2,
@@ -82,4 +82,4 @@ void rd_band_task(void* data, int32_t thread_index, int32_t thread_count, int32_
                   int32_t count0, int32_t count1, int32_t count2);
 // Launches one step's kernel into *group: bands of rows (the vector kernels' split) or 16 × 16
 // tiles. The caller prepares the step before and syncs after.
-void rd_step_launch(rd_s* sim, task_group* group, bool bands);
+void rd_step_launch(rd_s* rd, task_group* group, bool bands);

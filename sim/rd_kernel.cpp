@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "image/orient.h"
-#include "image/simd.h"
+#include "base/simd.h"
 #include "sim/rd_kernel_simd.h"
 #include "sim/rd_state.h"
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "image/color.h"
-#include "image/debug.h"
+#include "base/debug.h"
 #include "image/image.h"
 #include "image/orient.h"
 

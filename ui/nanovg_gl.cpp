@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "image/debug.h"
+#include "base/debug.h"
 #include "nanovg.h"
 
 #define NANOVG_GL3_IMPLEMENTATION

@@ -10,7 +10,7 @@
 
 #include "image/blur.h"
 #include "image/orient_simd.h"
-#include "image/simd.h"
+#include "base/simd.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "image/image.h"
 #include "image/orient.h"
-#include "sim/task.h"
+#include "base/task.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "image/fmath.h"
-#include "image/simd.h"
+#include "base/simd.h"
 
 namespace {
 

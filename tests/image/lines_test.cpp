@@ -11,7 +11,7 @@
 #include "image/color.h"
 #include "image/image.h"
 #include "image/orient.h"
-#include "sim/task.h"
+#include "base/task.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "image/image.h"
 #include "image/orient.h"
-#include "image/simd.h"
+#include "base/simd.h"
 
 namespace {
 

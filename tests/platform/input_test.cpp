@@ -2,8 +2,8 @@
 // client coordinates, zoom and pan drags, wheel amounts and file drops.
 #include <cmath>
 
-#include "platform/input.h"
-#include "platform/window_testing.h"
+#include "platform/sdl/input_sdl.h"
+#include "support/window_testing.h"
 
 namespace {
 

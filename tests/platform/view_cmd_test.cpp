@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "image/image.h"
-#include "platform/window_testing.h"
+#include "support/window_testing.h"
 
 extern char** environ;
 

@@ -2,8 +2,8 @@
 // regions, title, and the modal loop's end, quit and close paths.
 #include <cstring>
 
-#include "platform/input.h"
-#include "platform/window_testing.h"
+#include "platform/sdl/input_sdl.h"
+#include "support/window_testing.h"
 #include "ui/draw.h"
 
 namespace {

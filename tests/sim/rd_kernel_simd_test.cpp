@@ -12,7 +12,7 @@
 
 #include "image/image.h"
 #include "image/orient.h"
-#include "image/simd.h"
+#include "base/simd.h"
 #include "sim/rd_state.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "image/image.h"
 #include "image/orient.h"
 #include "sim/rd_state.h"
-#include "sim/task.h"
+#include "base/task.h"
 
 namespace {
 
@@ -31,19 +31,19 @@ image_s* test_picture(uint32_t w, uint32_t h) {
   return image_new_copy(w, h, words.data());
 }
 
-std::vector<uint32_t> display_words(rd_s* sim) {
-  const uint32_t* p = image_lock(sim->display);
-  std::vector<uint32_t> words(p, p + (size_t)image_width(sim->display) *
-                                         image_height(sim->display));
-  image_unlock(sim->display, false);
+std::vector<uint32_t> display_words(rd_s* rd) {
+  const uint32_t* p = image_lock(rd->display);
+  std::vector<uint32_t> words(p, p + (size_t)image_width(rd->display) *
+                                         image_height(rd->display));
+  image_unlock(rd->display, false);
   return words;
 }
 
 // The display copy skips a frame while the worker finishes a step; a frame loop retries.
-void show_until(rd_s* sim, int32_t n) {
-  while (sim->shown < n) {
-    rd_update_display(sim);
-    if (sim->shown < n) std::this_thread::sleep_for(milliseconds(1));
+void show_until(rd_s* rd, int32_t n) {
+  while (rd->shown < n) {
+    rd_update_display(rd);
+    if (rd->shown < n) std::this_thread::sleep_for(milliseconds(1));
   }
 }
 
@@ -62,73 +62,73 @@ rd_state_s* reference_state(image_s* picture, uint32_t seed, int steps) {
 
 TEST(RdSession, PreparesThenRunsAndPauses) {
   image_s* picture = test_picture(96, 64);
-  rd_s* sim = rd_new(picture);
-  ASSERT_NE(sim, nullptr);
-  sim->paused.store(true);  // during preparation: the worker starts paused
+  rd_s* rd = rd_new(picture);
+  ASSERT_NE(rd, nullptr);
+  rd->paused.store(true);  // during preparation: the worker starts paused
   // On a busy machine the preparation of so small a picture can end before the pause lands;
   // only a pause stored while not yet prepared guarantees a worker that starts paused.
-  const bool paused_in_time = !sim->prepared.load();
+  const bool paused_in_time = !rd->prepared.load();
   image_release(picture);   // the session keeps its own reference
 
   // Before the first step, the display copy must not touch the (still missing) state.
-  rd_update_display(sim);
-  EXPECT_EQ(sim->shown, 0);
+  rd_update_display(rd);
+  EXPECT_EQ(rd->shown, 0);
   std::set<float> progress;
-  while (!sim->prepared.load()) {
-    progress.insert(sim->progress.load());
+  while (!rd->prepared.load()) {
+    progress.insert(rd->progress.load());
     std::this_thread::sleep_for(milliseconds(1));
   }
   for (float p : progress)
     EXPECT_TRUE(p * 8.0f == (float)(int)(p * 8.0f) && p <= 1.0f) << "progress " << p;
-  EXPECT_EQ(sim->progress.load(), 1.0f);
-  ASSERT_NE(sim->state.load(), nullptr);
+  EXPECT_EQ(rd->progress.load(), 1.0f);
+  ASSERT_NE(rd->state.load(), nullptr);
 
   // Paused from the start: no step, and the display stays all zero words.
   if (paused_in_time) {
     std::this_thread::sleep_for(milliseconds(40));
-    EXPECT_EQ(sim->steps.load(), 0);
-    rd_update_display(sim);
-    EXPECT_EQ(sim->shown, 0);
-    for (uint32_t w : display_words(sim)) ASSERT_EQ(w, 0u);
+    EXPECT_EQ(rd->steps.load(), 0);
+    rd_update_display(rd);
+    EXPECT_EQ(rd->shown, 0);
+    for (uint32_t w : display_words(rd)) ASSERT_EQ(w, 0u);
   }
 
   // Running: steps rise and the display shows a grey picture of the latest step.
-  sim->paused.store(false);
-  ASSERT_TRUE(rd_wait_steps(sim, 2));
-  show_until(sim, 1);
-  EXPECT_GE(sim->shown, 1);
-  for (uint32_t w : display_words(sim)) {
+  rd->paused.store(false);
+  ASSERT_TRUE(rd_wait_steps(rd, 2));
+  show_until(rd, 1);
+  EXPECT_GE(rd->shown, 1);
+  for (uint32_t w : display_words(rd)) {
     ASSERT_EQ(w >> 24, 0xFFu);
     ASSERT_EQ((w >> 16) & 0xFF, w & 0xFF);
     ASSERT_EQ((w >> 8) & 0xFF, w & 0xFF);
   }
 
   // Paused again with completed steps not yet shown: nothing is copied, the worker idles.
-  const int32_t shown = sim->shown;
-  ASSERT_TRUE(rd_wait_steps(sim, shown + 2));
-  sim->paused.store(true);
+  const int32_t shown = rd->shown;
+  ASSERT_TRUE(rd_wait_steps(rd, shown + 2));
+  rd->paused.store(true);
   // The step in progress still ends; after that the count must stand still.
-  int32_t steps = sim->steps.load();
+  int32_t steps = rd->steps.load();
   for (int tries = 0; tries < 20; tries++) {
     std::this_thread::sleep_for(milliseconds(150));
-    if (sim->steps.load() == steps) break;
-    steps = sim->steps.load();
+    if (rd->steps.load() == steps) break;
+    steps = rd->steps.load();
   }
-  const std::vector<uint32_t> before = display_words(sim);
+  const std::vector<uint32_t> before = display_words(rd);
   std::this_thread::sleep_for(milliseconds(150));
-  EXPECT_EQ(sim->steps.load(), steps) << "the worker stepped while paused";
-  rd_update_display(sim);
-  EXPECT_EQ(sim->shown, shown);
-  EXPECT_TRUE(display_words(sim) == before);
+  EXPECT_EQ(rd->steps.load(), steps) << "the worker stepped while paused";
+  rd_update_display(rd);
+  EXPECT_EQ(rd->shown, shown);
+  EXPECT_TRUE(display_words(rd) == before);
 
   // Resumed: the first frame that finds the lock free copies.
-  sim->paused.store(false);
-  show_until(sim, steps);
-  EXPECT_GE(sim->shown, steps);
+  rd->paused.store(false);
+  show_until(rd, steps);
+  EXPECT_GE(rd->shown, steps);
 
   auto start = std::chrono::steady_clock::now();
-  sim->paused.store(true);
-  rd_free(sim);  // paused: within a sleep slice plus the join
+  rd->paused.store(true);
+  rd_free(rd);  // paused: within a sleep slice plus the join
   EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(2000));
 }
 
@@ -138,18 +138,18 @@ TEST(RdSession, ResultIsTheDisplayPictureAndOutlivesTheSession) {
   options.seeded = true;
   options.seed = 3;
   options.step_limit = 2;
-  rd_s* sim = rd_new_with(picture, options);
-  ASSERT_NE(sim, nullptr);
-  image_s* result = rd_result(sim);
-  EXPECT_EQ(result, sim->display);
-  for (uint32_t w : display_words(sim)) ASSERT_EQ(w, 0u);  // nothing shown yet
+  rd_s* rd = rd_new_with(picture, options);
+  ASSERT_NE(rd, nullptr);
+  image_s* result = rd_result(rd);
+  EXPECT_EQ(result, rd->display);
+  for (uint32_t w : display_words(rd)) ASSERT_EQ(w, 0u);  // nothing shown yet
   // Later display updates change the picture the caller holds.
-  ASSERT_TRUE(rd_wait_steps(sim, 2));
-  show_until(sim, 2);
+  ASSERT_TRUE(rd_wait_steps(rd, 2));
+  show_until(rd, 2);
   const uint32_t* p = image_lock(result);
   EXPECT_EQ(p[0] >> 24, 0xFFu);
   image_unlock(result, false);
-  rd_free(sim);
+  rd_free(rd);
   EXPECT_EQ(image_width(result), 64u);
   EXPECT_EQ(image_lock(result)[0] >> 24, 0xFFu);
   image_unlock(result, false);
@@ -160,9 +160,9 @@ TEST(RdSession, ResultIsTheDisplayPictureAndOutlivesTheSession) {
 TEST(RdSession, FreeDuringPreparationWaitsAndStopsTheWorker) {
   image_s* picture = test_picture(128, 96);
   for (int i = 0; i < 3; i++) {
-    rd_s* sim = rd_new(picture);
-    ASSERT_NE(sim, nullptr);
-    rd_free(sim);
+    rd_s* rd = rd_new(picture);
+    ASSERT_NE(rd, nullptr);
+    rd_free(rd);
   }
   image_release(picture);
   rd_free(nullptr);
@@ -172,15 +172,15 @@ TEST(RdSession, StepLimitStopsAfterExactlyNSteps) {
   image_s* picture = test_picture(64, 40);
   rd_options_s options;
   options.step_limit = 5;
-  rd_s* sim = rd_new_with(picture, options);
-  ASSERT_NE(sim, nullptr);
-  ASSERT_TRUE(rd_wait_steps(sim, 5));
-  EXPECT_FALSE(rd_wait_steps(sim, 6)) << "a limit below n can never be reached";
+  rd_s* rd = rd_new_with(picture, options);
+  ASSERT_NE(rd, nullptr);
+  ASSERT_TRUE(rd_wait_steps(rd, 5));
+  EXPECT_FALSE(rd_wait_steps(rd, 6)) << "a limit below n can never be reached";
   std::this_thread::sleep_for(milliseconds(80));
-  EXPECT_EQ(sim->steps.load(), 5);
-  show_until(sim, 5);
-  EXPECT_EQ(sim->shown, 5);
-  rd_free(sim);
+  EXPECT_EQ(rd->steps.load(), 5);
+  show_until(rd, 5);
+  EXPECT_EQ(rd->shown, 5);
+  rd_free(rd);
   image_release(picture);
 }
 
@@ -190,29 +190,29 @@ TEST(RdSession, RandomizeRequestIsCarriedOutByTheWorker) {
   options.seeded = true;
   options.seed = 77;
   options.step_limit = 3;
-  rd_s* sim = rd_new_with(picture, options);
-  ASSERT_NE(sim, nullptr);
-  if (!sim->prepared.load()) {
-    rd_request_randomize(sim);  // before preparation: ignored
-    EXPECT_FALSE(sim->randomize_requested.load());
+  rd_s* rd = rd_new_with(picture, options);
+  ASSERT_NE(rd, nullptr);
+  if (!rd->prepared.load()) {
+    rd_request_randomize(rd);  // before preparation: ignored
+    EXPECT_FALSE(rd->randomize_requested.load());
   }
-  ASSERT_TRUE(rd_wait_steps(sim, 3));
-  rd_request_randomize(sim);
-  while (sim->randomize_requested.load()) std::this_thread::sleep_for(milliseconds(1));
+  ASSERT_TRUE(rd_wait_steps(rd, 3));
+  rd_request_randomize(rd);
+  while (rd->randomize_requested.load()) std::this_thread::sleep_for(milliseconds(1));
 
   // The worker restarted from the generator's next draws; steps did not move.
   rd_state_s* ref = reference_state(picture, 77, 3);
   rd_state_randomize(ref);
   {
-    std::lock_guard<std::mutex> hold(sim->planes_lock);
-    const rd_state_s* s = sim->state.load();
+    std::lock_guard<std::mutex> hold(rd->planes_lock);
+    const rd_state_s* s = rd->state.load();
     for (int32_t i = 0; i < s->width * s->height; i++)
       ASSERT_EQ(s->cur[i], ref->cur[i]) << "pattern value " << i;
     EXPECT_EQ(std::memcmp(s->scale, ref->scale, sizeof(float) * s->width * s->height), 0);
   }
-  EXPECT_EQ(sim->steps.load(), 3);
+  EXPECT_EQ(rd->steps.load(), 3);
   rd_state_free(ref);
-  rd_free(sim);
+  rd_free(rd);
   image_release(picture);
 }
 
@@ -226,12 +226,12 @@ TEST(RdSession, SameSeedGivesTheSameDisplayWithOneOrTwoPoolThreads) {
     options.seeded = true;
     options.seed = 1234;
     options.step_limit = steps;
-    rd_s* sim = rd_new_with(picture, options);
-    ASSERT_NE(sim, nullptr);
-    ASSERT_TRUE(rd_wait_steps(sim, steps));
-    show_until(sim, steps);
-    shown.push_back(display_words(sim));
-    rd_free(sim);
+    rd_s* rd = rd_new_with(picture, options);
+    ASSERT_NE(rd, nullptr);
+    ASSERT_TRUE(rd_wait_steps(rd, steps));
+    show_until(rd, steps);
+    shown.push_back(display_words(rd));
+    rd_free(rd);
   }
   task_set_thread_count(task_thread_count());
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "gl_fixture.h"
+#include "support/gl_fixture.h"
 #include "ui/draw.h"
 #include "ui/ui.h"
 #include "ui/values.h"

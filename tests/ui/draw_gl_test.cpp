@@ -2,7 +2,7 @@
 // metrics, pictures and their texture binding. Pixels are read back from the frame.
 #include <gtest/gtest.h>
 
-#include "gl_fixture.h"
+#include "support/gl_fixture.h"
 #include "image/image.h"
 #include "nanovg.h"
 #include "ui/draw.h"

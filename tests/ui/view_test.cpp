@@ -1,6 +1,6 @@
 // The simulation view: creation, picture rectangle, zoom about the pointer, pan limit, keys
 // (logic without GL, on a stand-in session that is never started), then what it draws.
-#include "sim/rd_view.h"
+#include "ui/rd_view.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <cmath>
 #include <string>
 
-#include "gl_fixture.h"
+#include "support/gl_fixture.h"
 #include "image/image.h"
 #include "sim/rd.h"
 #include "ui/draw.h"
@@ -20,14 +20,14 @@ namespace {
 // A session record with pictures but no preparation or worker: the view only reads fields.
 struct FakeSession {
   FakeSession(uint32_t w, uint32_t h) {
-    sim.source = image_new(w, h);
-    sim.display = image_new(w, h);
+    rd.source = image_new(w, h);
+    rd.display = image_new(w, h);
   }
   ~FakeSession() {
-    image_release(sim.source);
-    image_release(sim.display);
+    image_release(rd.source);
+    image_release(rd.display);
   }
-  rd_s sim{};
+  rd_s rd{};
 };
 
 void fill(image_s* image, uint32_t left, uint32_t right) {
@@ -44,7 +44,7 @@ class ViewTest : public ::testing::Test {
   void SetUp() override {
     values = values_new();
     ui = ui_new(values);
-    view = ui_custom(ui, rd_view_handler, &session.sim);
+    view = ui_custom(ui, rd_view_handler, &session.rd);
     frame();
   }
   void TearDown() override {
@@ -63,7 +63,7 @@ class ViewTest : public ::testing::Test {
 };
 
 TEST_F(ViewTest, CreationKeepsTheSessionAndStartsUnzoomed) {
-  EXPECT_EQ(data()->sim, &session.sim);
+  EXPECT_EQ(data()->rd, &session.rd);
   EXPECT_EQ(z().zoom, 1.0f);
   EXPECT_EQ(z().pan_x, 0.0f);
   EXPECT_EQ(z().pan_y, 0.0f);
@@ -188,9 +188,9 @@ TEST_F(ViewTest, EndTogglesPauseAtAnyTimeAndEveryKeyIsPrinted) {
   ui_pointer_move(ui, 300, 200, 0);
   ::testing::internal::CaptureStdout();
   ui_key_down(ui, 35, 0);
-  EXPECT_TRUE(session.sim.paused.load()) << "also during preparation";
+  EXPECT_TRUE(session.rd.paused.load()) << "also during preparation";
   ui_key_down(ui, 35, 0);
-  EXPECT_FALSE(session.sim.paused.load());
+  EXPECT_FALSE(session.rd.paused.load());
   ui_key_down(ui, 65, MOD_SHIFT);
   ui_key_up(ui, 35, 0);  // releases are not presses
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "key 35\nkey 35\nkey 65\n");
@@ -200,15 +200,15 @@ TEST_F(ViewTest, RestartKeyActsOnlyOnceThePreparationHasEnded) {
   ui_pointer_move(ui, 300, 200, 0);
   ::testing::internal::CaptureStdout();
   ui_key_down(ui, 49, 0);
-  EXPECT_FALSE(session.sim.randomize_requested.load()) << "before preparation: nothing";
-  session.sim.prepared.store(true);
+  EXPECT_FALSE(session.rd.randomize_requested.load()) << "before preparation: nothing";
+  session.rd.prepared.store(true);
   ui_key_down(ui, 49, 0);
-  EXPECT_TRUE(session.sim.randomize_requested.load());
+  EXPECT_TRUE(session.rd.randomize_requested.load());
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "key 49\nkey 49\n");
 }
 
 TEST_F(ViewTest, SaveKeyWithoutAPictureToSaveAsksNothing) {
-  session.sim.vis = 5;
+  session.rd.vis = 5;
   ui_pointer_move(ui, 300, 200, 0);
   ::testing::internal::CaptureStdout();
   ui_key_down(ui, 83, MOD_CTRL);
@@ -250,9 +250,9 @@ class ViewGlTest : public GlTest {
     if (IsSkipped() || HasFatalFailure()) return;
     values = values_new();
     ui = ui_new(values);
-    ui_custom(ui, rd_view_handler, &session.sim);
-    fill(session.sim.display, 0xffff0000u, 0xff0000ffu);
-    fill(session.sim.source, 0xff00ff00u, 0xff00ff00u);
+    ui_custom(ui, rd_view_handler, &session.rd);
+    fill(session.rd.display, 0xffff0000u, 0xff0000ffu);
+    fill(session.rd.source, 0xff00ff00u, 0xff00ff00u);
   }
   void TearDown() override {
     ui_free(ui);
@@ -270,7 +270,7 @@ class ViewGlTest : public GlTest {
 };
 
 TEST_F(ViewGlTest, PreparedViewShowsTheDisplayPictureOnItsGround) {
-  session.sim.prepared.store(true);
+  session.rd.prepared.store(true);
   frame();
   EXPECT_TRUE(ColorNear(pixel(40, 200), 0xff282828)) << "the view's ground";
   EXPECT_TRUE(ColorNear(pixel(120, 120), 0xffff0000)) << "left half of the picture, red";
@@ -279,24 +279,24 @@ TEST_F(ViewGlTest, PreparedViewShowsTheDisplayPictureOnItsGround) {
 }
 
 TEST_F(ViewGlTest, DisplayModeChoosesThePicture) {
-  session.sim.prepared.store(true);
-  session.sim.vis = 3;
+  session.rd.prepared.store(true);
+  session.rd.vis = 3;
   frame();
   EXPECT_TRUE(ColorNear(pixel(120, 120), 0xff00ff00)) << "mode 3 shows the source";
-  session.sim.vis = 5;
+  session.rd.vis = 5;
   frame();
   EXPECT_TRUE(ColorNear(pixel(120, 120), 0xff282828)) << "other modes show no picture";
 }
 
 TEST_F(ViewGlTest, WhilePreparingNoPictureIsDrawn) {
-  session.sim.progress.store(0.5f);
+  session.rd.progress.store(0.5f);
   frame();
   EXPECT_TRUE(ColorNear(pixel(112, 97), 0xff282828)) << "picture's corner, above the text";
   EXPECT_TRUE(ColorNear(pixel(205, 140), 0xff282828));
 }
 
 TEST_F(ViewGlTest, ZoomedPictureFollowsTheWheel) {
-  session.sim.prepared.store(true);
+  session.rd.prepared.store(true);
   frame();
   ui_pointer_move(ui, 160, 120, 0);
   ui_wheel(ui, 160, 120, 1.0f);  // twice the size, about the view's centre
@@ -311,7 +311,7 @@ TEST_F(ViewGlTest, PausedWordStandsOnTheViewsTopEdge) {
   ui_s* framed = ui_new(values);
   widget_s* col = ui_begin_column(framed, 10);
   ui_set_margins(framed, col, 10, 10, 10, 10);
-  ui_custom(framed, rd_view_handler, &session.sim);
+  ui_custom(framed, rd_view_handler, &session.rd);
   ui_begin_row(framed, 5);
   ui_button(framed, "OK", nullptr, nullptr);  // measuring it sets a font during layout
   ui_end(framed);
@@ -326,7 +326,7 @@ TEST_F(ViewGlTest, PausedWordStandsOnTheViewsTopEdge) {
     return lo;
   };
   EXPECT_EQ(darkest_in_margin(), 0x48u) << "not paused: the margin is plain background";
-  session.sim.paused.store(true);
+  session.rd.paused.store(true);
   EXPECT_LT(darkest_in_margin(), 0x38u) << "paused: the word reaches up into the margin";
   ui_free(framed);
 }

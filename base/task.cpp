@@ -1,0 +1,251 @@
+// Task launcher: task groups with their chunked record tables, the idle-group cache, and the
+// process-wide pool of worker threads that runs queued records.
+#include "base/task.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct task_info_s {
+  task_fn fn;
+  void* data;
+  task_group_s* group;  // lets a syncing thread pick its own group's records off the queue
+  int32_t index;
+  int32_t count0, count1, count2;
+  // Manual-reset completion event: 1 once the call has returned. The release store after
+  // the call and the acquire load in the wait carry the task's writes to the syncer.
+  std::atomic<uint32_t> done;
+};
+
+constexpr int32_t CACHE_SLOTS = 64;
+
+}  // namespace
+
+struct task_group_s {
+  int32_t total;
+  // Chunks of TASK_QUEUE_CHUNK_SIZE records; the table grows as needed so that a launch of
+  // any size runs. Chunks stay with the group across syncs.
+  std::vector<task_info_s*> chunks;
+  // Records of this group still waiting in the pool's queue; guarded by the queue mutex.
+  int32_t queued;
+};
+
+namespace {
+
+// ---- Pool -------------------------------------------------------------------------------
+
+struct pool_s {
+  std::mutex mutex;  // guards queue, stop and every group's `queued`
+  std::condition_variable wake;
+  std::deque<task_info_s*> queue;
+  bool stop = false;
+  std::vector<std::thread> threads;
+  std::mutex start_mutex;  // serialises starting and replacing the threads
+  std::atomic<bool> started{false};
+  int thread_count = 0;
+};
+
+// Never destroyed: threads still blocked in the queue at process exit must not meet a
+// destroyed std::thread (which would terminate the process).
+pool_s& pool() {
+  static pool_s* p = new pool_s;
+  return *p;
+}
+
+std::atomic<int64_t> allocation_count{0};
+std::atomic<task_group_s*> group_cache[CACHE_SLOTS];
+
+void run_record(task_info_s* rec) {
+  int32_t t = rec->index;
+  int32_t c0 = rec->count0, c1 = rec->count1, c2 = rec->count2;
+  int32_t count = c0 * c1 * c2;
+  rec->fn(rec->data, 0, 1, t, count, t % c0, (t / c0) % c1, t / (c0 * c1), c0, c1, c2);
+  rec->done.store(1, std::memory_order_release);
+  rec->done.notify_all();
+}
+
+void worker_main() {
+  pool_s& p = pool();
+  for (;;) {
+    task_info_s* rec;
+    {
+      std::unique_lock<std::mutex> lock(p.mutex);
+      p.wake.wait(lock, [&] { return p.stop || !p.queue.empty(); });
+      // A pool being replaced still finishes what was queued.
+      if (p.queue.empty()) return;
+      rec = p.queue.front();
+      p.queue.pop_front();
+      rec->group->queued--;
+    }
+    run_record(rec);
+  }
+}
+
+int default_thread_count() {
+  if (const char* env = std::getenv("VORNIX_THREADS")) {
+    char* end = nullptr;
+    long n = std::strtol(env, &end, 10);
+    if (end != env && *end == '\0' && n >= 1 && n <= 1024) return int(n);
+  }
+  unsigned hw = std::thread::hardware_concurrency();
+  return hw >= 1 ? int(hw) : 1;
+}
+
+// Called with start_mutex held.
+void start_threads(pool_s& p, int n) {
+  {
+    std::lock_guard<std::mutex> lock(p.mutex);
+    p.stop = false;
+  }
+  p.thread_count = n;
+  p.threads.reserve(size_t(n));
+  for (int i = 0; i < n; i++) p.threads.emplace_back(worker_main);
+  p.started.store(true, std::memory_order_release);
+}
+
+void ensure_started() {
+  pool_s& p = pool();
+  if (p.started.load(std::memory_order_acquire)) return;
+  std::lock_guard<std::mutex> lock(p.start_mutex);
+  if (!p.started.load(std::memory_order_relaxed)) start_threads(p, default_thread_count());
+}
+
+// ---- Groups and records ------------------------------------------------------------------
+
+task_group_s* take_group() {
+  for (auto& slot : group_cache) {
+    task_group_s* g = slot.load(std::memory_order_acquire);
+    if (g && slot.compare_exchange_strong(g, nullptr, std::memory_order_acq_rel))
+      return g;
+  }
+  allocation_count.fetch_add(1, std::memory_order_relaxed);
+  return new task_group_s{};
+}
+
+void release_group(task_group_s* g) {
+  g->total = 0;
+  for (auto& slot : group_cache) {
+    task_group_s* empty = nullptr;
+    if (slot.compare_exchange_strong(empty, g, std::memory_order_acq_rel)) return;
+  }
+  for (task_info_s* chunk : g->chunks) delete[] chunk;
+  delete g;
+}
+
+task_info_s* fetch_record(task_group_s* g, int32_t n) {
+  size_t k = size_t(n >> LOG_TASK_QUEUE_CHUNK_SIZE);
+  while (g->chunks.size() <= k) {
+    // Value-initialised: every completion event starts clear.
+    g->chunks.push_back(new task_info_s[TASK_QUEUE_CHUNK_SIZE]());
+    allocation_count.fetch_add(1, std::memory_order_relaxed);
+  }
+  return &g->chunks[k][n & (TASK_QUEUE_CHUNK_SIZE - 1)];
+}
+
+// Takes a record of group g out of the queue, or null when none of its records waits there.
+// Searched from the back, where the caller's latest launch sits, while the workers take from
+// the front. Running only the group's own records keeps nested waits deadlock-free: a thread
+// never buries a foreign task under its wait.
+task_info_s* steal_own(task_group_s* g) {
+  pool_s& p = pool();
+  std::lock_guard<std::mutex> lock(p.mutex);
+  if (g->queued == 0) return nullptr;
+  for (auto it = p.queue.end(); it != p.queue.begin();) {
+    --it;
+    if ((*it)->group == g) {
+      task_info_s* rec = *it;
+      p.queue.erase(it);
+      g->queued--;
+      return rec;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void task_launch(task_group* group, task_fn fn, void* data, int32_t count0, int32_t count1,
+                 int32_t count2) {
+  if (!*group) *group = take_group();
+  task_group_s* g = *group;
+  int32_t base = g->total;
+  int64_t count = int64_t(count0) * count1 * count2;
+  if (count <= 0) return;
+  if (count > INT32_MAX - int64_t(base))
+    throw std::length_error("task_launch: more than 2^31 tasks in one group");
+  g->total = base + int32_t(count);
+
+  // Every record is complete before the first one can run.
+  for (int32_t t = 0; t < int32_t(count); t++) {
+    task_info_s* rec = fetch_record(g, base + t);
+    rec->fn = fn;
+    rec->data = data;
+    rec->group = g;
+    rec->index = t;
+    rec->count0 = count0;
+    rec->count1 = count1;
+    rec->count2 = count2;
+  }
+
+  ensure_started();
+  pool_s& p = pool();
+  {
+    std::lock_guard<std::mutex> lock(p.mutex);
+    for (int32_t t = 0; t < int32_t(count); t++) p.queue.push_back(fetch_record(g, base + t));
+    g->queued += int32_t(count);
+  }
+  if (count == 1)
+    p.wake.notify_one();
+  else
+    p.wake.notify_all();
+}
+
+void task_sync(task_group group) {
+  if (!group) return;
+  task_group_s* g = group;
+  for (int32_t n = 0; n < g->total; n++) {
+    task_info_s* rec = fetch_record(g, n);
+    while (rec->done.load(std::memory_order_acquire) == 0) {
+      // Lend a hand instead of idling; this is also what keeps a wait on a pool thread
+      // (a task that launches and syncs) from starving the pool.
+      if (task_info_s* own = steal_own(g)) {
+        run_record(own);
+        continue;
+      }
+      rec->done.wait(0, std::memory_order_acquire);
+    }
+    rec->done.store(0, std::memory_order_relaxed);
+  }
+  release_group(g);
+}
+
+int task_thread_count() {
+  pool_s& p = pool();
+  std::lock_guard<std::mutex> lock(p.start_mutex);
+  return p.started.load(std::memory_order_relaxed) ? p.thread_count : default_thread_count();
+}
+
+void task_set_thread_count(int n) {
+  if (n < 1) n = 1;
+  pool_s& p = pool();
+  std::lock_guard<std::mutex> lock(p.start_mutex);
+  if (p.started.load(std::memory_order_relaxed)) {
+    {
+      std::lock_guard<std::mutex> qlock(p.mutex);
+      p.stop = true;
+    }
+    p.wake.notify_all();
+    for (std::thread& t : p.threads) t.join();
+    p.threads.clear();
+  }
+  start_threads(p, n);
+}
+
+int64_t task_allocation_count() { return allocation_count.load(std::memory_order_relaxed); }

@@ -1,0 +1,281 @@
+// Descriptors as the host keeps them: ordered keys with unit floats, enumerated values and
+// booleans; their bytes inside a scripting handle; and the registry file that keeps the
+// persistent ones across runs.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "filterapi/res_bytes.h"
+#include "editor/editor.h"
+
+namespace {
+
+constexpr uint32_t DESCRIPTOR_MAGIC = pi_code("VXD1");
+constexpr const char* REGISTRY_HEADER = "vornix-registry 1";
+
+std::string code_quoted(uint32_t code) { return "'" + res_code_text(code) + "'"; }
+
+bool make_folders(const std::string& folder) {
+  if (folder.empty()) return true;
+  struct stat st;
+  if (stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+  size_t slash = folder.rfind('/');
+  if (slash != std::string::npos && slash > 0 && !make_folders(folder.substr(0, slash)))
+    return false;
+  return mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+bool parse_hex(const std::string& text, uint32_t* value) {
+  if (text.size() != 10 || text.compare(0, 2, "0x") != 0) return false;
+  char* end = nullptr;
+  unsigned long v = std::strtoul(text.c_str() + 2, &end, 16);
+  if (*end != 0) return false;
+  *value = uint32_t(v);
+  return true;
+}
+
+std::string hex(uint32_t v) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "0x%08" PRIX32, v);
+  return buffer;
+}
+
+}  // namespace
+
+// ---- Descriptors -----------------------------------------------------------------------
+
+void editor_descriptor_put(editor_descriptor_s* descriptor, const editor_item_s& item) {
+  for (editor_item_s& existing : descriptor->items)
+    if (existing.key == item.key) {
+      existing = item;
+      return;
+    }
+  descriptor->items.push_back(item);
+}
+
+const editor_item_s* editor_descriptor_find(const editor_descriptor_s* descriptor, uint32_t key) {
+  for (const editor_item_s& item : descriptor->items)
+    if (item.key == key) return &item;
+  return nullptr;
+}
+
+std::string editor_descriptor_text(const editor_descriptor_s& descriptor) {
+  std::ostringstream text;
+  bool first = true;
+  for (const editor_item_s& item : descriptor.items) {
+    if (!first) text << ", ";
+    first = false;
+    text << code_quoted(item.key) << ' ';
+    if (item.type == EDITOR_TYPE_UNIT_FLOAT)
+      text << item.number << ' ' << code_quoted(item.unit);
+    else if (item.type == EDITOR_TYPE_ENUMERATED)
+      text << code_quoted(item.unit) << ' ' << code_quoted(item.enumerator);
+    else if (item.type == EDITOR_TYPE_BOOLEAN)
+      text << (item.flag ? "true" : "false");
+    else
+      text << "of type " << code_quoted(item.type);
+  }
+  return text.str();
+}
+
+std::vector<uint8_t> editor_descriptor_encode(const editor_descriptor_s& descriptor) {
+  res_writer_s w;
+  w.code(DESCRIPTOR_MAGIC);
+  w.u32(uint32_t(descriptor.items.size()));
+  for (const editor_item_s& item : descriptor.items) {
+    w.code(item.key);
+    w.code(item.type);
+    if (item.type == EDITOR_TYPE_UNIT_FLOAT) {
+      w.code(item.unit);
+      uint64_t bits;
+      std::memcpy(&bits, &item.number, 8);
+      w.u32(uint32_t(bits));
+      w.u32(uint32_t(bits >> 32));
+    } else if (item.type == EDITOR_TYPE_ENUMERATED) {
+      w.code(item.unit);
+      w.code(item.enumerator);
+    } else {
+      w.u8(item.flag ? 1 : 0);
+    }
+  }
+  return w.bytes;
+}
+
+bool editor_descriptor_decode(const uint8_t* bytes, size_t size, editor_descriptor_s* descriptor) {
+  descriptor->items.clear();
+  res_reader_s r(bytes, size);
+  if (r.code() != DESCRIPTOR_MAGIC) return false;
+  uint32_t count = r.u32();
+  for (uint32_t i = 0; i < count && r.ok; ++i) {
+    editor_item_s item;
+    item.key = r.code();
+    item.type = r.code();
+    if (item.type == EDITOR_TYPE_UNIT_FLOAT) {
+      item.unit = r.code();
+      uint64_t bits = r.u32();
+      bits |= uint64_t(r.u32()) << 32;
+      std::memcpy(&item.number, &bits, 8);
+    } else if (item.type == EDITOR_TYPE_ENUMERATED) {
+      item.unit = r.code();
+      item.enumerator = r.code();
+    } else if (item.type == EDITOR_TYPE_BOOLEAN) {
+      item.flag = r.u8() != 0;
+    } else {
+      return false;
+    }
+    descriptor->items.push_back(item);
+  }
+  return r.ok && r.at == size;
+}
+
+// ---- Registry file ---------------------------------------------------------------------
+// A header line, then per entry "entry KEY", one line per item, "end". Codes are written in
+// hexadecimal so that any four bytes survive; numbers with 17 digits so they read back equal.
+
+std::string editor_registry_default_path() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  std::string base;
+  if (config && *config == '/') {
+    base = config;
+  } else {
+    const char* home = std::getenv("HOME");
+    base = std::string(home ? home : ".") + "/.config";
+  }
+  return base + "/vornix/registry";
+}
+
+bool editor_registry_load(editor_registry_s* registry, const std::string& path, std::string* error) {
+  registry->path = path;
+  registry->entries.clear();
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 && errno == ENOENT) return true;
+  std::ifstream in(path);
+  if (!in) {
+    if (error) *error = "cannot read the registry " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  auto corrupt = [&](int line) {
+    registry->entries.clear();
+    if (error)
+      *error = "the registry " + path + " is damaged at line " + std::to_string(line) +
+               "; starting with an empty one";
+    return false;
+  };
+  std::string line;
+  int number = 0;
+  if (!std::getline(in, line) || line != REGISTRY_HEADER) return corrupt(1);
+  ++number;
+  editor_registry_entry_s* entry = nullptr;
+  while (std::getline(in, line)) {
+    ++number;
+    std::istringstream words(line);
+    std::string word;
+    if (!(words >> word)) continue;
+    if (word == "entry") {
+      std::string key;
+      if (entry || !(words >> key)) return corrupt(number);
+      entry = &registry->entries[key];
+      entry->persistent = true;
+      entry->descriptor.items.clear();
+    } else if (word == "end") {
+      if (!entry) return corrupt(number);
+      entry = nullptr;
+    } else if (word == "item") {
+      std::string key, type, a, b;
+      editor_item_s item;
+      if (!entry || !(words >> key >> type) || !parse_hex(key, &item.key) ||
+          !parse_hex(type, &item.type))
+        return corrupt(number);
+      if (item.type == EDITOR_TYPE_UNIT_FLOAT) {
+        char* end = nullptr;
+        if (!(words >> a >> b) || !parse_hex(a, &item.unit)) return corrupt(number);
+        item.number = std::strtod(b.c_str(), &end);
+        if (*end != 0) return corrupt(number);
+      } else if (item.type == EDITOR_TYPE_ENUMERATED) {
+        if (!(words >> a >> b) || !parse_hex(a, &item.unit) || !parse_hex(b, &item.enumerator))
+          return corrupt(number);
+      } else if (item.type == EDITOR_TYPE_BOOLEAN) {
+        if (!(words >> a) || (a != "0" && a != "1")) return corrupt(number);
+        item.flag = a == "1";
+      } else {
+        return corrupt(number);
+      }
+      editor_descriptor_put(&entry->descriptor, item);
+    } else {
+      return corrupt(number);
+    }
+  }
+  if (entry) return corrupt(number);
+  return true;
+}
+
+bool editor_registry_save(const editor_registry_s* registry, std::string* error) {
+  if (registry->path.empty()) return true;
+  std::ostringstream text;
+  text << REGISTRY_HEADER << "\n";
+  for (const auto& [key, entry] : registry->entries) {
+    if (!entry.persistent) continue;
+    text << "entry " << key << "\n";
+    for (const editor_item_s& item : entry.descriptor.items) {
+      text << "item " << hex(item.key) << ' ' << hex(item.type);
+      if (item.type == EDITOR_TYPE_UNIT_FLOAT) {
+        char number[40];
+        std::snprintf(number, sizeof number, "%.17g", item.number);
+        text << ' ' << hex(item.unit) << ' ' << number;
+      } else if (item.type == EDITOR_TYPE_ENUMERATED) {
+        text << ' ' << hex(item.unit) << ' ' << hex(item.enumerator);
+      } else {
+        text << ' ' << (item.flag ? 1 : 0);
+      }
+      text << "\n";
+    }
+    text << "end\n";
+  }
+  const std::string data = text.str();
+
+  const std::string& path = registry->path;
+  size_t slash = path.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+  auto fail = [&](const std::string& what) {
+    if (error) *error = "cannot write the registry " + path + ": " + what;
+    return false;
+  };
+  if (!make_folders(folder)) return fail(std::strerror(errno));
+  // Written beside the file and renamed over it, so a reader (or a crash) never sees half.
+  std::string temp = path + ".XXXXXX";
+  int fd = mkstemp(temp.data());
+  if (fd < 0) return fail(std::strerror(errno));
+  size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = write(fd, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      std::string why = std::strerror(errno);
+      close(fd);
+      unlink(temp.c_str());
+      return fail(why);
+    }
+    done += size_t(n);
+  }
+  bool synced = fsync(fd) == 0;
+  std::string why = synced ? "" : std::strerror(errno);
+  if (close(fd) != 0 && synced) why = std::strerror(errno), synced = false;
+  if (!synced) {
+    unlink(temp.c_str());
+    return fail(why);
+  }
+  if (rename(temp.c_str(), path.c_str()) != 0) {
+    why = std::strerror(errno);
+    unlink(temp.c_str());
+    return fail(why);
+  }
+  return true;
+}

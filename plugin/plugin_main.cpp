@@ -1,0 +1,273 @@
+// The entry point: keeps the host's pointers for the call, logs it, keeps the parameter and
+// data blocks in the host's handles, answers the six selectors and turns any exception
+// into the result -1.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <sstream>
+
+#include "plugin/about.h"
+#include "session/filter_session.h"
+#include "plugin/host_exchange.h"
+#include "plugin/params.h"
+#include "plugin/plugin.h"
+#include "base/debug.h"
+#include "image/image.h"
+#include "platform/window.h"
+
+namespace {
+
+constexpr int32_t DATA_BLOCK_SIZE = 96;
+
+// Whether this call has handed its blocks back, so an exception never unlocks them twice.
+bool g_unlocked = false;
+
+intptr_t data_handle() { return g_data_slot ? *g_data_slot : 0; }
+
+void set_result(pi_err code) {
+  if (g_result) *g_result = code;
+}
+
+// Both blocks locked, or a result code saying why not.
+void lock_blocks() {
+  handle_procs_s* procs = g_filter->handleProcs;
+  if (!g_filter->parameters || data_handle() == 0) {
+    set_result(filterBadParameters);
+    return;
+  }
+  if (!procs) {
+    set_result(memFullErr);
+    return;
+  }
+  g_params = static_cast<params_s*>(procs->lockProc(g_filter->parameters, 1));
+  g_data = procs->lockProc(reinterpret_cast<pi_handle>(data_handle()), 1);
+  if (!g_params || !g_data) set_result(memFullErr);
+}
+
+// After every selector but about, also when nothing was locked.
+void unlock_blocks() {
+  g_unlocked = true;
+  handle_procs_s* procs = g_filter->handleProcs;
+  if (procs) {
+    if (data_handle() != 0) procs->unlockProc(reinterpret_cast<pi_handle>(data_handle()));
+    if (g_filter->parameters) procs->unlockProc(g_filter->parameters);
+  }
+  g_params = nullptr;
+  g_data = nullptr;
+}
+
+void create_blocks() {
+  handle_procs_s* procs = g_filter->handleProcs;
+  if (!g_filter->parameters) {
+    g_filter->parameters = procs ? procs->newProc(int32_t(sizeof(params_s))) : nullptr;
+    if (!g_filter->parameters) set_result(memFullErr);
+  }
+  if (data_handle() == 0) {
+    pi_handle data = procs && g_data_slot ? procs->newProc(DATA_BLOCK_SIZE) : nullptr;
+    if (data)
+      *g_data_slot = reinterpret_cast<intptr_t>(data);
+    else
+      set_result(memFullErr);
+  }
+}
+
+bool result_ok() { return !g_result || *g_result == noErr; }
+
+void do_parameters() {
+  create_blocks();
+  if (!result_ok()) return;
+  lock_blocks();
+  if (g_params) params_init(g_params);
+}
+
+void do_prepare() {
+  if (g_filter->parameters && data_handle() != 0) {
+    lock_blocks();
+  } else {
+    create_blocks();
+    if (result_ok()) {
+      lock_blocks();
+      if (g_params) params_init(g_params);
+    }
+  }
+  g_filter->bufferSpace = 0;
+  // What the host keeps in reserve need not exceed a 256 × 256 tile of every plane, twice.
+  rect32_s r = host_filter_rect(g_filter);
+  int64_t w = std::clamp<int64_t>(rect32_width(r), 0, 256);
+  int64_t h = std::clamp<int64_t>(rect32_height(r), 0, 256);
+  int64_t planes = g_filter->planes + (g_filter->maskData ? 1 : 0);
+  int64_t need = w * h * planes * 2;
+  if (g_filter->maxSpace > need) g_filter->maxSpace = int32_t(need);
+}
+
+// True when every word is zero: the display before any simulation step was shown.
+bool picture_is_blank(image_s* picture) {
+  const uint32_t* words = image_lock(picture);
+  size_t count = size_t(image_width(picture)) * image_height(picture);
+  bool blank = true;
+  for (size_t i = 0; i < count && blank; ++i) blank = words[i] == 0;
+  image_unlock(picture, false);
+  return blank;
+}
+
+// The batch rendering's orientation-field progress, shown by the host's progress procedure.
+void filter_progress(void*, float fraction) {
+  if (!g_filter || !g_filter->progressProc) return;
+  // Single precision on purpose: 0.333 and 0.666 show as 33 and 66.
+  float percent = fraction * 100.0f;
+  g_filter->progressProc(int32_t(percent), 100);
+}
+
+void do_start() {
+  lock_blocks();
+  // Without both blocks (the result code says why) there is nothing to read, restore or
+  // run with.
+  if (!g_params || !g_data) return;
+  params_read_registry(g_basic, g_params);
+  const params_s remembered = *g_params;
+  pi_err err = params_read_script(g_filter, g_params);
+
+  bool ok = true;
+  if (err == noErr) {
+    rect32_s r = host_filter_rect(g_filter);
+    image_s* picture = host_read_source(g_filter, r, g_result);
+    if (!picture) {
+      ok = false;
+    } else {
+      void* parent = g_filter->platformData ? g_filter->platformData->hwnd : nullptr;
+      ok = filter_session_run(picture, rect32_width(r), rect32_height(r), parent);
+      // Without a window the run reads as a cancel; the reason goes to the diagnostics.
+      if (!ok && window_error())
+        debug_print("the filter window could not be opened: %s\n", window_error());
+    }
+    if (ok && fs_result) {
+      // An accepted picture with no pattern on it yet is no result: an all-zero picture
+      // would wipe the document. It takes the batch rendering's way instead.
+      image_s* result = fs_result;
+      fs_result = nullptr;
+      if (!picture_is_blank(result)) {
+        host_write_result(g_filter, result);
+        image_release(result);
+        return;
+      }
+      image_release(result);
+    }
+  }
+
+  if (ok) {
+    image_s* picture = host_read_source(g_filter, host_filter_rect(g_filter), g_result);
+    if (!picture) return;
+    image_s* drawing = filter_batch_run(picture, filter_progress, nullptr);
+    if (drawing) {
+      host_write_result(g_filter, drawing);
+      image_release(drawing);
+    }
+  } else {
+    *g_params = remembered;
+    set_result(userCanceledErr);
+  }
+}
+
+void do_continue() {
+  const rect32_s none = {0, 0, 0, 0};
+  host_set_in_rect(g_filter, none);
+  host_set_out_rect(g_filter, none);
+  host_set_mask_rect(g_filter, none);
+}
+
+void do_finish() {
+  lock_blocks();
+  if (!g_params || !g_data) return;
+  params_write_script(g_filter, g_params);
+  params_write_registry(g_basic, g_params);
+}
+
+// A run cut short by an exception inside the window leaves its objects behind; the next run
+// must start from empty slots.
+void session_cleanup() {
+  if (fs_window || fs_ui || fs_values || fs_sim) filter_session_teardown();
+  image_release(fs_result);
+  fs_result = nullptr;
+}
+
+std::string elapsed_text(std::chrono::steady_clock::time_point start) {
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                  start)
+                .count();
+  std::ostringstream text;
+  text << double(ms) / 1000 << "\n";
+  return text.str();
+}
+
+void plugin_call(int16_t selector, void* record, intptr_t* data, int16_t* result,
+                 const std::string& log, std::chrono::steady_clock::time_point start) {
+  plugin_log_append(log, "Selector: ");
+  plugin_log_append(log, std::to_string(selector).c_str());
+  plugin_log_append(log, " ");
+
+  g_data_slot = data;
+  g_result = result;
+  g_params = nullptr;
+  g_data = nullptr;
+  if (selector == PI_SELECTOR_ABOUT) {
+    g_filter = nullptr;
+    g_about = static_cast<about_record_s*>(record);
+    g_basic = g_about ? g_about->sSPBasic : nullptr;
+    if (g_about) about_show(g_about);
+    return;
+  }
+  g_about = nullptr;
+  g_filter = static_cast<filter_record_s*>(record);
+  if (!g_filter) return;
+  g_basic = g_filter->sSPBasic;
+  if (g_filter->bigDocumentData) g_filter->bigDocumentData->PluginUsing32BitCoordinates = 1;
+
+  switch (selector) {
+    case PI_SELECTOR_PARAMETERS:
+      do_parameters();
+      break;
+    case PI_SELECTOR_PREPARE:
+      do_prepare();
+      break;
+    case PI_SELECTOR_START:
+      do_start();
+      break;
+    case PI_SELECTOR_CONTINUE:
+      do_continue();
+      break;
+    case PI_SELECTOR_FINISH:
+      do_finish();
+      break;
+    default:
+      break;
+  }
+  unlock_blocks();
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) void PluginMain(int16_t selector, void* record,
+                                                                  intptr_t* data, int16_t* result) {
+  std::string log;
+  auto start = std::chrono::steady_clock::now();
+  g_filter = nullptr;
+  g_about = nullptr;
+  g_unlocked = false;
+  try {
+    log = plugin_log_path();
+    plugin_call(selector, record, data, result, log, start);
+    plugin_log_append(log, elapsed_text(start).c_str());
+  } catch (...) {
+    if (result) *result = PI_ERR_EXCEPTION;
+    // Whatever failed, the log keeps one whole line per call and the blocks go back to the
+    // host unlocked.
+    try {
+      session_cleanup();
+      if (g_filter && selector != PI_SELECTOR_ABOUT && !g_unlocked) unlock_blocks();
+      if (!log.empty()) plugin_log_append(log, elapsed_text(start).c_str());
+    } catch (...) {
+    }
+  }
+  g_params = nullptr;
+  g_data = nullptr;
+}

@@ -1,0 +1,335 @@
+// The parameters: scripting reads and writes and registry reads and writes, called directly
+// on the host side's procedures and suites, and their order within the module's selectors
+// (defaults, registry round trip, cancel restoring the registry values).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "plugin/resources.h"
+#include "support/host_fixture.h"
+
+namespace {
+
+class Params : public HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    editor_activate(host_);
+  }
+
+  // The host's scripting descriptor after finish, as items.
+  editor_descriptor_s script_after() {
+    editor_descriptor_s d;
+    EXPECT_TRUE(editor_script(host_, &d));
+    return d;
+  }
+
+  const editor_descriptor_s* registry_entry() {
+    auto found = host_->registry.entries.find(VORNIX_UNIQUE_STRING);
+    return found == host_->registry.entries.end() ? nullptr : &found->second.descriptor;
+  }
+
+  void expect_suites_released() {
+    for (const auto& [name, held] : host_->suites_held) EXPECT_EQ(held, 0) << name;
+  }
+};
+
+bool same_item(const editor_item_s& a, const editor_item_s& b) {
+  return a.key == b.key && a.type == b.type && a.unit == b.unit && a.number == b.number &&
+         a.enumerator == b.enumerator && a.flag == b.flag;
+}
+
+void expect_items(const editor_descriptor_s& d, const std::vector<editor_item_s>& items) {
+  ASSERT_EQ(d.items.size(), items.size()) << editor_descriptor_text(d);
+  for (size_t i = 0; i < items.size(); ++i)
+    EXPECT_TRUE(same_item(d.items[i], items[i]))
+        << "item " << i << " of " << editor_descriptor_text(d);
+}
+
+}  // namespace
+
+TEST(ParamsValues, PercentIsTruncatedTowardZeroWithoutRangeCheck) {
+  struct case_s {
+    double value;
+    int16_t expected;
+  };
+  const case_s cases[] = {
+      {75.9, 75},
+      {-75.9, -75},
+      {250.0, 250},
+      {0.999, 0},
+      {32767.0, 32767},
+      {32768.0, -32768},
+      {70000.0, 4464},  // wraps like the 16-bit store
+      {1e12, 0},
+      {std::numeric_limits<double>::quiet_NaN(), 0},
+      {std::numeric_limits<double>::infinity(), 0},
+  };
+  for (const case_s& c : cases) EXPECT_EQ(params_percent_of(c.value), c.expected) << c.value;
+}
+
+TEST(ParamsValues, DispositionEnumeratorsMapBothWays) {
+  EXPECT_EQ(params_disposition_of(pi_code("moD0")), 0);
+  EXPECT_EQ(params_disposition_of(pi_code("moD1")), 1);
+  EXPECT_EQ(params_disposition_of(pi_code("moD2")), 2);
+  EXPECT_EQ(params_disposition_of(pi_code("moD3")), 3);
+  EXPECT_EQ(params_disposition_of(pi_code("moD4")), 1);
+  EXPECT_EQ(params_disposition_of(0), 1);
+  for (int16_t d = 0; d < 4; ++d) EXPECT_EQ(params_enumerator_of(d), pi_code("moD0") + uint32_t(d));
+  EXPECT_EQ(params_enumerator_of(-1), pi_code("moD1"));
+  EXPECT_EQ(params_enumerator_of(4), pi_code("moD1"));
+}
+
+TEST_F(Params, ScriptReadTakesKeysInAnyOrderAndStopsAtWhatItCannotRead) {
+  struct case_s {
+    const char* what;
+    std::vector<editor_item_s> items;
+    params_s expected;
+    pi_err result;
+  };
+  const editor_item_s amount_as_bool = boolean(PARAMS_KEY_AMOUNT, true);
+  const case_s cases[] = {
+      {"recorded action",
+       {unit_float(PARAMS_KEY_AMOUNT, 75.9), enumerated(PARAMS_KEY_DISPOSITION, pi_code("moD2"))},
+       {75, 2, false},
+       noErr},
+      {"any order, ignore true",
+       {enumerated(PARAMS_KEY_DISPOSITION, pi_code("moD3")),
+        boolean(PARAMS_KEY_IGNORE_SELECTION, true), unit_float(PARAMS_KEY_AMOUNT, 10)},
+       {10, 3, true},
+       noErr},
+      {"out of range values stored as they come",
+       {unit_float(PARAMS_KEY_AMOUNT, 250), enumerated(PARAMS_KEY_DISPOSITION, pi_code("xxxx"))},
+       {250, 1, false},
+       noErr},
+      {"unknown key: the fields before it are read",
+       {unit_float(PARAMS_KEY_AMOUNT, 30), boolean(pi_code("Zzzz"), true),
+        enumerated(PARAMS_KEY_DISPOSITION, pi_code("moD2"))},
+       {30, 3, false},
+       EDITOR_ERR_UNREAD_KEY},
+      {"unknown key after all needed ones",
+       {unit_float(PARAMS_KEY_AMOUNT, 30), enumerated(PARAMS_KEY_DISPOSITION, pi_code("moD2")),
+        boolean(pi_code("Zzzz"), true)},
+       {30, 2, false},
+       EDITOR_ERR_UNREAD_KEY},
+      {"wrong type stops the read",
+       {amount_as_bool, enumerated(PARAMS_KEY_DISPOSITION, pi_code("moD2"))},
+       {11, 3, false},
+       EDITOR_ERR_WRONG_TYPE},
+      {"needed key missing",
+       {unit_float(PARAMS_KEY_AMOUNT, 5)},
+       {5, 3, false},
+       EDITOR_ERR_MISSING_KEY},
+  };
+  for (const case_s& c : cases) {
+    SCOPED_TRACE(c.what);
+    editor_descriptor_s d;
+    for (const editor_item_s& item : c.items) editor_descriptor_put(&d, item);
+    editor_set_script(host_, &d);
+    params_s p = {11, 3, true};
+    EXPECT_EQ(params_read_script(&host_->record, &p), c.result);
+    EXPECT_EQ(p.percent, c.expected.percent);
+    EXPECT_EQ(p.disposition, c.expected.disposition);
+    EXPECT_EQ(p.ignore_selection, c.expected.ignore_selection);
+    // The descriptor is the filter's to dispose of once read.
+    EXPECT_EQ(host_->descriptor_parameters.descriptor, nullptr);
+    EXPECT_TRUE(host_->handles.empty());
+    EXPECT_TRUE(host_->tokens.empty());
+  }
+}
+
+TEST_F(Params, ScriptReadWithoutDescriptorChangesOnlyTheIgnoreFlag) {
+  params_s p = {11, 3, true};
+  EXPECT_EQ(params_read_script(&host_->record, &p), noErr);
+  EXPECT_EQ(p.percent, 11);
+  EXPECT_EQ(p.disposition, 3);
+  EXPECT_FALSE(p.ignore_selection);
+
+  // A host without read procedures: nothing at all is touched.
+  p = {11, 3, true};
+  host_->descriptor_parameters.readDescriptorProcs = nullptr;
+  EXPECT_EQ(params_read_script(&host_->record, &p), noErr);
+  EXPECT_TRUE(p.ignore_selection);
+  host_->record.descriptorParameters = nullptr;
+  EXPECT_EQ(params_read_script(&host_->record, &p), noErr);
+  EXPECT_TRUE(p.ignore_selection);
+}
+
+TEST_F(Params, ScriptWriteRecordsIgnoreOnlyWhenTrue) {
+  struct case_s {
+    params_s block;
+    std::vector<editor_item_s> items;
+  };
+  const case_s cases[] = {
+      {{50, 1, false},
+       {unit_float(PARAMS_KEY_AMOUNT, 50), enumerated(PARAMS_KEY_DISPOSITION, pi_code("moD1"))}},
+      {{33, 2, true},
+       {unit_float(PARAMS_KEY_AMOUNT, 33), enumerated(PARAMS_KEY_DISPOSITION, pi_code("moD2")),
+        boolean(PARAMS_KEY_IGNORE_SELECTION, true)}},
+      {{-5, 9, false},
+       {unit_float(PARAMS_KEY_AMOUNT, -5), enumerated(PARAMS_KEY_DISPOSITION, pi_code("moD1"))}},
+  };
+  for (const case_s& c : cases) {
+    SCOPED_TRACE(c.block.percent);
+    editor_descriptor_s old;
+    editor_descriptor_put(&old, boolean(pi_code("Old "), true));
+    editor_set_script(host_, &old);
+    host_->descriptor_parameters.recordInfo = 2;
+    params_write_script(&host_->record, &c.block);
+    expect_items(script_after(), c.items);
+    EXPECT_EQ(host_->descriptor_parameters.recordInfo, PI_RECORD_DIALOG_OPTIONAL);
+    EXPECT_EQ(host_->handles.size(), 1u) << "the previous descriptor was not disposed of";
+  }
+  host_->descriptor_parameters.writeDescriptorProcs = nullptr;
+  pi_handle kept = host_->descriptor_parameters.descriptor;
+  params_s block = {1, 1, true};
+  params_write_script(&host_->record, &block);
+  EXPECT_EQ(host_->descriptor_parameters.descriptor, kept);
+}
+
+TEST_F(Params, RegistryWriteHoldsAllThreeKeysAndReadsBack) {
+  params_s written = {33, 3, false};
+  params_write_registry(&host_->basic, &written);
+  ASSERT_NE(registry_entry(), nullptr);
+  expect_items(*registry_entry(), {unit_float(PARAMS_KEY_AMOUNT, 33),
+                                   enumerated(PARAMS_KEY_DISPOSITION, pi_code("moD3")),
+                                   boolean(PARAMS_KEY_IGNORE_SELECTION, false)});
+  EXPECT_TRUE(host_->registry.entries[VORNIX_UNIQUE_STRING].persistent);
+  expect_suites_released();
+  EXPECT_TRUE(host_->descriptors.empty()) << "the registered descriptor was not freed";
+
+  params_s read = {0, 0, true};
+  EXPECT_EQ(params_read_registry(&host_->basic, &read), 0);
+  EXPECT_EQ(read.percent, 33);
+  EXPECT_EQ(read.disposition, 3);
+  EXPECT_FALSE(read.ignore_selection);
+  expect_suites_released();
+  EXPECT_TRUE(host_->descriptors.empty());
+}
+
+TEST_F(Params, RegistryReadStopsAtTheFirstFailure) {
+  // No entry: nothing read, no error.
+  params_s p = {7, 2, true};
+  EXPECT_EQ(params_read_registry(&host_->basic, &p), 0);
+  EXPECT_EQ(p.percent, 7);
+
+  // A disposition of the wrong type: the amount is read, the rest left alone.
+  editor_descriptor_s d;
+  editor_descriptor_put(&d, unit_float(PARAMS_KEY_AMOUNT, 90.5));
+  editor_descriptor_put(&d, boolean(PARAMS_KEY_DISPOSITION, true));
+  editor_descriptor_put(&d, boolean(PARAMS_KEY_IGNORE_SELECTION, false));
+  host_->registry.entries[VORNIX_UNIQUE_STRING] = {d, true};
+  EXPECT_NE(params_read_registry(&host_->basic, &p), 0);
+  EXPECT_EQ(p.percent, 90);
+  EXPECT_EQ(p.disposition, 2);
+  EXPECT_TRUE(p.ignore_selection);
+  expect_suites_released();
+
+  // No basic suite: an error and nothing read.
+  p = {7, 2, true};
+  EXPECT_NE(params_read_registry(nullptr, &p), 0);
+  EXPECT_EQ(p.percent, 7);
+  params_write_registry(nullptr, &p);  // does nothing, does not crash
+}
+
+TEST_F(Params, SuitesAreReleasedWhenTheSecondCannotBeHad) {
+  static pi_suite_err (*real_acquire)(const char*, int32_t, const void**) = nullptr;
+  real_acquire = host_->basic.AcquireSuite;
+  host_->basic.AcquireSuite = [](const char* name, int32_t version, const void** suite) {
+    if (std::string(name) == PI_ACTION_DESCRIPTOR_SUITE) return pi_suite_err(pi_code("S!Fd"));
+    return real_acquire(name, version, suite);
+  };
+  params_s p = {7, 2, true};
+  EXPECT_NE(params_read_registry(&host_->basic, &p), 0);
+  params_write_registry(&host_->basic, &p);
+  EXPECT_EQ(host_->suites_held[PI_REGISTRY_SUITE], 0);
+  EXPECT_TRUE(host_->registry.entries.empty());
+}
+
+TEST_F(Params, FirstRunKeepsTheDefaultsAndFinishRegistersThem) {
+  set_document(host_, 24, 16, 4);
+  editor_descriptor_s script = batch_script();
+  editor_set_script(host_, &script);
+  ASSERT_EQ(editor_run(host_), noErr);
+  const params_s* p = params_of(host_);
+  EXPECT_EQ(p->percent, 50);
+  EXPECT_EQ(p->disposition, 1);
+  EXPECT_FALSE(p->ignore_selection);
+  ASSERT_NE(registry_entry(), nullptr);
+  expect_items(*registry_entry(), {unit_float(PARAMS_KEY_AMOUNT, 50),
+                                   enumerated(PARAMS_KEY_DISPOSITION, pi_code("moD1")),
+                                   boolean(PARAMS_KEY_IGNORE_SELECTION, false)});
+  expect_items(script_after(), {unit_float(PARAMS_KEY_AMOUNT, 50),
+                                enumerated(PARAMS_KEY_DISPOSITION, pi_code("moD1"))});
+  EXPECT_TRUE(std::filesystem::exists(registry_path()));
+  expect_suites_released();
+  EXPECT_TRUE(host_->descriptors.empty());
+  EXPECT_TRUE(host_->tokens.empty());
+}
+
+TEST_F(Params, RegistryCarriesTheLastFinishedRunToTheNextHost) {
+  set_document(host_, 24, 16, 4);
+  // Read before the unknown key: amount, disposition and ignore; then the batch rendering.
+  editor_descriptor_s script = batch_script({unit_float(PARAMS_KEY_AMOUNT, 64),
+                                          enumerated(PARAMS_KEY_DISPOSITION, pi_code("moD2")),
+                                          boolean(PARAMS_KEY_IGNORE_SELECTION, true)});
+  editor_set_script(host_, &script);
+  ASSERT_EQ(editor_run(host_), noErr);
+  expect_items(script_after(), {unit_float(PARAMS_KEY_AMOUNT, 64),
+                                enumerated(PARAMS_KEY_DISPOSITION, pi_code("moD2")),
+                                boolean(PARAMS_KEY_IGNORE_SELECTION, true)});
+
+  // A new host (the editor restarted) with a fresh parameter block reads the file.
+  editor_s* next = make_host();
+  std::string error;
+  ASSERT_TRUE(editor_registry_load(&next->registry, registry_path(), &error)) << error;
+  set_document(next, 24, 16, 4);
+  editor_descriptor_s plain = batch_script();
+  editor_set_script(next, &plain);
+  ASSERT_EQ(editor_run(next), noErr);
+  const params_s* p = params_of(next);
+  EXPECT_EQ(p->percent, 64);
+  EXPECT_EQ(p->disposition, 2);
+  EXPECT_FALSE(p->ignore_selection) << "a script without the ignore key reads false";
+  editor_descriptor_s written;
+  ASSERT_TRUE(editor_script(next, &written));
+  expect_items(written, {unit_float(PARAMS_KEY_AMOUNT, 64),
+                         enumerated(PARAMS_KEY_DISPOSITION, pi_code("moD2"))});
+  editor_free(next);
+}
+
+TEST_F(Params, CancelPutsBackTheRegistryValuesNotTheScriptedOnes) {
+  editor_descriptor_s stored;
+  editor_descriptor_put(&stored, unit_float(PARAMS_KEY_AMOUNT, 30));
+  editor_descriptor_put(&stored, enumerated(PARAMS_KEY_DISPOSITION, pi_code("moD3")));
+  editor_descriptor_put(&stored, boolean(PARAMS_KEY_IGNORE_SELECTION, true));
+  host_->registry.entries[VORNIX_UNIQUE_STRING] = {stored, true};
+
+  set_document(host_, 24, 16, 4);
+  editor_descriptor_s script;
+  editor_descriptor_put(&script, unit_float(PARAMS_KEY_AMOUNT, 80));
+  editor_descriptor_put(&script, enumerated(PARAMS_KEY_DISPOSITION, pi_code("moD0")));
+  editor_set_script(host_, &script);
+  ASSERT_EQ(editor_call(host_, PI_SELECTOR_PREPARE), noErr);
+  host_->advance_error = -4321;  // the window's source cannot be read: a cancel
+  EXPECT_EQ(editor_call(host_, PI_SELECTOR_START), userCanceledErr);
+  const params_s* p = params_of(host_);
+  EXPECT_EQ(p->percent, 30);
+  EXPECT_EQ(p->disposition, 3);
+  EXPECT_TRUE(p->ignore_selection);
+  expect_items(host_->registry.entries[VORNIX_UNIQUE_STRING].descriptor, stored.items);
+  EXPECT_EQ(host_->descriptor_parameters.descriptor, nullptr);
+  expect_suites_released();
+}
+
+TEST_F(Params, UnknownKeyTakesTheBatchRendering) {
+  set_document(host_, 24, 16, 4);
+  editor_descriptor_s script = batch_script({unit_float(PARAMS_KEY_AMOUNT, 70)});
+  editor_set_script(host_, &script);
+  ASSERT_EQ(editor_run(host_), noErr);
+  const std::vector<std::pair<int32_t, int32_t>> progress = {
+      {0, 100}, {33, 100}, {66, 100}, {100, 100}};
+  EXPECT_EQ(host_->progress_calls, progress);
+  EXPECT_EQ(params_of(host_)->percent, 70);
+}

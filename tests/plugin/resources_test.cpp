@@ -1,0 +1,276 @@
+// The module's resources as a host reads them back (property list, terminology, version
+// strings, about text), what it exports, and the modules a host refuses.
+#include "plugin/resources.h"
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "filterapi/res_bytes.h"
+#include "support/host_fixture.h"
+
+namespace {
+
+std::vector<uint8_t> resource(uint32_t type, int32_t id) {
+  uint32_t size = 0;
+  const uint8_t* bytes = editor_module_resource(test_module(), type, id, &size);
+  return bytes ? std::vector<uint8_t>(bytes, bytes + size) : std::vector<uint8_t>();
+}
+
+uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
+  return uint32_t(b[at]) | (uint32_t(b[at + 1]) << 8) | (uint32_t(b[at + 2]) << 16) |
+         (uint32_t(b[at + 3]) << 24);
+}
+
+}  // namespace
+
+TEST(ModuleResources, PropertyListNamesTheFilterItsEntryAndItsLimits) {
+  ASSERT_NE(test_module(), nullptr);
+  std::vector<uint8_t> bytes = resource(RES_TYPE_PIPL, RES_ID);
+  ASSERT_FALSE(bytes.empty());
+  editor_pipl_s p;
+  std::string error;
+  ASSERT_TRUE(editor_pipl_parse(bytes.data(), bytes.size(), &p, &error)) << error;
+
+  const std::vector<uint32_t> order = {pi_code("kind"), pi_code("name"), pi_code("catg"),
+                                       pi_code("vers"), pi_code("cmpt"), pi_code("8664"),
+                                       pi_code("mode"), pi_code("enbl"), pi_code("hstm"),
+                                       pi_code("ms32"), pi_code("flly"), pi_code("fici")};
+  EXPECT_EQ(p.keys, order);
+  EXPECT_EQ(p.kind, pi_code("8BFM"));
+  EXPECT_EQ(p.name, "Vornix...");
+  EXPECT_EQ(p.category, "brindlow");
+  EXPECT_EQ(p.version, 0x00040000);
+  EXPECT_EQ(p.component_version, 0x00110000);
+  EXPECT_EQ(p.component_name, "Vornix");
+  EXPECT_EQ(p.entry, "PluginMain");
+  EXPECT_EQ(p.mode[0], 0x5F);
+  EXPECT_EQ(p.mode[1], 0xC0);
+  EXPECT_EQ(p.enable,
+            "in (PSHOP_ImageMode, RGBMode, GrayScaleMode,CMYKMode, HSLMode, HSBMode, "
+            "MultichannelMode,DuotoneMode, LabMode)");
+  EXPECT_TRUE(p.has_terminology);
+  EXPECT_EQ(p.terminology_version, 0);
+  EXPECT_EQ(p.terminology_class, pi_code("vxrd"));
+  EXPECT_EQ(p.terminology_event, pi_code("vxrd"));
+  EXPECT_EQ(p.terminology_id, 16000);
+  EXPECT_EQ(p.unique_string, "3f2a7c10-5b8e-4d21-9a6f-0c4e8b7d1a52");
+  EXPECT_EQ(p.max_height, 2000000);
+  EXPECT_EQ(p.max_width, 2000000);
+  EXPECT_EQ(std::vector<uint8_t>(p.layer_support, p.layer_support + 4),
+            (std::vector<uint8_t>{0x80, 0, 0, 0}));
+  // Flat, flat selected, floating, transparency (editable, protected) without and with.
+  const uint8_t flags[7] = {0x06, 0x0E, 0x0E, 0x06, 0x0E, 0x06, 0x0E};
+  ASSERT_EQ(p.filter_cases.size(), 7u);
+  for (int i = 0; i < 7; ++i)
+    EXPECT_EQ(p.filter_cases[size_t(i)], (std::vector<uint8_t>{4, 4, flags[i], 0})) << "case " << i;
+}
+
+TEST(ModuleResources, PropertyListLayoutIsLittleEndianAndPaddedToFourBytes) {
+  ASSERT_NE(test_module(), nullptr);
+  std::vector<uint8_t> b = resource(RES_TYPE_PIPL, RES_ID);
+  ASSERT_GE(b.size(), 10u);
+  EXPECT_EQ(b[0], 1);
+  EXPECT_EQ(b[1], 0);
+  EXPECT_EQ(le32(b, 2), 0u);   // list version
+  EXPECT_EQ(le32(b, 6), 12u);  // properties
+  // 'kind' is stored like any 32-bit value: its letters appear reversed.
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[10]), 4), "MIB8");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[14]), 4), "dnik");
+  size_t at = 10;
+  for (int i = 0; i < 12; ++i) {
+    ASSERT_LE(at + 16, b.size());
+    uint32_t length = le32(b, at + 12);
+    EXPECT_EQ(length % 4, 0u) << "property " << i;
+    if (le32(b, at + 4) == pi_code("mode")) {
+      EXPECT_EQ(length, 4u);
+      EXPECT_EQ(b[at + 16], 0x5F);
+      EXPECT_EQ(b[at + 17], 0xC0);
+      EXPECT_EQ(b[at + 18], 0x00);
+      EXPECT_EQ(b[at + 19], 0x00);
+    }
+    at += 16 + length;
+  }
+  EXPECT_EQ(at, b.size());
+}
+
+TEST(ModuleResources, TerminologyDescribesTheEventParametersAndDispositions) {
+  ASSERT_NE(test_module(), nullptr);
+  std::vector<uint8_t> bytes = resource(RES_TYPE_TERMINOLOGY, RES_ID);
+  ASSERT_FALSE(bytes.empty());
+  EXPECT_EQ(bytes[0], 1);
+  EXPECT_EQ(bytes[1], 0);
+  editor_terminology_s t;
+  std::string error;
+  ASSERT_TRUE(editor_terminology_parse(bytes.data(), bytes.size(), &t, &error)) << error;
+  EXPECT_EQ(t.major, 1);
+  EXPECT_EQ(t.minor, 0);
+  EXPECT_EQ(t.language, 0);
+  EXPECT_EQ(t.script, 0);
+  EXPECT_EQ(t.suite_name, "brindlow");
+  EXPECT_EQ(t.suite_description, "brindlow plug-ins");
+  EXPECT_EQ(t.suite_id, pi_code("vxrd"));
+  EXPECT_EQ(t.suite_level, 1);
+  EXPECT_EQ(t.suite_version, 1);
+  EXPECT_EQ(t.event_name, "Vornix");
+  EXPECT_EQ(t.event_description, "Reaction diffusion simulation");
+  EXPECT_EQ(t.event_class, pi_code("vxrd"));
+  EXPECT_EQ(t.event_id, pi_code("vxrd"));
+  EXPECT_EQ(t.reply_type, pi_code("null"));
+  EXPECT_EQ(t.reply_description, "");
+  EXPECT_EQ(t.reply_flags, 0x0000);
+  EXPECT_EQ(t.direct_type, pi_code("#ImR"));
+  EXPECT_EQ(t.direct_description, "");
+  EXPECT_EQ(t.direct_flags, 0xB000);
+
+  struct expected_param_s {
+    const char* name;
+    const char* key;
+    const char* type;
+    const char* description;
+    uint16_t flags;
+  };
+  const expected_param_s params[] = {
+      {"amount", "Amnt", "doub", "dissolve amount", 0x0000},
+      {"disposition", "disP", "mooD", "dissolve disposition", 0x2000},
+      {"ignore selection", "ignS", "bool", "filter entire image", 0x0000},
+  };
+  ASSERT_EQ(t.params.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(params[i].name);
+    EXPECT_EQ(t.params[i].name, params[i].name);
+    EXPECT_EQ(res_code_text(t.params[i].key), params[i].key);
+    EXPECT_EQ(res_code_text(t.params[i].type), params[i].type);
+    EXPECT_EQ(t.params[i].description, params[i].description);
+    EXPECT_EQ(t.params[i].flags, params[i].flags);
+  }
+  EXPECT_EQ(t.classes, 0);
+  EXPECT_EQ(t.comparisons, 0);
+  EXPECT_EQ(t.enumeration_id, pi_code("mooD"));
+  const char* enumerators[4][3] = {{"clear", "moD0", "clear headed"},
+                                   {"cool", "moD1", "got the blues"},
+                                   {"hot", "moD2", "red-faced"},
+                                   {"sick", "moD3", "green with envy"}};
+  ASSERT_EQ(t.enumerators.size(), 4u);
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(t.enumerators[i].name, enumerators[i][0]);
+    EXPECT_EQ(res_code_text(t.enumerators[i].code), enumerators[i][1]);
+    EXPECT_EQ(t.enumerators[i].description, enumerators[i][2]);
+  }
+}
+
+TEST(ModuleResources, VersionStringsAndAboutText) {
+  ASSERT_NE(test_module(), nullptr);
+  std::vector<uint8_t> bytes = resource(RES_TYPE_VERSION, RES_VERSION_ID);
+  std::vector<std::string> strings;
+  for (size_t at = 0; at < bytes.size();) {
+    std::string s(reinterpret_cast<const char*>(&bytes[at]));
+    at += s.size() + 1;
+    if (s.empty()) break;
+    strings.push_back(s);
+  }
+  EXPECT_EQ(strings, (std::vector<std::string>{"FileDescription", "Vornix", "FileVersion", "1.0",
+                                               "InternalName", "Vornix", "OriginalFilename",
+                                               "Vornix", "ProductName", "Vornix simulation plugin",
+                                               "ProductVersion", "1.0"}));
+  std::vector<uint8_t> text = resource(RES_TYPE_TEXT, RES_ID);
+  EXPECT_EQ(std::string(text.begin(), text.end()),
+            "Vornix\n\nVersion CC 2015.5 Release 1 (03/31/2016)\n\nReaction diffusion "
+            "simulation plugin");
+  EXPECT_TRUE(resource(RES_TYPE_TEXT, RES_ID + 1).empty());
+  EXPECT_TRUE(resource(pi_code("DLOG"), RES_ID).empty());
+}
+
+TEST(ModuleResources, OnlyTheEntryPointAndTheLookupAreExported) {
+  ASSERT_NE(test_module(), nullptr);
+  void* library = test_module()->library;
+  EXPECT_NE(dlsym(library, "PluginMain"), nullptr);
+  EXPECT_NE(dlsym(library, "vornix_resource"), nullptr);
+  for (const char* hidden :
+       {"image_new", "filter_session_run", "filter_batch_run", "rd_new", "params_read_script",
+        "host_read_source", "window_create", "g_filter", "task_launch"})
+    EXPECT_EQ(dlsym(library, hidden), nullptr) << hidden << " leaks out of the module";
+}
+
+TEST(ModuleRefusal, HostAcceptsOnlyRgbFiltersWithAnEntryPoint) {
+  ASSERT_NE(test_module(), nullptr);
+  struct case_s {
+    const char* what;
+    uint32_t kind;
+    uint8_t mode0;
+    const char* entry;
+    const char* message;  // part of the refusal, or null when accepted
+  };
+  const case_s cases[] = {
+      {"the module itself", pi_code("8BFM"), 0x5F, "PluginMain", nullptr},
+      {"RGB only", pi_code("8BFM"), 0x10, "PluginMain", nullptr},
+      {"an import module", pi_code("8BAM"), 0x5F, "PluginMain", "is not a filter module"},
+      {"an export module", pi_code("8BEM"), 0x5F, "PluginMain", "its kind is '8BEM'"},
+      {"grayscale and CMYK only", pi_code("8BFM"), 0x48, "PluginMain", "RGB documents"},
+      {"no modes", pi_code("8BFM"), 0x00, "PluginMain", "RGB documents"},
+      {"no entry point", pi_code("8BFM"), 0x5F, "", "names no entry point"},
+  };
+  for (const case_s& c : cases) {
+    SCOPED_TRACE(c.what);
+    editor_pipl_s p = test_module()->pipl;
+    p.kind = c.kind;
+    p.mode[0] = c.mode0;
+    p.entry = c.entry;
+    std::string error;
+    bool accepted = editor_pipl_accept(p, &error);
+    if (!c.message) {
+      EXPECT_TRUE(accepted) << error;
+    } else {
+      EXPECT_FALSE(accepted);
+      EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+  }
+}
+
+TEST(ModuleRefusal, FilesThatAreNotFilterModulesGiveAClearError) {
+  char pattern[] = "/tmp/vornix-module-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  std::filesystem::path dir = pattern;
+  std::ofstream(dir / "garbage.8bf") << "this is not a shared object";
+
+  struct case_s {
+    std::string path;
+    const char* message;
+  };
+  const case_s cases[] = {
+      {(dir / "missing.8bf").string(), "cannot read the filter module"},
+      {(dir / "garbage.8bf").string(), "cannot load the filter module"},
+      {"/lib/x86_64-linux-gnu/libm.so.6", "has no resource lookup"},
+  };
+  for (const case_s& c : cases) {
+    if (c.path.rfind("/lib/", 0) == 0 && !std::filesystem::exists(c.path)) continue;
+    SCOPED_TRACE(c.path);
+    std::string error;
+    editor_module_s* m = editor_module_load(c.path, &error);
+    EXPECT_EQ(m, nullptr);
+    editor_module_free(m);
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    EXPECT_NE(error.find(c.path), std::string::npos) << error;
+  }
+  std::filesystem::remove_all(dir);
+}
+
+TEST(ModuleRefusal, MalformedPropertyListsAreReportedNotRead) {
+  ASSERT_NE(test_module(), nullptr);
+  std::vector<uint8_t> good = resource(RES_TYPE_PIPL, RES_ID);
+  editor_pipl_s p;
+  std::string error;
+  for (size_t cut : {size_t(0), size_t(5), size_t(20), good.size() - 1}) {
+    std::vector<uint8_t> bytes(good.begin(), good.begin() + ptrdiff_t(cut));
+    EXPECT_FALSE(editor_pipl_parse(bytes.data(), bytes.size(), &p, &error)) << "cut at " << cut;
+  }
+  std::vector<uint8_t> huge = good;
+  huge[10 + 12] = 0xFF;  // the first property's length runs past the end
+  huge[10 + 15] = 0x7F;
+  EXPECT_FALSE(editor_pipl_parse(huge.data(), huge.size(), &p, &error));
+}

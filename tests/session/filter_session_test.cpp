@@ -1,0 +1,297 @@
+// The filter session in a real window: the layout and colours it draws, OK refusing to hand
+// back a picture before a pattern is shown, the ordered teardown, the run without a display,
+// and clicks with the real pointer (xdotool) on OK and Cancel.
+#include "session/filter_session.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "image/image.h"
+#include "support/window_testing.h"
+#include "sim/rd.h"
+#include "ui/draw.h"
+
+namespace {
+
+// A picture with some structure: diagonal bands of varying brightness.
+image_s* test_picture(uint32_t w, uint32_t h) {
+  image_s* picture = image_new(w, h);
+  uint32_t* p = image_lock(picture);
+  for (uint32_t y = 0; y < h; y++)
+    for (uint32_t x = 0; x < w; x++) {
+      uint32_t v = ((x + 2 * y) / 7 % 2) ? 220 : 40 + (x * 3) % 60;
+      p[y * w + x] = 0xff000000u | v << 16 | ((v + x) & 255) << 8 | (255 - v);
+    }
+  image_unlock(picture, true);
+  return picture;
+}
+
+bool all_slots_clear() { return !fs_window && !fs_ui && !fs_values && !fs_sim; }
+
+// ---- Build and Frame in a window driven by the test ------------------------------------
+
+// Wraps the session's frame: draws it, then ends the loop with 42 once a pattern step is on
+// screen, or with 43 after too many frames.
+struct watch_s {
+  int frames = 0;
+  int limit = 3000;
+  bool until_shown = true;
+};
+
+void watch_draw(void* user, draw_s* drawing, int width, int height, float ratio) {
+  auto* w = static_cast<watch_s*>(user);
+  filter_session_draw(nullptr, drawing, width, height, ratio);
+  w->frames++;
+  bool shown = fs_sim && fs_sim->prepared.load() && fs_sim->shown > 0;
+  if (w->until_shown && shown)
+    window_end(fs_window, 42);
+  else if (w->frames >= w->limit)
+    window_end(fs_window, 43);
+}
+
+class SessionWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    VORNIX_NEED_DISPLAY();
+    ASSERT_TRUE(all_slots_clear());
+    fs_window = window_create(640, 480);
+    ASSERT_NE(fs_window, nullptr) << window_error();
+    window_set_title(fs_window, "vornix");
+    window_set_draw(fs_window, watch_draw, &watch);
+    window_init(fs_window, filter_session_build, test_picture(160, 120));
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  }
+  void TearDown() override {
+    if (fs_window) filter_session_teardown();
+    EXPECT_TRUE(all_slots_clear());
+    image_release(fs_result);
+    fs_result = nullptr;
+  }
+
+  watch_s watch;
+};
+
+TEST_F(SessionWindowTest, BuildMakesTheViewAboveAnOkAndACancelButton) {
+  ASSERT_NE(fs_sim, nullptr);
+  ASSERT_NE(fs_ui, nullptr);
+  ASSERT_NE(fs_values, nullptr);
+  EXPECT_EQ(fs_window->ui, fs_ui);
+  EXPECT_EQ(image_width(fs_sim->source), 160u);
+  EXPECT_EQ(image_height(fs_sim->source), 120u);
+}
+
+TEST_F(SessionWindowTest, FrameDrawsTheLayoutInItsColours) {
+  ASSERT_EQ(window_run_modal(fs_window, nullptr), 42) << "no pattern within the frame limit";
+  window_render(fs_window);
+  const int W = fs_window->width, H = fs_window->height;  // 641 × 457
+  ASSERT_EQ(W, 641);
+  ASSERT_EQ(H, 457);
+
+  // Drawing coordinates: the column at (10, 10), the view (10, 10, W − 20, H − 78), the
+  // button row (10, H − 58, W − 20, 48). Probes sit 2 units inside or outside each edge,
+  // away from the one-unit outlines.
+  struct probe_s {
+    int x, y;
+    uint32_t expected;
+    const char* what;
+  } probes[] = {
+      {5, 5, 0xff484848, "margin"},
+      {20, 30, 0xff282828, "view ground"},
+      {12, 12, 0xff282828, "view ground at its top-left corner"},
+      {8, 200, 0xff484848, "left of the view"},
+      {W - 20 + 10 - 3, 200, 0xff282828, "view ground at its right edge"},
+      {W - 20 + 10 + 2, 200, 0xff484848, "right of the view"},
+      {20, 10 + (H - 78) - 3, 0xff282828, "view ground at its bottom edge"},
+      {20, 10 + (H - 78) + 5, 0xff484848, "between the view and the buttons"},
+      {30, H - 58 + 3, 0xff606060, "OK face at its top"},
+      {30, H - 58 + 24, 0xff606060, "OK face"},
+      {30, H - 58 + 45, 0xff606060, "OK face at its bottom"},
+      {30, H - 58 + 51, 0xff484848, "below the buttons"},
+      {W - 30, H - 58 + 24, 0xff606060, "Cancel face"},
+      {W - 20 + 10 + 2, H - 58 + 24, 0xff484848, "right of Cancel"},
+  };
+  for (const auto& p : probes)
+    EXPECT_EQ(hex(drawing_pixel(fs_window, p.x, p.y)), hex(p.expected))
+        << p.what << " at drawing (" << p.x << ", " << p.y << ")";
+
+  // The two buttons fill the row with a gap of 5 between them.
+  const int row_y = H - 58 + 24;
+  int gap_start = -1, gap_end = -1;
+  for (int x = 12; x < W - 12; x++) {
+    bool ground = drawing_pixel(fs_window, x, row_y) == 0xff484848;
+    if (ground && gap_start < 0) gap_start = x;
+    if (!ground && gap_start >= 0 && gap_end < 0) gap_end = x;
+  }
+  ASSERT_GT(gap_start, 0);
+  EXPECT_NEAR(gap_end - gap_start, 4, 1) << "gap " << gap_start << "–" << gap_end;
+  EXPECT_GT(gap_start, W / 2 - 40);
+  EXPECT_LT(gap_end, W / 2 + 10) << "OK is narrower than Cancel by their captions only";
+
+  // The pattern: grey and opaque at the centre of the picture, centred in the view.
+  const int cx = 10 + (W - 20) / 2, cy = 10 + (H - 78) / 2;
+  int grey = 0, coloured = 0;
+  for (int dy = -40; dy <= 40; dy += 8)
+    for (int dx = -60; dx <= 60; dx += 8) {
+      uint32_t c = drawing_pixel(fs_window, cx + dx, cy + dy);
+      uint32_t r = c >> 16 & 255, g = c >> 8 & 255, b = c & 255;
+      if (r == g && g == b && c >> 24 == 255) grey++;
+      else coloured++;
+    }
+  EXPECT_EQ(coloured, 0) << grey << " grey probes";
+}
+
+TEST_F(SessionWindowTest, OkDoesNothingUntilAPatternStepIsShown) {
+  // Before any frame nothing has been shown: OK must not hand back the empty display.
+  filter_session_ok(nullptr);
+  EXPECT_EQ(fs_result, nullptr);
+  watch.until_shown = false;
+  watch.limit = 2;
+  EXPECT_EQ(window_run_modal(fs_window, nullptr), 43) << "OK ended the loop before a pattern";
+
+  watch.until_shown = true;
+  watch.frames = 0;
+  watch.limit = 3000;
+  ASSERT_EQ(window_run_modal(fs_window, nullptr), 42);
+  filter_session_ok(nullptr);
+  ASSERT_NE(fs_result, nullptr);
+  EXPECT_EQ(window_run_modal(fs_window, nullptr), 1);
+  EXPECT_EQ(image_width(fs_result), 160u);
+  EXPECT_EQ(image_height(fs_result), 120u);
+  uint32_t* p = image_lock(fs_result);
+  EXPECT_EQ(p[60 * 160 + 80] >> 24, 255u) << "the picture handed back is the pattern, opaque";
+  image_unlock(fs_result, false);
+}
+
+TEST_F(SessionWindowTest, CancelEndsTheLoopWithZero) {
+  filter_session_cancel(nullptr);
+  EXPECT_EQ(window_run_modal(fs_window, nullptr), 0);
+  EXPECT_EQ(fs_result, nullptr);
+}
+
+TEST_F(SessionWindowTest, TeardownClearsEverySlotAndTheResultOutlivesIt) {
+  ASSERT_EQ(window_run_modal(fs_window, nullptr), 42);
+  filter_session_ok(nullptr);
+  ASSERT_NE(fs_result, nullptr);
+  filter_session_teardown();
+  EXPECT_TRUE(all_slots_clear());
+  EXPECT_EQ(fs_result->refs, 1) << "the result keeps only the caller's reference";
+  EXPECT_EQ(image_width(fs_result), 160u);
+}
+
+// ---- The whole run ---------------------------------------------------------------------
+
+TEST(SessionRun, WithoutADisplayTheRunIsACancelThatReleasesThePicture) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        unsetenv("SDL_VIDEODRIVER");
+        image_s* picture = test_picture(64, 48);
+        image_retain(picture);
+        bool accepted = filter_session_run(picture, 64, 48, nullptr);
+        bool ok = !accepted && picture->refs == 1 && all_slots_clear() && !fs_result &&
+                  window_error() != nullptr;
+        std::exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// Clicks with the real pointer: waits in a thread until the session shows a pattern, then
+// clicks (x, y) of the window every second until the run is over; gives up after 60 s by
+// ending the loop with 99, which the run reports as a cancel.
+class pointer_clicker_s {
+ public:
+  pointer_clicker_s(int x, int y) : x_(x), y_(y), thread_([this] { run(); }) {}
+  ~pointer_clicker_s() {
+    finished_.store(true);
+    thread_.join();
+  }
+  void finish() { finished_.store(true); }
+  bool gave_up() const { return gave_up_.load(); }
+  bool clicked() const { return clicks_.load() > 0; }
+
+ private:
+  void run() {
+    pointer_lock_s lock;
+    auto start = std::chrono::steady_clock::now();
+    auto late = [&] { return std::chrono::steady_clock::now() - start > std::chrono::seconds(60); };
+    // The session's slots are set on the window thread; only their atomics are read here.
+    while (!finished_.load() && !late()) {
+      rd_s* rd = __atomic_load_n(&fs_sim, __ATOMIC_ACQUIRE);
+      if (rd && rd->prepared.load() && rd->steps.load() >= 2) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // frames show the step
+    std::string id = find_vornix_window(getpid(), 10);
+    if (!id.empty()) place_window_apart(id);
+    while (!finished_.load() && !late() && !id.empty()) {
+      clicks_++;  // counted first: the run may be over before xdotool returns
+      click_window(id, x_, y_);
+      for (int i = 0; i < 10 && !finished_.load(); i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (!finished_.load()) {
+      gave_up_.store(true);
+      window_end(nullptr, 99);
+    }
+  }
+
+  int x_, y_;
+  std::atomic<bool> finished_{false};
+  std::atomic<bool> gave_up_{false};
+  std::atomic<int> clicks_{0};
+  std::thread thread_;
+};
+
+class SessionPointerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    VORNIX_NEED_DISPLAY();
+    if (!have_program("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+    ASSERT_TRUE(all_slots_clear());
+  }
+  void TearDown() override {
+    image_release(fs_result);
+    fs_result = nullptr;
+  }
+};
+
+TEST_F(SessionPointerTest, ClickOnCancelEndsTheRunWithoutAResult) {
+  bool accepted;
+  {
+    pointer_clicker_s clicker(FILTER_CANCEL_X, FILTER_BUTTON_Y);
+    accepted = filter_session_run(test_picture(160, 120), 160, 120, nullptr);
+    clicker.finish();
+    EXPECT_FALSE(clicker.gave_up()) << "the Cancel click never ended the run";
+    EXPECT_TRUE(clicker.clicked());
+  }
+  EXPECT_FALSE(accepted);
+  EXPECT_EQ(fs_result, nullptr);
+  EXPECT_TRUE(all_slots_clear());
+}
+
+TEST_F(SessionPointerTest, ClickOnOkHandsBackThePatternAtTheSelectionSize) {
+  // 1100 × 60 is worked at 1024 × 56 and enlarged back.
+  bool accepted;
+  {
+    pointer_clicker_s clicker(FILTER_OK_X, FILTER_BUTTON_Y);
+    accepted = filter_session_run(test_picture(1100, 60), 1100, 60, nullptr);
+    clicker.finish();
+    EXPECT_FALSE(clicker.gave_up()) << "the OK click never ended the run";
+  }
+  EXPECT_TRUE(accepted);
+  ASSERT_NE(fs_result, nullptr);
+  EXPECT_EQ(image_width(fs_result), 1100u);
+  EXPECT_EQ(image_height(fs_result), 60u);
+  uint32_t* p = image_lock(fs_result);
+  int opaque = 0;
+  for (uint32_t i = 0; i < 1100u * 60u; i += 97) opaque += (p[i] >> 24) == 255;
+  image_unlock(fs_result, false);
+  EXPECT_GT(opaque, 600) << "the result is the pattern, not the empty display";
+  EXPECT_TRUE(all_slots_clear());
+}
+
+}  // namespace

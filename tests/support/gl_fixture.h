@@ -1,0 +1,129 @@
+// A hidden SDL window with a GL 3.2 core context and a drawing context for tests that render
+// and read pixels back. Frames go to an offscreen framebuffer of the fixture's size, so the
+// pixels are defined whether or not the window is mapped. Skips without an X display.
+#pragma once
+#include <epoxy/gl.h>
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "base/resource.h"
+#include "ui/draw.h"
+
+class GlTest : public ::testing::Test {
+ protected:
+  static constexpr int kWidth = 320;
+  static constexpr int kHeight = 240;
+
+  void SetUp() override {
+    const char* display = getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no X display (run under xvfb-run)";
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no video: " << SDL_GetError();
+    video_ = true;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    window_ = SDL_CreateWindow("vornix test", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                               kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window_, nullptr) << SDL_GetError();
+    context_ = SDL_GL_CreateContext(window_);
+    ASSERT_NE(context_, nullptr) << SDL_GetError();
+    ASSERT_EQ(SDL_GL_MakeCurrent(window_, context_), 0) << SDL_GetError();
+
+    glGenFramebuffers(1, &fbo_);
+    glGenRenderbuffers(2, rbo_);
+    glBindRenderbuffer(GL_RENDERBUFFER, rbo_[0]);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kWidth, kHeight);
+    glBindRenderbuffer(GL_RENDERBUFFER, rbo_[1]);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, kWidth, kHeight);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rbo_[0]);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                              rbo_[1]);
+    ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+
+    draw_ = draw_new();
+    ASSERT_NE(draw_, nullptr);
+    ASSERT_NE(draw_->vg, nullptr);
+    font_ = resource_load("RobotoLight", &font_size_);
+    if (!font_) font_ = load_file(
+        "/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Light.ttf", &font_size_);
+    ASSERT_NE(font_, nullptr) << "no Roboto Light face";
+    ASSERT_EQ(draw_add_text_font(draw_, font_size_, font_), 0) << "the text face is font 0";
+  }
+
+  void TearDown() override {
+    if (draw_) draw_free(draw_);
+    if (fbo_) glDeleteFramebuffers(1, &fbo_);
+    if (rbo_[0]) glDeleteRenderbuffers(2, rbo_);
+    if (context_) SDL_GL_DeleteContext(context_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    free(font_);
+  }
+
+  // Starts a frame of the fixture's size cleared to the window's background.
+  void begin() {
+    draw_begin(draw_, kWidth, kHeight, 1);
+    draw_clear(draw_, theme_background());
+  }
+  void end() {
+    draw_end(draw_);
+    glFinish();
+  }
+
+  // The colour word at (x, y), top-left origin, as 0xAARRGGBB.
+  static uint32_t pixel(int x, int y) {
+    uint32_t word = 0;
+    glReadPixels(x, kHeight - 1 - y, 1, 1, GL_BGRA, GL_UNSIGNED_BYTE, &word);
+    return word;
+  }
+
+  static std::string hex(uint32_t c) {
+    char text[16];
+    snprintf(text, sizeof text, "0x%08x", c);
+    return text;
+  }
+
+  // Equal within tol per byte; the failure shows both words.
+  static ::testing::AssertionResult ColorNear(uint32_t got, uint32_t want, int tol = 2) {
+    for (int shift = 0; shift < 32; shift += 8) {
+      const int a = static_cast<int>((got >> shift) & 0xff);
+      const int b = static_cast<int>((want >> shift) & 0xff);
+      if (abs(a - b) > tol)
+        return ::testing::AssertionFailure() << "pixel " << hex(got) << ", expected " << hex(want);
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+  static unsigned char* load_file(const char* path, uint32_t* size) {
+    FILE* f = fopen(path, "rb");
+    if (!f) return nullptr;
+    fseek(f, 0, SEEK_END);
+    const long n = ftell(f);
+    fseek(f, 0, SEEK_SET);
+    unsigned char* bytes = static_cast<unsigned char*>(malloc(static_cast<size_t>(n)));
+    const size_t got = fread(bytes, 1, static_cast<size_t>(n), f);
+    fclose(f);
+    *size = static_cast<uint32_t>(got);
+    return bytes;
+  }
+
+  draw_s* draw_ = nullptr;
+
+ private:
+  bool video_ = false;
+  SDL_Window* window_ = nullptr;
+  SDL_GLContext context_ = nullptr;
+  GLuint fbo_ = 0;
+  GLuint rbo_[2] = {0, 0};
+  unsigned char* font_ = nullptr;
+  uint32_t font_size_ = 0;
+};

@@ -1,0 +1,140 @@
+// The real plug-in module (Vornix.8bf from the build folder), loaded once per test program,
+// and a fresh host for every test with its own desktop folder (for the log) and config
+// folder (for the registry), so no test sees another's files.
+#pragma once
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "plugin/params.h"
+#include "filterapi/pi_types.h"
+#include "editor/editor.h"
+
+inline const std::string& test_module_path() {
+  static const std::string path = VORNIX_BINARY_DIR "/Vornix.8bf";
+  return path;
+}
+
+// Loaded on first use and kept for the whole program, as an editor keeps its plug-ins.
+inline editor_module_s* test_module() {
+  static editor_module_s* module = [] {
+    std::string error;
+    editor_module_s* m = editor_module_load(test_module_path(), &error);
+    if (!m) ADD_FAILURE() << "cannot load the module: " << error;
+    return m;
+  }();
+  return module;
+}
+
+inline std::vector<std::string> test_read_lines(const std::filesystem::path& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
+}
+
+class HostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(test_module(), nullptr);
+    char pattern[] = "/tmp/vornix-host-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    desktop_ = root_ / "desktop";
+    config_ = root_ / "config";
+    std::filesystem::create_directories(desktop_);
+    std::filesystem::create_directories(config_);
+    std::ofstream(config_ / "user-dirs.dirs")
+        << "# test desktop\nXDG_DESKTOP_DIR=\"" << desktop_.string() << "\"\n";
+    setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
+    host_ = make_host();
+  }
+
+  void TearDown() override {
+    editor_free(host_);
+    host_ = nullptr;
+    std::error_code ignored;
+    if (!root_.empty()) std::filesystem::remove_all(root_, ignored);
+  }
+
+  // A host on the module with the registry kept in this test's config folder.
+  editor_s* make_host(const editor_options_s& options = {}) {
+    editor_s* host = editor_new(test_module()->entry, options);
+    host->registry.path = registry_path();
+    return host;
+  }
+
+  std::string registry_path() const { return (config_ / "vornix" / "registry").string(); }
+
+  // A w × h document whose bytes follow a fixed pattern (edges for the line drawing).
+  static std::vector<uint8_t> pattern_pixels(int32_t w, int32_t h, int32_t planes) {
+    std::vector<uint8_t> pixels(size_t(w) * size_t(h) * size_t(planes));
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x) {
+        uint8_t* p = pixels.data() + (size_t(y) * size_t(w) + size_t(x)) * size_t(planes);
+        bool light = ((x / 6) + (y / 6)) % 2 == 0;
+        p[0] = light ? 220 : 30;
+        p[1] = uint8_t(light ? 200 : 40 + x);
+        p[2] = uint8_t(light ? 180 : 50 + y);
+        if (planes == 4) p[3] = uint8_t(128 + (x % 100));
+      }
+    return pixels;
+  }
+
+  void set_document(editor_s* host, int32_t w, int32_t h, int32_t planes) {
+    std::vector<uint8_t> pixels = pattern_pixels(w, h, planes);
+    editor_set_document(host, w, h, planes, pixels.data());
+  }
+
+  // The parameter block as the host holds it, or null before the filter made it.
+  static params_s* params_of(editor_s* host) {
+    auto* h = reinterpret_cast<editor_handle_s*>(host->record.parameters);
+    if (!h || !host->handles.count(h)) return nullptr;
+    return reinterpret_cast<params_s*>(h->bytes.data());
+  }
+
+  static editor_item_s unit_float(uint32_t key, double value, uint32_t unit = PARAMS_UNIT_PERCENT) {
+    editor_item_s item;
+    item.key = key;
+    item.type = EDITOR_TYPE_UNIT_FLOAT;
+    item.unit = unit;
+    item.number = value;
+    return item;
+  }
+  static editor_item_s enumerated(uint32_t key, uint32_t value,
+                               uint32_t type = PARAMS_TYPE_DISPOSITION) {
+    editor_item_s item;
+    item.key = key;
+    item.type = EDITOR_TYPE_ENUMERATED;
+    item.unit = type;
+    item.enumerator = value;
+    return item;
+  }
+  static editor_item_s boolean(uint32_t key, bool value) {
+    editor_item_s item;
+    item.key = key;
+    item.type = EDITOR_TYPE_BOOLEAN;
+    item.flag = value;
+    return item;
+  }
+
+  // A descriptor the filter does not fully understand: the read fails and start takes the
+  // batch rendering, which needs no window.
+  static editor_descriptor_s batch_script(std::vector<editor_item_s> before = {}) {
+    editor_descriptor_s d;
+    for (const editor_item_s& item : before) editor_descriptor_put(&d, item);
+    editor_descriptor_put(&d, boolean(pi_code("Zzzz"), true));
+    return d;
+  }
+
+  std::vector<std::string> log_lines() const { return test_read_lines(desktop_ / "Vornix.log"); }
+
+  std::filesystem::path root_, desktop_, config_;
+  editor_s* host_ = nullptr;
+};

@@ -1,0 +1,210 @@
+// The simulation view widget: the session's progress while it prepares, then its picture on
+// a dark ground, zoomed about the pointer and panned within a limit; pause, restart and save
+// keys. The view never owns the session.
+#include "ui/rd_view.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "image/color.h"
+#include "image/image.h"
+#include "sim/rd.h"
+#include "ui/draw.h"
+#include "ui/ui.h"
+
+namespace {
+
+constexpr uint32_t VIEW_GROUND = 0xff282828u;
+constexpr uint32_t VIEW_PROGRESS_TEXT = 0xffffffffu;
+constexpr uint32_t VIEW_STEP_TEXT = 0x40ffffffu;
+constexpr float VIEW_ZOOM_MAX = 16.0f;
+constexpr float VIEW_ZOOM_MIN = 0.0625f;
+
+// The picture the session's display mode shows: 0 the simulation, 3 the source, else none.
+image_s* rd_view_picture(rd_s* rd) {
+  if (rd->vis == 0) return rd->display;
+  if (rd->vis == 3) return rd->source;
+  return nullptr;
+}
+
+void rd_view_save(const rd_view_s* view) {
+  if (!view->rd || !view->save) return;
+  image_s* picture = rd_view_picture(view->rd);
+  if (picture) view->save(view->save_ctx, picture);
+}
+
+void rd_view_key(const rd_view_s* view, const ui_key_s* key) {
+  rd_s* rd = view->rd;
+  printf("key %d\n", key->key);
+  if (!rd) return;
+  if (key->key == RD_VIEW_KEY_PAUSE) {
+    // Also during preparation: the worker then starts paused.
+    rd->paused.store(!rd->paused.load());
+  } else if (key->key == RD_VIEW_KEY_RANDOMIZE) {
+    if (rd->prepared.load(std::memory_order_acquire)) rd_request_randomize(rd);
+  } else if (key->key == RD_VIEW_KEY_SAVE && (key->mods & MOD_CTRL)) {
+    rd_view_save(view);
+  }
+}
+
+// A scissor of negative size (a window smaller than the margins) would wrap to a huge one.
+unsigned rd_view_extent(float v) {
+  const int i = static_cast<int>(v);
+  return i < 0 ? 0u : static_cast<unsigned>(i);
+}
+
+void rd_view_draw(rd_view_s* view, const ui_draw_s* d) {
+  draw_s* draw = d->draw;
+  const float w = d->w, h = d->h;
+  view_zoom_s* z = &view->pan_zoom;
+
+  draw_stroke_color(draw, color_darken(theme_background(), 0.125f));
+  draw_fill_color(draw, VIEW_GROUND);
+  draw_rect(draw, 0.0f, 0.0f, w, h);
+  if (!view->rd) return;
+
+  z->content_w = static_cast<float>(image_width(view->rd->source));
+  z->content_h = static_cast<float>(image_height(view->rd->source));
+  const float sw = z->zoom * z->content_w;
+  const float sh = z->zoom * z->content_h;
+  z->img_x = w * 0.5f + z->pan_x - sw * 0.5f;
+  z->img_y = h * 0.5f + z->pan_y - sh * 0.5f;
+  z->img_w = sw;
+  z->img_h = sh;
+
+  draw_save(draw);
+  draw_scissor(draw, 0, 0, rd_view_extent(w), rd_view_extent(h));
+  rd_view_draw_content(view, draw, z->img_x, z->img_y, z->img_w, z->img_h);
+  draw_restore(draw);
+
+  if (view->rd->paused.load()) draw_text(draw, 0.0f, 0.0f, "Paused");
+}
+
+}  // namespace
+
+void rd_view_set_save(widget_s* view, rd_view_save_fn fn, void* ctx) {
+  rd_view_s* data = static_cast<rd_view_s*>(widget_data(view));
+  if (!data) return;
+  data->save = fn;
+  data->save_ctx = ctx;
+}
+
+int rd_view_progress_percent(float progress) {
+  return static_cast<int>(std::round(progress * 100.0f));
+}
+
+void rd_view_draw_content(rd_view_s* view, draw_s* draw, float x, float y, float w, float h) {
+  rd_s* rd = view->rd;
+  if (!rd->prepared.load(std::memory_order_acquire)) {
+    char text[64];
+    snprintf(text, sizeof text, "Preparing %d%%", rd_view_progress_percent(rd->progress.load()));
+    draw_fill_color(draw, VIEW_PROGRESS_TEXT);
+    float tw, th;
+    draw_text_size(draw, text, &tw, &th);
+    draw_text(draw, x + (w - tw) * 0.5f, y + (h - th) * 0.5f, text);
+    return;
+  }
+
+  // Drawn before the picture, which covers the count wherever the two overlap.
+  char text[32];
+  snprintf(text, sizeof text, "%d", rd->shown);
+  draw_fill_color(draw, VIEW_STEP_TEXT);
+  draw_text(draw, 5.0f, 5.0f, text);
+
+  draw_shadow(draw, x, y, w, h);
+  if (image_s* picture = rd_view_picture(rd))
+    draw_image(draw, picture, static_cast<int>(x), static_cast<int>(y), static_cast<unsigned>(w),
+               static_cast<unsigned>(h));
+}
+
+bool rd_view_handler(widget_s* widget, int32_t code, void* data) {
+  rd_view_s* view = static_cast<rd_view_s*>(widget_data(widget));
+  switch (code) {
+    case UI_CREATE: {
+      view = static_cast<rd_view_s*>(calloc(1, sizeof(rd_view_s)));
+      view->rd = static_cast<rd_s*>(data);
+      widget_set_data(widget, view);
+      return view_zoom_handle(&view->pan_zoom, widget, UI_CREATE, data);
+    }
+    case UI_DESTROY:
+      free(view);
+      widget_set_data(widget, nullptr);
+      return true;
+    case UI_KEY_DOWN:
+      rd_view_key(view, static_cast<const ui_key_s*>(data));
+      break;
+    case UI_DOWN:
+      widget_capture(widget);
+      return true;
+    case UI_UP:
+      widget_release(widget);
+      return true;
+    case UI_MOVE:
+      return true;
+    case UI_MEASURE: {
+      // No size of its own: the column gives it the free space by its weight.
+      ui_measure_s* m = static_cast<ui_measure_s*>(data);
+      m->w = -1.0f;
+      m->h = -1.0f;
+      return true;
+    }
+    case UI_DRAW:
+      rd_view_draw(view, static_cast<const ui_draw_s*>(data));
+      return true;
+    default:
+      break;
+  }
+  return view_zoom_handle(&view->pan_zoom, widget, code, data);
+}
+
+bool view_zoom_handle(view_zoom_s* z, widget_s* widget, int32_t code, void* data) {
+  switch (code) {
+    case UI_CREATE:
+      z->zoom = 1.0f;
+      z->pan_x = 0.0f;
+      z->pan_y = 0.0f;
+      return true;
+    case UI_WHEEL: {
+      const ui_wheel_s* wheel = static_cast<const ui_wheel_s*>(data);
+      const float W = widget_width(widget), H = widget_height(widget);
+      float f = wheel->amount + 1.0f;
+      const float cx = wheel->x - W * 0.5f;
+      const float cy = wheel->y - H * 0.5f;
+      if (z->zoom * f > VIEW_ZOOM_MAX)
+        f = VIEW_ZOOM_MAX / z->zoom;
+      else if (z->zoom * f < VIEW_ZOOM_MIN)
+        f = VIEW_ZOOM_MIN / z->zoom;
+      z->zoom = z->zoom * f;
+      // The picture point under the pointer stays under it.
+      z->pan_x = f * z->pan_x + cx - f * cx;
+      z->pan_y = f * z->pan_y + cy - f * cy;
+      view_zoom_limit(z, W, H);
+      return true;
+    }
+    case UI_PAN: {
+      const ui_pan_s* pan = static_cast<const ui_pan_s*>(data);
+      z->pan_x += pan->dx;
+      z->pan_y += pan->dy;
+      view_zoom_limit(z, widget_width(widget), widget_height(widget));
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+void view_zoom_limit(view_zoom_s* z, float W, float H) {
+  const float Z = z->zoom;
+  if (Z * z->content_w < W) z->pan_x = 0.0f;
+  if (Z * z->content_h < H) z->pan_y = 0.0f;
+  const float m = W > H ? W : H;
+  if (Z * z->content_w > W) {
+    const float L = Z * z->content_w * 0.5f - W * 0.5f + m * 0.25f;
+    if (std::fabs(z->pan_x) > L) z->pan_x = z->pan_x >= 0.0f ? L : -L;
+  }
+  if (Z * z->content_h > H) {
+    const float L = Z * z->content_h * 0.5f - H * 0.5f + m * 0.25f;
+    if (std::fabs(z->pan_y) > L) z->pan_y = z->pan_y >= 0.0f ? L : -L;
+  }
+}
