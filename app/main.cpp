@@ -26,6 +26,12 @@ int main(int argc, char** argv) {
       "\n"
       "Environment:\n"
       "  VORNIX_THREADS  number of worker threads (default: one per processor core)\n"
+      "  VORNIX_SIMD     highest vector level the pixel kernels use: scalar, sse4.1,\n"
+      "                  avx2 or avx512 (default: the best this processor has; every\n"
+      "                  level writes the same pictures, only the speed differs)\n"
+      "  VORNIX_DEBUG    when set (to 1, say), diagnostic lines go to standard error\n"
+      "  VORNIX_MODULE   the plug-in module 'vornix apply' loads (default: Vornix.8bf\n"
+      "                  beside the program, in its parent folder or in ../lib/vornix)\n"
       "\n"
       "Exit status: 0 done, 1 a picture could not be read, made or written,\n"
       "  2 wrong command line, 3 cancelled in the window (apply, view).");
