@@ -8,6 +8,7 @@
 #include "app/cli.h"
 #include "app/cli_io.h"
 #include "editor/editor.h"
+#include "editor/editor_module.h"
 
 namespace {
 

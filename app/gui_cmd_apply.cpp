@@ -16,6 +16,8 @@
 #include "plugin/params.h"
 #include "plugin/resources.h"
 #include "editor/editor.h"
+#include "editor/editor_module.h"
+#include "editor/editor_scripting.h"
 #include "image/image.h"
 
 namespace {
@@ -173,7 +175,8 @@ const char* disposition_name(uint32_t enumerator) {
 }
 
 // The recorded action's settings: the options given, the rest from the last finished run.
-editor_descriptor_s script_from_options(const apply_options_s& o, const editor_registry_s& registry) {
+editor_descriptor_s script_from_options(const apply_options_s& o,
+                                        const editor_registry_s& registry) {
   double amount = 50.0;
   uint32_t disposition = params_enumerator_of(1);
   auto stored = registry.entries.find(VORNIX_UNIQUE_STRING);

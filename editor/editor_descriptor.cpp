@@ -1,6 +1,8 @@
 // Descriptors as the host keeps them: ordered keys with unit floats, enumerated values and
 // booleans; their bytes inside a scripting handle; and the registry file that keeps the
 // persistent ones across runs.
+#include "editor/editor_descriptor.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,7 +16,6 @@
 #include <sstream>
 
 #include "filterapi/res_bytes.h"
-#include "editor/editor.h"
 
 namespace {
 
@@ -152,7 +153,8 @@ std::string editor_registry_default_path() {
   return base + "/vornix/registry";
 }
 
-bool editor_registry_load(editor_registry_s* registry, const std::string& path, std::string* error) {
+bool editor_registry_load(editor_registry_s* registry, const std::string& path,
+                          std::string* error) {
   registry->path = path;
   registry->entries.clear();
   struct stat st;

@@ -1,5 +1,7 @@
 // Loading a filter module: the shared object, its resource lookup, its property list (which
 // must name a filter for RGB documents and its entry point) and its terminology.
+#include "editor/editor_module.h"
+
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -10,7 +12,6 @@
 
 #include "filterapi/res_bytes.h"
 #include "filterapi/pi_resources.h"
-#include "editor/editor.h"
 
 namespace {
 
@@ -20,7 +21,8 @@ bool fail(std::string* error, const std::string& text) {
 }
 
 // One property's data, read with its own bounds.
-void pipl_property(uint32_t key, const uint8_t* data, size_t length, editor_pipl_s* pipl, bool* ok) {
+void pipl_property(uint32_t key, const uint8_t* data, size_t length, editor_pipl_s* pipl,
+                   bool* ok) {
   res_reader_s r(data, length);
   if (key == pi_code("kind")) {
     pipl->kind = r.code();
@@ -99,7 +101,7 @@ bool editor_pipl_parse(const uint8_t* bytes, size_t size, editor_pipl_s* pipl, s
 }
 
 bool editor_terminology_parse(const uint8_t* bytes, size_t size, editor_terminology_s* t,
-                           std::string* error) {
+                              std::string* error) {
   *t = editor_terminology_s{};
   res_reader_s r(bytes, size);
   if (r.u16() != 1) return fail(error, "the terminology has an unknown layout");
@@ -206,7 +208,7 @@ void editor_module_free(editor_module_s* module) {
 }
 
 const uint8_t* editor_module_resource(const editor_module_s* module, uint32_t type, int32_t id,
-                                   uint32_t* size) {
+                                      uint32_t* size) {
   *size = 0;
   return module->resource(type, id, size);
 }

@@ -272,8 +272,8 @@ TEST_F(Params, RegistryCarriesTheLastFinishedRunToTheNextHost) {
   set_document(host_, 24, 16, 4);
   // Read before the unknown key: amount, disposition and ignore; then the batch rendering.
   editor_descriptor_s script = batch_script({unit_float(PARAMS_KEY_AMOUNT, 64),
-                                          enumerated(PARAMS_KEY_DISPOSITION, pi_code("moD2")),
-                                          boolean(PARAMS_KEY_IGNORE_SELECTION, true)});
+                                             enumerated(PARAMS_KEY_DISPOSITION, pi_code("moD2")),
+                                             boolean(PARAMS_KEY_IGNORE_SELECTION, true)});
   editor_set_script(host_, &script);
   ASSERT_EQ(editor_run(host_), noErr);
   expect_items(script_after(), {unit_float(PARAMS_KEY_AMOUNT, 64),

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <limits>
 
-#include "editor/editor.h"
+#include "editor/editor_descriptor.h"
 
 namespace fs = std::filesystem;
 

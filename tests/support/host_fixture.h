@@ -14,6 +14,9 @@
 #include "plugin/params.h"
 #include "filterapi/pi_types.h"
 #include "editor/editor.h"
+#include "editor/editor_handles.h"
+#include "editor/editor_module.h"
+#include "editor/editor_scripting.h"
 
 inline const std::string& test_module_path() {
   static const std::string path = VORNIX_BINARY_DIR "/Vornix.8bf";
@@ -108,7 +111,7 @@ class HostTest : public ::testing::Test {
     return item;
   }
   static editor_item_s enumerated(uint32_t key, uint32_t value,
-                               uint32_t type = PARAMS_TYPE_DISPOSITION) {
+                                  uint32_t type = PARAMS_TYPE_DISPOSITION) {
     editor_item_s item;
     item.key = key;
     item.type = EDITOR_TYPE_ENUMERATED;

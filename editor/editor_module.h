@@ -1,0 +1,92 @@
+// Filter modules as the editor finds them: the shared object, its resources, the property
+// list that says what it is and where it starts, and the terminology that names its
+// scripting parameters.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "filterapi/pi_types.h"
+
+// ---- Resources read back from a module ---------------------------------------------------
+struct editor_pipl_s {
+  std::vector<uint32_t> keys;  // property keys in list order
+  uint32_t kind = 0;
+  std::string name, category;
+  int32_t version = 0;
+  int32_t component_version = 0;
+  std::string component_name;
+  std::string entry;  // the '8664' entry point's name
+  uint8_t mode[2] = {0, 0};
+  std::string enable;
+  bool has_terminology = false;
+  int32_t terminology_version = 0;
+  uint32_t terminology_class = 0, terminology_event = 0;
+  int16_t terminology_id = 0;
+  std::string unique_string;
+  int32_t max_height = 0, max_width = 0;
+  uint8_t layer_support[4] = {0, 0, 0, 0};
+  std::vector<std::vector<uint8_t>> filter_cases;  // four bytes each
+};
+// Reads a property list; false with a sentence in *error when the bytes are malformed.
+bool editor_pipl_parse(const uint8_t* bytes, size_t size, editor_pipl_s* pipl, std::string* error);
+// Whether this host can run what the list describes: a filter ('8BFM') that works on RGB
+// documents and names its entry point. False with the reason in *error.
+bool editor_pipl_accept(const editor_pipl_s& pipl, std::string* error);
+
+struct editor_term_param_s {
+  std::string name;
+  uint32_t key = 0, type = 0;
+  std::string description;
+  uint16_t flags = 0;
+};
+struct editor_term_enumerator_s {
+  std::string name;
+  uint32_t code = 0;
+  std::string description;
+};
+struct editor_terminology_s {
+  uint8_t major = 0, minor = 0;
+  uint16_t language = 0, script = 0;
+  std::string suite_name, suite_description;
+  uint32_t suite_id = 0;
+  uint16_t suite_level = 0, suite_version = 0;
+  std::string event_name, event_description;
+  uint32_t event_class = 0, event_id = 0;
+  uint32_t reply_type = 0;
+  std::string reply_description;
+  uint16_t reply_flags = 0;
+  uint32_t direct_type = 0;
+  std::string direct_description;
+  uint16_t direct_flags = 0;
+  std::vector<editor_term_param_s> params;
+  uint16_t classes = 0, comparisons = 0;
+  uint32_t enumeration_id = 0;
+  std::vector<editor_term_enumerator_s> enumerators;
+};
+// Reads a terminology resource with one suite, one event and at most one enumeration.
+bool editor_terminology_parse(const uint8_t* bytes, size_t size, editor_terminology_s* terms,
+                              std::string* error);
+
+// ---- Module ----------------------------------------------------------------------------
+struct editor_module_s {
+  std::string path;
+  void* library;
+  pi_entry_fn entry;
+  pi_resource_fn resource;
+  editor_pipl_s pipl;
+};
+
+// Loads the module, reads its property list and finds the entry point the list names.
+// Refuses, with one sentence in *error, a module that is not a filter or does not work on
+// RGB documents.
+editor_module_s* editor_module_load(const std::string& path, std::string* error);
+// Null does nothing.
+void editor_module_free(editor_module_s* module);
+// The bytes of one of the module's resources, or null.
+const uint8_t* editor_module_resource(const editor_module_s* module, uint32_t type, int32_t id,
+                                      uint32_t* size);
+// Where `vornix` looks for the module when none is named: $VORNIX_MODULE, else beside the
+// program or one folder up (the build tree), else ../lib/vornix.
+std::string editor_module_default_path();

@@ -1,0 +1,237 @@
+// Scripting parameters: the descriptor handle the host passes to start and finish leaves
+// behind, and the read and write procedures a filter walks it with, key by key. Closing a
+// read gives the host's verdict on it: a get that failed, a key left unread, a needed key
+// never read.
+#include <vector>
+
+#include "editor/editor_descriptor.h"
+#include "editor/editor_handles.h"
+#include "editor/editor_internal.h"
+#include "editor/editor_scripting.h"
+
+namespace {
+
+// Tokens share a base so the host can free whatever a filter left open, and check that a
+// token handed back is one of its own and of the right kind.
+struct token_base_s {
+  virtual ~token_base_s() = default;
+};
+
+struct read_token_s : token_base_s {
+  editor_descriptor_s descriptor;
+  std::vector<uint32_t> needed;
+  std::vector<bool> read;  // per item
+  int32_t index = -1;      // the item last handed out
+  bool left_unread = false;
+  pi_err first_error = noErr;
+};
+
+struct write_token_s : token_base_s {
+  editor_descriptor_s descriptor;
+};
+
+template <typename T>
+T* token_of(void* token) {
+  editor_s* host = editor_current();
+  if (!host || !token || !host->tokens.count(token)) return nullptr;
+  return dynamic_cast<T*>(static_cast<token_base_s*>(token));
+}
+
+void* token_key(token_base_s* token) { return token; }
+
+pi_read_token proc_open_read(pi_handle descriptor, const uint32_t* keys) {
+  editor_handle_s* h = editor_handle_of(descriptor);
+  if (!h) return nullptr;
+  auto* t = new read_token_s;
+  if (!editor_descriptor_decode(h->bytes.data(), h->bytes.size(), &t->descriptor)) {
+    delete t;
+    return nullptr;
+  }
+  for (const uint32_t* k = keys; k && *k; ++k) t->needed.push_back(*k);
+  t->read.assign(t->descriptor.items.size(), false);
+  editor_current()->tokens.insert(token_key(t));
+  return static_cast<pi_read_token>(token_key(t));
+}
+
+bool proc_get_key(pi_read_token token, uint32_t* key, uint32_t* type, int32_t* flags) {
+  auto* t = token_of<read_token_s>(token);
+  if (!t) return false;
+  if (t->index >= 0 && t->index < int32_t(t->read.size()) && !t->read[size_t(t->index)])
+    t->left_unread = true;
+  if (t->index < int32_t(t->descriptor.items.size())) ++t->index;
+  if (t->index >= int32_t(t->descriptor.items.size())) return false;
+  const editor_item_s& item = t->descriptor.items[size_t(t->index)];
+  if (key) *key = item.key;
+  if (type) *type = item.type;
+  if (flags) *flags = 0;
+  return true;
+}
+
+// The item handed out last, when it has the type asked for; else the error, remembered.
+const editor_item_s* read_current(read_token_s* t, uint32_t type, pi_err* err) {
+  *err = noErr;
+  if (t->index < 0 || t->index >= int32_t(t->descriptor.items.size()))
+    *err = EDITOR_ERR_PARAM;
+  else if (t->descriptor.items[size_t(t->index)].type != type)
+    *err = EDITOR_ERR_WRONG_TYPE;
+  if (*err != noErr) {
+    if (t->first_error == noErr) t->first_error = *err;
+    return nullptr;
+  }
+  t->read[size_t(t->index)] = true;
+  return &t->descriptor.items[size_t(t->index)];
+}
+
+pi_err proc_get_unit_float(pi_read_token token, uint32_t* unit, double* value) {
+  auto* t = token_of<read_token_s>(token);
+  if (!t) return EDITOR_ERR_PARAM;
+  pi_err err;
+  const editor_item_s* item = read_current(t, EDITOR_TYPE_UNIT_FLOAT, &err);
+  if (!item) return err;
+  if (unit) *unit = item->unit;
+  if (value) *value = item->number;
+  return noErr;
+}
+
+pi_err proc_get_enumerated(pi_read_token token, uint32_t* value) {
+  auto* t = token_of<read_token_s>(token);
+  if (!t) return EDITOR_ERR_PARAM;
+  pi_err err;
+  const editor_item_s* item = read_current(t, EDITOR_TYPE_ENUMERATED, &err);
+  if (!item) return err;
+  if (value) *value = item->enumerator;
+  return noErr;
+}
+
+pi_err proc_get_boolean(pi_read_token token, uint8_t* value) {
+  auto* t = token_of<read_token_s>(token);
+  if (!t) return EDITOR_ERR_PARAM;
+  pi_err err;
+  const editor_item_s* item = read_current(t, EDITOR_TYPE_BOOLEAN, &err);
+  if (!item) return err;
+  if (value) *value = item->flag ? 1 : 0;
+  return noErr;
+}
+
+// The host's verdict on the whole read: the first failed get, else a key the reader was
+// handed and left unread (a key it does not know), else a needed key it never read.
+pi_err proc_close_read(pi_read_token token) {
+  auto* t = token_of<read_token_s>(token);
+  if (!t) return EDITOR_ERR_PARAM;
+  if (t->index >= 0 && t->index < int32_t(t->read.size()) && !t->read[size_t(t->index)])
+    t->left_unread = true;
+  pi_err err = t->first_error;
+  if (err == noErr && t->left_unread) err = EDITOR_ERR_UNREAD_KEY;
+  if (err == noErr)
+    for (uint32_t key : t->needed) {
+      bool found = false;
+      for (size_t i = 0; i < t->descriptor.items.size(); ++i)
+        if (t->descriptor.items[i].key == key && t->read[i]) found = true;
+      if (!found) err = EDITOR_ERR_MISSING_KEY;
+    }
+  editor_current()->tokens.erase(token_key(t));
+  delete t;
+  return err;
+}
+
+pi_write_token proc_open_write() {
+  editor_s* host = editor_current();
+  if (!host) return nullptr;
+  auto* t = new write_token_s;
+  host->tokens.insert(token_key(t));
+  return static_cast<pi_write_token>(token_key(t));
+}
+
+pi_err proc_put_unit_float(pi_write_token token, uint32_t key, uint32_t unit, const double* value) {
+  auto* t = token_of<write_token_s>(token);
+  if (!t || !value) return EDITOR_ERR_PARAM;
+  editor_item_s item;
+  item.key = key;
+  item.type = EDITOR_TYPE_UNIT_FLOAT;
+  item.unit = unit;
+  item.number = *value;
+  editor_descriptor_put(&t->descriptor, item);
+  return noErr;
+}
+
+pi_err proc_put_enumerated(pi_write_token token, uint32_t key, uint32_t type, uint32_t value) {
+  auto* t = token_of<write_token_s>(token);
+  if (!t) return EDITOR_ERR_PARAM;
+  editor_item_s item;
+  item.key = key;
+  item.type = EDITOR_TYPE_ENUMERATED;
+  item.unit = type;
+  item.enumerator = value;
+  editor_descriptor_put(&t->descriptor, item);
+  return noErr;
+}
+
+pi_err proc_put_boolean(pi_write_token token, uint32_t key, uint8_t value) {
+  auto* t = token_of<write_token_s>(token);
+  if (!t) return EDITOR_ERR_PARAM;
+  editor_item_s item;
+  item.key = key;
+  item.type = EDITOR_TYPE_BOOLEAN;
+  item.flag = value != 0;
+  editor_descriptor_put(&t->descriptor, item);
+  return noErr;
+}
+
+pi_err proc_close_write(pi_write_token token, pi_handle* descriptor) {
+  auto* t = token_of<write_token_s>(token);
+  if (!t) return EDITOR_ERR_PARAM;
+  editor_s* host = editor_current();
+  if (descriptor) {
+    std::vector<uint8_t> bytes = editor_descriptor_encode(t->descriptor);
+    *descriptor = editor_handle_make(host, bytes.data(), bytes.size());
+  }
+  host->tokens.erase(token_key(t));
+  delete t;
+  return noErr;
+}
+
+}  // namespace
+
+read_descriptor_procs_s editor_read_procs() {
+  return {1,
+          6,
+          proc_open_read,
+          proc_close_read,
+          proc_get_key,
+          proc_get_unit_float,
+          proc_get_enumerated,
+          proc_get_boolean};
+}
+
+write_descriptor_procs_s editor_write_procs() {
+  return {1,
+          5,
+          proc_open_write,
+          proc_close_write,
+          proc_put_unit_float,
+          proc_put_enumerated,
+          proc_put_boolean};
+}
+
+// Tokens left open by a filter are freed with the type they were made with.
+void editor_tokens_free(editor_s* host) {
+  for (void* t : host->tokens) delete static_cast<token_base_s*>(t);
+}
+
+void editor_set_script(editor_s* host, const editor_descriptor_s* descriptor) {
+  editor_s* previous = editor_current();
+  editor_activate(host);
+  editor_handle_dispose(host->descriptor_parameters.descriptor);
+  host->descriptor_parameters.descriptor = nullptr;
+  if (descriptor) {
+    std::vector<uint8_t> bytes = editor_descriptor_encode(*descriptor);
+    host->descriptor_parameters.descriptor = editor_handle_make(host, bytes.data(), bytes.size());
+  }
+  editor_activate(previous);
+}
+
+bool editor_script(const editor_s* host, editor_descriptor_s* descriptor) {
+  auto* h = reinterpret_cast<editor_handle_s*>(host->descriptor_parameters.descriptor);
+  if (!h || !host->handles.count(h)) return false;
+  return editor_descriptor_decode(h->bytes.data(), h->bytes.size(), descriptor);
+}
