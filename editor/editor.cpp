@@ -414,7 +414,7 @@ pi_suite_err basic_acquire(const char* name, int32_t version, const void** suite
   return 0;
 }
 
-pi_suite_err basic_release(const char* name, int32_t version) {
+pi_suite_err basic_release(const char* name, int32_t) {
   if (!g_host || !name) return EDITOR_SUITE_NOT_FOUND;
   auto found = g_host->suites_held.find(name);
   if (found == g_host->suites_held.end()) return EDITOR_SUITE_NOT_FOUND;
