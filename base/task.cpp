@@ -63,10 +63,19 @@ std::atomic<int64_t> allocation_count{0};
 std::atomic<task_group_s*> group_cache[CACHE_SLOTS];
 
 void run_record(task_info_s* rec) {
-  int32_t t = rec->index;
-  int32_t c0 = rec->count0, c1 = rec->count1, c2 = rec->count2;
-  int32_t count = c0 * c1 * c2;
-  rec->fn(rec->data, 0, 1, t, count, t % c0, (t / c0) % c1, t / (c0 * c1), c0, c1, c2);
+  const int32_t t = rec->index;
+  const int32_t c0 = rec->count0, c1 = rec->count1, c2 = rec->count2;
+  const task_call_s call = {.task_index = t,
+                            .task_count = c0 * c1 * c2,
+                            .index0 = t % c0,
+                            .index1 = (t / c0) % c1,
+                            .index2 = t / (c0 * c1),
+                            .count0 = c0,
+                            .count1 = c1,
+                            .count2 = c2,
+                            .thread_index = 0,
+                            .thread_count = 1};
+  rec->fn(rec->data, call);
   rec->done.store(1, std::memory_order_release);
   rec->done.notify_all();
 }

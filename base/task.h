@@ -3,12 +3,17 @@
 #pragma once
 #include <cstdint>
 
-// data, thread index (always 0), thread count (always 1), task index, task count,
-// task index 0, 1, 2, count 0, 1, 2.
-using task_fn = void (*)(void* data, int32_t thread_index, int32_t thread_count,
-                         int32_t task_index, int32_t task_count, int32_t index0,
-                         int32_t index1, int32_t index2, int32_t count0, int32_t count1,
-                         int32_t count2);
+// Where one call sits in its launch: the task index runs over 0 … task_count − 1 and is
+// index0 + count0 · (index1 + count1 · index2) of the grid it was launched as.
+struct task_call_s {
+  int32_t task_index, task_count;
+  int32_t index0, index1, index2;
+  int32_t count0, count1, count2;
+  int32_t thread_index;  // always 0
+  int32_t thread_count;  // always 1
+};
+
+using task_fn = void (*)(void* data, const task_call_s& call);
 
 struct task_group_s;
 using task_group = task_group_s*;

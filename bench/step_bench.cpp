@@ -16,6 +16,7 @@
 #include "image/orient.h"
 #include "base/simd.h"
 #include "sim/rd.h"
+#include "sim/rd_kernels.h"
 #include "sim/rd_state.h"
 #include "base/task.h"
 
@@ -96,7 +97,7 @@ void BM_Step(benchmark::State& st) {
   rd_state_s* state = rd->state.load();
   // split −1: as the worker chooses (bands of rows on the vector kernels, tiles on the scalar
   // one); 0: 16 × 16 tiles; 1: bands of rows.
-  const bool bands = st.range(4) < 0 ? simd_active() != SIMD_SCALAR : st.range(4) != 0;
+  const bool bands = st.range(4) < 0 ? rd_kernels()->bands : st.range(4) != 0;
   const double cpu_start = process_cpu_seconds();
   for (auto _ : st) {
     state->sample_set = (int32_t)rng_upto(&state->rng, 7);

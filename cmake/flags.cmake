@@ -1,5 +1,5 @@
 # Warnings for every target of ours; sanitizer switches for the concurrency build.
-add_compile_options(-Wall -Wextra -Wno-unused-parameter -ffp-contract=off -fno-fast-math)
+add_compile_options(-Wall -Wextra -ffp-contract=off -fno-fast-math)
 if(VORNIX_TSAN)
   add_compile_options(-fsanitize=thread -g -O1)
   add_link_options(-fsanitize=thread)

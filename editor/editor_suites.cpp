@@ -182,7 +182,7 @@ pi_suite_err basic_acquire(const char* name, int32_t version, const void** suite
   return 0;
 }
 
-pi_suite_err basic_release(const char* name, int32_t version) {
+pi_suite_err basic_release(const char* name, int32_t) {
   editor_s* host = editor_current();
   if (!host || !name) return EDITOR_SUITE_NOT_FOUND;
   auto found = host->suites_held.find(name);

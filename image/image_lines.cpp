@@ -8,9 +8,8 @@
 #include "image/blur.h"
 #include "image/color.h"
 #include "image/image.h"
+#include "image/image_kernels.h"
 #include "image/orient.h"
-#include "image/orient_simd.h"
-#include "base/simd.h"
 #include "base/task.h"
 
 static constexpr uint32_t LINES_INK = 0xFF000000u;
@@ -118,9 +117,9 @@ static size_t lines_curve_floats(const lines_job_s* job) {
 // copies, or on the scalar level, the drawing stays scalar.
 static void lines_interleave(lines_job_s* job, float** y, float** yc, float** ys) {
   const size_t count = static_cast<size_t>(job->width) * job->height;
-  const simd_level level = simd_active();
+  const image_kernels_s* kernels = image_kernels();
   // The kernels index floats with 32-bit lanes: four per pixel.
-  if (level == SIMD_SCALAR || count == 0 || count >= (size_t{1} << 29)) return;
+  if (!kernels->lines_interleaved || count == 0 || count >= (size_t{1} << 29)) return;
   float* ycs = static_cast<float*>(malloc((count + 1) * 4 * sizeof(float)));
   float* txy = static_cast<float*>(malloc((count + 1) * 2 * sizeof(float)));
   if (!ycs || !txy) {
@@ -148,35 +147,23 @@ static void lines_interleave(lines_job_s* job, float** y, float** yc, float** ys
   job->y = job->yc = job->ys = nullptr;
   job->ycs = ycs;
   job->txy = txy;
-  job->level = level;
+  job->span = kernels->lines_span;
 }
 
-// A row on the vector kernel the drawing chose; false when it draws with scalar code.
-static bool lines_row_vector(const lines_job_s* job, int y, float* scratch) {
-#if defined(__x86_64__)
-  switch (job->level) {
-    case SIMD_AVX512: lines_span_avx512(job, y, 0, job->width, scratch); return true;
-    case SIMD_AVX2: lines_span_avx2(job, y, 0, job->width, scratch); return true;
-    case SIMD_SSE41: lines_span_sse41(job, y, 0, job->width, scratch); return true;
-    default: break;
-  }
-#endif
-  return false;
+// The vector kernels compute several pixels of a row at once, each lane exactly as
+// lines_pixel, which stays as their reference and fallback.
+void lines_span_scalar(const lines_job_s* job, int y, int x0, int count, float* scratch) {
+  uint32_t* row = job->out + static_cast<size_t>(y) * job->width;
+  for (int x = x0; x < x0 + count; ++x) row[x] = lines_pixel(job, x, y, scratch);
 }
 
-// One band of rows. Each pixel is computed on its own, so the split does not change it. The
-// vector kernels compute several pixels of a row at once, each lane exactly as lines_pixel,
-// which stays as their reference and fallback.
-static void lines_band(void* data, int32_t, int32_t, int32_t task_index, int32_t, int32_t,
-                       int32_t, int32_t, int32_t, int32_t, int32_t) {
+// One band of rows. Each pixel is computed on its own, so the split does not change it.
+static void lines_band(void* data, const task_call_s& call) {
   const lines_job_s* job = static_cast<const lines_job_s*>(data);
-  float* curve = job->curves + static_cast<size_t>(task_index) * lines_curve_floats(job);
-  const int y_begin = job->first_row + task_index * LINES_BAND_ROWS;
-  for (int y = y_begin; y < y_begin + LINES_BAND_ROWS && y < job->height; ++y) {
-    if (lines_row_vector(job, y, curve)) continue;
-    uint32_t* row = job->out + static_cast<size_t>(y) * job->width;
-    for (int x = 0; x < job->width; ++x) row[x] = lines_pixel(job, x, y, curve);
-  }
+  float* curve = job->curves + static_cast<size_t>(call.task_index) * lines_curve_floats(job);
+  const int y_begin = job->first_row + call.task_index * LINES_BAND_ROWS;
+  for (int y = y_begin; y < y_begin + LINES_BAND_ROWS && y < job->height; ++y)
+    job->span(job, y, 0, job->width, curve);
 }
 
 static void lines_report(progress_fn progress, void* user, float value) {
@@ -204,7 +191,7 @@ static image_s* lines_draw(image_s* image, const orient_s* orient, int radius_c,
   float* ys = static_cast<float*>(malloc(bytes));
   lines_job_s job = {};
   job.orient = orient;
-  job.level = SIMD_SCALAR;
+  job.span = lines_span_scalar;
   job.width = w;
   job.height = h;
   job.flow_half = flow_half;
@@ -241,8 +228,9 @@ static image_s* lines_draw(image_s* image, const orient_s* orient, int radius_c,
   }
   image_unlock(image, false);
   if (count) {
-    orient_blur(w, h, yc, radius_c);
-    orient_blur(w, h, ys, radius_s);
+    const image_kernels_s* kernels = image_kernels();
+    kernels->blur(w, h, yc, radius_c);
+    kernels->blur(w, h, ys, radius_s);
   }
 
   job.y = y;

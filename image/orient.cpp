@@ -8,12 +8,10 @@
 #include <cstddef>
 #include <cstdlib>
 
-#include "image/blur.h"
 #include "image/color.h"
 #include "base/debug.h"
 #include "image/image.h"
-#include "image/orient_simd.h"
-#include "base/simd.h"
+#include "image/image_kernels.h"
 #include "base/timer.h"
 
 // The ten planes in field order, so that allocation and freeing walk the same list.
@@ -61,7 +59,7 @@ static int clamp_int(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi 
 
 // Prewitt gradient normalised by 6; every neighbour's luminance is recomputed, and each
 // term is rounded as (weight · L) · 1/6 before it is added in neighbour order.
-static void orient_gradient(orient_s* o, const uint32_t* pixels) {
+void orient_gradient_scalar(orient_s* o, const uint32_t* pixels, size_t) {
   const int w = o->width, h = o->height;
   const float weight[3] = {1.0f, 0.0f, -1.0f};
   for (int y = 0; y < h; ++y) {
@@ -84,31 +82,7 @@ static void orient_gradient(orient_s* o, const uint32_t* pixels) {
 }
 
 // (b, a) is the eigenvector of the smaller eigenvalue: the direction of least change.
-// The gradient on the vector kernel of the level in use, from a luminance plane converted
-// once (the scalar gradient converts every neighbour again, to the same value). False when
-// there is no vector kernel or no memory for the plane.
-static bool orient_gradient_vector(orient_s* o, const uint32_t* pixels, size_t count) {
-#if defined(__x86_64__)
-  const simd_level level = simd_active();
-  if (level == SIMD_SCALAR) return false;
-  float* luma = static_cast<float*>(malloc(count * sizeof(float)));
-  if (!luma) return false;
-  for (size_t i = 0; i < count; ++i) luma[i] = color_luma(pixels[i]);
-  bool done = false;
-  switch (level) {
-    case SIMD_AVX512: done = orient_gradient_avx512(o, luma); break;
-    case SIMD_AVX2: done = orient_gradient_avx2(o, luma); break;
-    default: done = orient_gradient_sse41(o, luma); break;
-  }
-  free(luma);
-  return done;
-#else
-  return false;
-#endif
-}
-
-// Pixels from `first` on; the vector kernels do the whole vectors before it.
-static void orient_eigen(orient_s* o, size_t first, size_t count) {
+void orient_eigen_scalar(orient_s* o, size_t first, size_t count) {
   for (size_t i = first; i < count; ++i) {
     float e = o->sxx[i], f = o->sxy[i], g = o->syy[i];
     float diff = g - e;
@@ -137,8 +111,9 @@ void orient_compute(orient_s* orient, int radius, progress_fn progress, void* us
   const int w = orient->width, h = orient->height;
   const size_t count = static_cast<size_t>(w) * h;
 
+  const image_kernels_s* kernels = image_kernels();
   const uint32_t* pixels = image_lock(orient->image);
-  if (count && !orient_gradient_vector(orient, pixels, count)) orient_gradient(orient, pixels);
+  if (count) kernels->gradient(orient, pixels, count);
   image_unlock(orient->image, false);
   orient_report(progress, user, 0.333f);
 
@@ -149,22 +124,13 @@ void orient_compute(orient_s* orient, int radius, progress_fn progress, void* us
     orient->sxy[i] = gy * gx;
   }
   if (count) {
-    orient_blur(w, h, orient->sxx, radius);
-    orient_blur(w, h, orient->syy, radius);
-    orient_blur(w, h, orient->sxy, radius);
+    kernels->blur(w, h, orient->sxx, radius);
+    kernels->blur(w, h, orient->syy, radius);
+    kernels->blur(w, h, orient->sxy, radius);
   }
   orient_report(progress, user, 0.666f);
 
-  size_t first = 0;
-#if defined(__x86_64__)
-  switch (simd_active()) {
-    case SIMD_AVX512: first = orient_eigen_avx512(orient, count); break;
-    case SIMD_AVX2: first = orient_eigen_avx2(orient, count); break;
-    case SIMD_SSE41: first = orient_eigen_sse41(orient, count); break;
-    default: break;
-  }
-#endif
-  orient_eigen(orient, first, count);
+  kernels->eigen(orient, count);
   orient_report(progress, user, 1.0f);
   debug_print("Complex compute took %g seconds.\n", timer_seconds() - start);
 }

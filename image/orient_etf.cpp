@@ -6,9 +6,8 @@
 #include <cstdlib>
 
 #include "image/fmath.h"
+#include "image/image_kernels.h"
 #include "image/orient.h"
-#include "image/orient_simd.h"
-#include "base/simd.h"
 #include "base/task.h"
 
 static constexpr int ETF_TILE = 16;
@@ -72,59 +71,20 @@ static inline void etf_pixel(const etf_job_s* job, int x, int y, TanhOf tanh_of)
 // is +0. The vector kernels call the same tanh, so both paths weigh alike to the bit.
 static inline float etf_tanh(float d) { return d == 0.0f ? 0.0f : fmath_tanhf(d); }
 
-// The tile on the vector kernel of the level in use; false when there is none (scalar level,
-// another processor) or its window could not be had.
-static bool etf_tile_vector(const etf_job_s* job, int x0, int y0, int tw, int th) {
-#if defined(__x86_64__)
-  switch (simd_active()) {
-    case SIMD_AVX512: return etf_tile_avx512(job, x0, y0, tw, th);
-    case SIMD_AVX2: return etf_tile_avx2(job, x0, y0, tw, th);
-    case SIMD_SSE41: return etf_tile_sse41(job, x0, y0, tw, th);
-    default: break;
-  }
-#endif
-  return false;
-}
-
 static std::atomic<bool> etf_blocks{true};
 
 void etf_use_blocks(bool blocks) { etf_blocks.store(blocks); }
 
-// A block on the vector kernel of the level in use; false without one.
-static bool etf_block_vector(simd_level level, const etf_job_s* job, int x0, int y0, int bw,
-                             int bh) {
-#if defined(__x86_64__)
-  switch (level) {
-    case SIMD_AVX512: return etf_block_avx512(job, x0, y0, bw, bh);
-    case SIMD_AVX2: return etf_block_avx2(job, x0, y0, bw, bh);
-    case SIMD_SSE41: return etf_block_sse41(job, x0, y0, bw, bh);
-    default: break;
-  }
-#endif
-  return false;
-}
-
-// Refines the 16 × 16 tile at (index0, index1). Reads only the previous tx, ty and mag and
-// writes only its own pixels of the new planes, so tiles may run in any order.
-//
 // The vector kernels compute several pixels of a row at once; the scalar code below is the
 // reference they match and the fallback. There the tanh calls dominate a pass, so they are
 // made first, into a table per tile: the pair (c, n) and the pair (n, c) differ only in sign
 // (a − b is −(b − a) exactly and our tanh is odd by construction), so when both pixels lie in
 // the tile the second takes the first's value negated. The sums then run over the table
 // without calls in between.
-static void etf_tile(void* data, int32_t, int32_t, int32_t, int32_t, int32_t index0,
-                     int32_t index1, int32_t, int32_t, int32_t, int32_t) {
-  const etf_job_s* job = static_cast<const etf_job_s*>(data);
+void etf_tile_scalar(const etf_job_s* job, int x0, int y0, int tw, int th) {
   const orient_s* o = job->orient;
   const int w = o->width, h = o->height, r = job->radius;
   const float* mag = o->mag;
-  const int x0 = index0 * ETF_TILE, y0 = index1 * ETF_TILE;
-  if (y0 >= h) return;
-  const int tw = w - x0 < ETF_TILE ? w - x0 : ETF_TILE;
-  const int th = h - y0 < ETF_TILE ? h - y0 : ETF_TILE;
-  if (tw <= 0) return;
-  if (etf_tile_vector(job, x0, y0, tw, th)) return;
   const int side = 2 * r + 1, taps = side * side, centre = taps / 2;
 
   const size_t entries = static_cast<size_t>(tw) * th * taps;
@@ -195,20 +155,36 @@ static void etf_tile(void* data, int32_t, int32_t, int32_t, int32_t, int32_t ind
   free(todo);
 }
 
-// Refines the block at (index0, index1) on the vector kernel; short of memory for its
-// window, tile by tile as the scalar pass does.
-static void etf_block(void* data, int32_t, int32_t, int32_t, int32_t, int32_t index0,
-                      int32_t index1, int32_t, int32_t, int32_t, int32_t) {
+// Refines the 16 × 16 tile (tx, ty) on the job's kernel. Reads only the previous tx, ty and
+// mag and writes only its own pixels of the new planes, so tiles may run in any order.
+static void etf_tile_at(const etf_job_s* job, int tx, int ty) {
+  const int w = job->orient->width, h = job->orient->height;
+  const int x0 = tx * ETF_TILE, y0 = ty * ETF_TILE;
+  if (y0 >= h) return;
+  const int tw = w - x0 < ETF_TILE ? w - x0 : ETF_TILE;
+  const int th = h - y0 < ETF_TILE ? h - y0 : ETF_TILE;
+  if (tw <= 0) return;
+  job->kernels->etf_tile(job, x0, y0, tw, th);
+}
+
+void etf_block_in_tiles(const etf_job_s* job, int x0, int y0, int bw, int bh) {
+  for (int ty = y0 / ETF_TILE; ty * ETF_TILE < y0 + bh; ++ty)
+    for (int tx = x0 / ETF_TILE; tx * ETF_TILE < x0 + bw; ++tx) etf_tile_at(job, tx, ty);
+}
+
+static void etf_tile_task(void* data, const task_call_s& call) {
+  etf_tile_at(static_cast<const etf_job_s*>(data), call.index0, call.index1);
+}
+
+// Refines the block at (index0, index1), as the tiles do.
+static void etf_block_task(void* data, const task_call_s& call) {
   const etf_job_s* job = static_cast<const etf_job_s*>(data);
   const int w = job->orient->width, h = job->orient->height;
-  const int x0 = index0 * ETF_BLOCK_W, y0 = index1 * ETF_BLOCK_H;
+  const int x0 = call.index0 * ETF_BLOCK_W, y0 = call.index1 * ETF_BLOCK_H;
   const int bw = w - x0 < ETF_BLOCK_W ? w - x0 : ETF_BLOCK_W;
   const int bh = h - y0 < ETF_BLOCK_H ? h - y0 : ETF_BLOCK_H;
   if (bw <= 0 || bh <= 0) return;
-  if (etf_block_vector(simd_active(), job, x0, y0, bw, bh)) return;
-  for (int ty = y0 / ETF_TILE; ty * ETF_TILE < y0 + bh; ++ty)
-    for (int tx = x0 / ETF_TILE; tx * ETF_TILE < x0 + bw; ++tx)
-      etf_tile(data, 0, 1, 0, 0, tx, ty, 0, 0, 0, 0);
+  job->kernels->etf_block(job, x0, y0, bw, bh);
 }
 
 bool orient_etf(orient_s* orient, int radius) {
@@ -223,13 +199,13 @@ bool orient_etf(orient_s* orient, int radius) {
     return false;
   }
   // A negative radius would leave the window empty and every tangent 0 / 0.
-  etf_job_s job = {orient, out_tx, out_ty, radius < 0 ? 0 : radius};
+  etf_job_s job = {orient, out_tx, out_ty, radius < 0 ? 0 : radius, image_kernels()};
   task_group group = nullptr;
-  if (simd_active() != SIMD_SCALAR && etf_blocks.load()) {
-    task_launch(&group, etf_block, &job, (w + ETF_BLOCK_W - 1) / ETF_BLOCK_W,
+  if (job.kernels->etf_in_blocks && etf_blocks.load()) {
+    task_launch(&group, etf_block_task, &job, (w + ETF_BLOCK_W - 1) / ETF_BLOCK_W,
                 (h + ETF_BLOCK_H - 1) / ETF_BLOCK_H, 1);
   } else {
-    task_launch(&group, etf_tile, &job, (w + ETF_TILE - 1) / ETF_TILE,
+    task_launch(&group, etf_tile_task, &job, (w + ETF_TILE - 1) / ETF_TILE,
                 (h + ETF_TILE - 1) / ETF_TILE, 1);
   }
   task_sync(group);

@@ -6,9 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "image/blur.h"
-#include "base/simd.h"
-
+struct image_kernels_s;
 struct orient_s;
 
 // ---- Hyperbolic tangent ----------------------------------------------------------------
@@ -35,19 +33,6 @@ bool blur_binomial_sse41(int w, int h, float* plane, int r);
 bool blur_binomial_avx2(int w, int h, float* plane, int r);
 bool blur_binomial_avx512(int w, int h, float* plane, int r);
 
-// blur_binomial on the vector level in use, or the scalar one.
-inline void orient_blur(int w, int h, float* plane, int r) {
-#if defined(__x86_64__)
-  switch (simd_active()) {
-    case SIMD_AVX512: if (blur_binomial_avx512(w, h, plane, r)) return; break;
-    case SIMD_AVX2: if (blur_binomial_avx2(w, h, plane, r)) return; break;
-    case SIMD_SSE41: if (blur_binomial_sse41(w, h, plane, r)) return; break;
-    default: break;
-  }
-#endif
-  blur_binomial(w, h, plane, r);
-}
-
 // ---- Edge tangent flow -----------------------------------------------------------------
 // What every tile of one pass shares: read-only record, write-only new planes.
 struct etf_job_s {
@@ -55,6 +40,7 @@ struct etf_job_s {
   float* out_tx;
   float* out_ty;
   int32_t radius;
+  const image_kernels_s* kernels;  // those of the level in use when the pass began
 };
 
 // New tangents for the pixels x0 … x0 + tw − 1 of rows y0 … y0 + th − 1, bit for bit those of
@@ -85,7 +71,8 @@ struct lines_job_s {
   const float* kx;   // weights across the flow
   const float* ycs;  // y, yc, ys and a spare float per pixel, for the vector kernels; or null
   const float* txy;  // the field's tx, ty per pixel and two floats more, likewise; or null
-  simd_level level;  // the kernel that draws (scalar without ycs and txy)
+  // The kernel that draws: the level's, or the scalar one without ycs and txy.
+  void (*span)(const lines_job_s* job, int y, int x0, int count, float* scratch);
   uint32_t* out;
   int width, height;
   int flow_half, cross_half;

@@ -200,7 +200,7 @@ std::string elapsed_text(std::chrono::steady_clock::time_point start) {
 }
 
 void plugin_call(int16_t selector, void* record, intptr_t* data, int16_t* result,
-                 const std::string& log, std::chrono::steady_clock::time_point start) {
+                 const std::string& log) {
   plugin_log_append(log, "Selector: ");
   plugin_log_append(log, std::to_string(selector).c_str());
   plugin_log_append(log, " ");
@@ -255,7 +255,7 @@ extern "C" __attribute__((visibility("default"))) void PluginMain(int16_t select
   g_unlocked = false;
   try {
     log = plugin_log_path();
-    plugin_call(selector, record, data, result, log, start);
+    plugin_call(selector, record, data, result, log);
     plugin_log_append(log, elapsed_text(start).c_str());
   } catch (...) {
     if (result) *result = PI_ERR_EXCEPTION;

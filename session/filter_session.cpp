@@ -99,7 +99,7 @@ void filter_session_build(void* user, draw_s* drawing) {
   if (!fs_sim) window_end(fs_window, 0);
 }
 
-void filter_session_draw(void* user, draw_s* drawing, int width, int height, float ratio) {
+void filter_session_draw(void*, draw_s* drawing, int width, int height, float ratio) {
   if (fs_sim) {
     rd_set_vis(fs_sim, static_cast<int32_t>(fs_values->get_float(fs_values, "vis")));
     rd_update_display(fs_sim);
@@ -110,7 +110,7 @@ void filter_session_draw(void* user, draw_s* drawing, int width, int height, flo
   draw_end(drawing);
 }
 
-void filter_session_ok(void* user) {
+void filter_session_ok(void*) {
   // Until a step has been shown the display picture is all zero words; handing it back
   // would replace the user's pixels with transparent black. OK waits for a pattern.
   if (!fs_sim || !fs_sim->prepared.load(std::memory_order_acquire) || fs_sim->shown <= 0)
@@ -120,7 +120,7 @@ void filter_session_ok(void* user) {
   window_end(fs_window, 1);
 }
 
-void filter_session_cancel(void* user) { window_end(fs_window, 0); }
+void filter_session_cancel(void*) { window_end(fs_window, 0); }
 
 void filter_session_teardown() {
   rd_free(fs_sim);

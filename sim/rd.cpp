@@ -9,7 +9,7 @@
 #include "base/debug.h"
 #include "image/image.h"
 #include "image/orient.h"
-#include "base/simd.h"
+#include "sim/rd_kernels.h"
 #include "sim/rd_state.h"
 
 static constexpr int32_t RD_TILE = 16;
@@ -101,20 +101,16 @@ void rd_prepare(rd_s* rd, rd_state_s* state) {
   }
 }
 
-void rd_tile_task(void* data, int32_t thread_index, int32_t thread_count, int32_t task_index,
-                  int32_t task_count, int32_t index0, int32_t index1, int32_t index2,
-                  int32_t count0, int32_t count1, int32_t count2) {
+void rd_tile_task(void* data, const task_call_s& call) {
   rd_s* rd = (rd_s*)data;
   rd_state_s* state = rd->state.load(std::memory_order_relaxed);  // ordered by the launch
-  rd_tile_update(state, RD_TILE * index0, RD_TILE * index1, RD_TILE, RD_TILE);
+  rd_tile_update(state, RD_TILE * call.index0, RD_TILE * call.index1, RD_TILE, RD_TILE);
 }
 
-void rd_band_task(void* data, int32_t thread_index, int32_t thread_count, int32_t task_index,
-                  int32_t task_count, int32_t index0, int32_t index1, int32_t index2,
-                  int32_t count0, int32_t count1, int32_t count2) {
+void rd_band_task(void* data, const task_call_s& call) {
   rd_s* rd = (rd_s*)data;
   rd_state_s* state = rd->state.load(std::memory_order_relaxed);  // ordered by the launch
-  rd_tile_update(state, 0, RD_BAND_ROWS * index1, state->width, RD_BAND_ROWS);
+  rd_tile_update(state, 0, RD_BAND_ROWS * call.index1, state->width, RD_BAND_ROWS);
 }
 
 void rd_step_launch(rd_s* rd, task_group* group, bool bands) {
@@ -143,7 +139,7 @@ static void rd_worker_loop(rd_s* rd, rd_state_s* state) {
     state->sample_set = (int32_t)rng_upto(&state->rng, 7);
     rd_step_prepare(state);  // the wrapped copy the tiles read
     task_group group = nullptr;
-    rd_step_launch(rd, &group, simd_active() != SIMD_SCALAR);
+    rd_step_launch(rd, &group, rd_kernels()->bands);
     task_sync(group);
     // The display copy takes this lock too: it sees the planes either before the exchange
     // or after the stretch, together with the matching step count.

@@ -73,13 +73,9 @@ void rd_prepare(rd_s* rd, rd_state_s* state);
 // The step loop (worker thread), until stop.
 void rd_worker(rd_s* rd);
 // One 16 × 16 tile of the step in progress (pool thread); data is the session.
-void rd_tile_task(void* data, int32_t thread_index, int32_t thread_count, int32_t task_index,
-                  int32_t task_count, int32_t index0, int32_t index1, int32_t index2,
-                  int32_t count0, int32_t count1, int32_t count2);
+void rd_tile_task(void* data, const task_call_s& call);
 // Four full-width rows of the step in progress (pool thread); data is the session.
-void rd_band_task(void* data, int32_t thread_index, int32_t thread_count, int32_t task_index,
-                  int32_t task_count, int32_t index0, int32_t index1, int32_t index2,
-                  int32_t count0, int32_t count1, int32_t count2);
+void rd_band_task(void* data, const task_call_s& call);
 // Launches one step's kernel into *group: bands of rows (the vector kernels' split) or 16 × 16
 // tiles. The caller prepares the step before and syncs after.
 void rd_step_launch(rd_s* rd, task_group* group, bool bands);

@@ -10,8 +10,7 @@
 #include <cstring>
 
 #include "image/orient.h"
-#include "base/simd.h"
-#include "sim/rd_kernel_simd.h"
+#include "sim/rd_kernels.h"
 #include "sim/rd_state.h"
 
 // The exact remainder in 0…n − 1. Only reached when one wrap is not enough, which happens
@@ -182,13 +181,8 @@ bool rd_step_prepare(rd_state_s* state) {
   return true;
 }
 
-// The tile on the vector kernel of the level in use, reading the step's padded copy, or a
-// padded copy of the tile's surroundings when the step was not prepared. False when there
-// is no vector kernel (scalar level, another processor) or no memory for the copy.
-static bool rd_tile_vector(rd_state_s* state, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-#if defined(__x86_64__)
-  const simd_level level = simd_active();
-  if (level == SIMD_SCALAR) return false;
+void rd_tile_padded(rd_state_s* state, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                    rd_view_tile_fn kernel) {
   float* window = nullptr;
   rd_pad_view_s view;
   if (state->pad_ready) {
@@ -196,22 +190,26 @@ static bool rd_tile_vector(rd_state_s* state, int32_t x0, int32_t y0, int32_t x1
   } else {
     const int64_t stride = (int64_t)(x1 - x0) + 2 * RD_PAD;
     const int64_t floats = stride * ((int64_t)(y1 - y0) + 2 * RD_PAD);
-    if (floats >= INT32_MAX) return false;
-    window = (float*)malloc((size_t)floats * sizeof(float));
-    if (!window) return false;
+    if (floats < INT32_MAX) window = (float*)malloc((size_t)floats * sizeof(float));
+    if (!window) {
+      rd_tile_scalar(state, x0, y0, x1, y1);
+      return;
+    }
     rd_pad_copy(state, window, stride, x0, y0, x1, y1);
     view = {window, (int32_t)stride, RD_PAD - x0, RD_PAD - y0};
   }
-  switch (level) {
-    case SIMD_AVX512: rd_tile_avx512(state, &view, x0, y0, x1, y1); break;
-    case SIMD_AVX2: rd_tile_avx2(state, &view, x0, y0, x1, y1); break;
-    default: rd_tile_sse41(state, &view, x0, y0, x1, y1); break;
-  }
+  kernel(state, &view, x0, y0, x1, y1);
   free(window);
-  return true;
-#else
-  return false;
-#endif
+}
+
+// The vector kernels compute several pixels of a row at once, each lane exactly as
+// rd_pixel_next, which stays as their reference and fallback.
+void rd_tile_scalar(rd_state_s* state, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  const int32_t w = state->width;
+  const float extent = rd_set_extent(state);  // one set for the whole step
+  for (int32_t y = y0; y < y1; y++)
+    for (int32_t x = x0; x < x1; x++) state->next[(size_t)y * (size_t)w + (size_t)x] =
+        rd_pixel_next(state, x, y, extent);
 }
 
 void rd_tile_update(rd_state_s* state, int32_t x0, int32_t y0, int32_t tile_w,
@@ -222,39 +220,22 @@ void rd_tile_update(rd_state_s* state, int32_t x0, int32_t y0, int32_t tile_w,
   const int32_t xb = (int64_t)x0 + tile_w < w ? x0 + tile_w : w;
   const int32_t yb = (int64_t)y0 + tile_h < h ? y0 + tile_h : h;
   if (xa >= xb || ya >= yb) return;
-  // The vector kernels compute several pixels of a row at once, each lane exactly as
-  // rd_pixel_next, which stays as their reference and fallback.
-  if (rd_tile_vector(state, xa, ya, xb, yb)) return;
-  const float extent = rd_set_extent(state);  // one set for the whole step
-  for (int32_t y = ya; y < yb; y++)
-    for (int32_t x = xa; x < xb; x++) state->next[(size_t)y * (size_t)w + (size_t)x] =
-        rd_pixel_next(state, x, y, extent);
+  rd_kernels()->tile(state, xa, ya, xb, yb);
 }
 
-// The range of the plane on the vector level; false on the scalar level.
-static bool rd_range_vector(simd_level level, const float* p, size_t n, float* lo, float* hi) {
-#if defined(__x86_64__)
-  switch (level) {
-    case SIMD_AVX512: rd_range_avx512(p, n, lo, hi); return true;
-    case SIMD_AVX2: rd_range_avx2(p, n, lo, hi); return true;
-    case SIMD_SSE41: rd_range_sse41(p, n, lo, hi); return true;
-    default: break;
+void rd_range_scalar(const float* p, size_t n, float* lo, float* hi) {
+  float a = *lo, b = *hi;
+  for (size_t i = 0; i < n; i++) {
+    const float v = p[i];
+    if (v < a) a = v;
+    if (v > b) b = v;
   }
-#endif
-  return false;
+  *lo = a;
+  *hi = b;
 }
 
-// The stretch on the vector level; false on the scalar level.
-static bool rd_stretch_vector(simd_level level, float* p, size_t n, float lo, float k) {
-#if defined(__x86_64__)
-  switch (level) {
-    case SIMD_AVX512: rd_stretch_avx512(p, n, lo, k); return true;
-    case SIMD_AVX2: rd_stretch_avx2(p, n, lo, k); return true;
-    case SIMD_SSE41: rd_stretch_sse41(p, n, lo, k); return true;
-    default: break;
-  }
-#endif
-  return false;
+void rd_stretch_scalar(float* p, size_t n, float lo, float k) {
+  for (size_t i = 0; i < n; i++) p[i] = (float)((double)((p[i] - lo) * k) * 2.0 - 1.0);
 }
 
 void rd_step_finish(rd_state_s* state) {
@@ -267,21 +248,13 @@ void rd_step_finish(rd_state_s* state) {
   float* cur = state->cur;
   // Starting at (1, −1) keeps lo ≤ 1 and hi ≥ −1 and leaves an empty plane alone.
   float lo = 1.0f, hi = -1.0f;
-  // The vector passes give the same bits (see rd_kernel_lanes.h); the loops here are their
-  // reference and fallback.
-  const simd_level level = simd_active();
-  if (!rd_range_vector(level, cur, count, &lo, &hi)) {
-    for (size_t i = 0; i < count; i++) {
-      const float v = cur[i];
-      if (v < lo) lo = v;
-      if (v > hi) hi = v;
-    }
-  }
+  // The vector passes give the same bits (see rd_kernel_lanes.h); the scalar entries are
+  // their reference.
+  const rd_kernels_s* kernels = rd_kernels();
+  kernels->range(cur, count, &lo, &hi);
   const float d = hi - lo;
   if (!((double)d > 0.01)) return;  // a nearly flat plane is left as it is
-  const float k = (float)(1.0 / (double)d);
-  if (rd_stretch_vector(level, cur, count, lo, k)) return;
-  for (size_t i = 0; i < count; i++) cur[i] = (float)((double)((cur[i] - lo) * k) * 2.0 - 1.0);
+  kernels->stretch(cur, count, lo, (float)(1.0 / (double)d));
 }
 
 void rd_state_step(rd_state_s* state) {

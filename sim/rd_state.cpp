@@ -81,7 +81,7 @@ void rd_state_free(rd_state_s* state) {
   free(state);
 }
 
-static void rd_state_sst_progress(void* user, float progress) {
+static void rd_state_sst_progress(void*, float progress) {
   debug_print("SST: %g%%\n", progress * 100.0);
 }
 

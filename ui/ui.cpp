@@ -278,7 +278,7 @@ void ui_end(ui_s* ui) {
 
 void ui_set_weight(ui_s* ui, float weight) { ui->next_weight = weight; }
 
-void ui_set_margins(ui_s* ui, widget_s* widget, float left, float top, float right, float bottom) {
+void ui_set_margins(ui_s*, widget_s* widget, float left, float top, float right, float bottom) {
   widget->margin_left = left;
   widget->margin_top = top;
   widget->margin_right = right;

@@ -12,38 +12,27 @@
 
 namespace {
 
-struct call_s {
-  int32_t thread_index, thread_count, task_index, task_count;
-  int32_t index0, index1, index2, count0, count1, count2;
-};
-
-// Every call's arguments, stored at its task index; `calls` counts calls per index.
+// Every call's record, stored at its task index; `calls` counts calls per index.
 struct recorder_s {
-  std::vector<call_s> args;
+  std::vector<task_call_s> args;
   std::vector<std::atomic<int>> calls;
   explicit recorder_s(size_t n) : args(n), calls(n) {}
 };
 
-void record_call(void* data, int32_t thread_index, int32_t thread_count, int32_t task_index,
-                 int32_t task_count, int32_t index0, int32_t index1, int32_t index2,
-                 int32_t count0, int32_t count1, int32_t count2) {
+void record_call(void* data, const task_call_s& call) {
   auto* r = static_cast<recorder_s*>(data);
-  if (task_index < 0 || size_t(task_index) >= r->args.size()) return;
-  r->args[size_t(task_index)] = {thread_index, thread_count, task_index, task_count,
-                                 index0,       index1,       index2,     count0,
-                                 count1,       count2};
-  r->calls[size_t(task_index)].fetch_add(1);
+  if (call.task_index < 0 || size_t(call.task_index) >= r->args.size()) return;
+  r->args[size_t(call.task_index)] = call;
+  r->calls[size_t(call.task_index)].fetch_add(1);
 }
 
-void count_call(void* data, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                int32_t, int32_t, int32_t) {
+void count_call(void* data, const task_call_s&) {
   static_cast<std::atomic<int>*>(data)->fetch_add(1);
 }
 
 // Plain, unsynchronised writes: only task_sync makes them visible to the caller.
-void increment_slot(void* data, int32_t, int32_t, int32_t task_index, int32_t, int32_t,
-                    int32_t, int32_t, int32_t, int32_t, int32_t) {
-  static_cast<int*>(data)[task_index]++;
+void increment_slot(void* data, const task_call_s& call) {
+  static_cast<int*>(data)[call.task_index]++;
 }
 
 }  // namespace
@@ -55,7 +44,7 @@ TEST(TaskLauncher, GridOfThreeByTwoGivesSixCallsInRowOrder) {
   task_sync(g);
   const int32_t expected[6][2] = {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}};
   for (int32_t t = 0; t < 6; t++) {
-    const call_s& c = r.args[size_t(t)];
+    const task_call_s& c = r.args[size_t(t)];
     SCOPED_TRACE("task " + std::to_string(t));
     EXPECT_EQ(r.calls[size_t(t)].load(), 1);
     EXPECT_EQ(c.task_index, t);
@@ -84,7 +73,7 @@ TEST(TaskLauncher, EveryGridShapeGivesEachIndexOnceWithItsCoordinates) {
     task_launch(&g, record_call, &r, grid.c0, grid.c1, grid.c2);
     task_sync(g);
     for (int32_t t = 0; t < n; t++) {
-      const call_s& c = r.args[size_t(t)];
+      const task_call_s& c = r.args[size_t(t)];
       ASSERT_EQ(r.calls[size_t(t)].load(), 1)
           << "grid " << grid.c0 << "x" << grid.c1 << "x" << grid.c2 << " task " << t;
       EXPECT_EQ(c.task_count, n);
@@ -133,16 +122,14 @@ struct two_launches_s {
   std::vector<int> first, second;
 };
 
-void slow_first(void* data, int32_t, int32_t, int32_t t, int32_t, int32_t, int32_t, int32_t,
-                int32_t, int32_t, int32_t) {
+void slow_first(void* data, const task_call_s& call) {
   std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  static_cast<two_launches_s*>(data)->first[size_t(t)]++;
+  static_cast<two_launches_s*>(data)->first[size_t(call.task_index)]++;
 }
 
-void slow_second(void* data, int32_t, int32_t, int32_t t, int32_t, int32_t, int32_t, int32_t,
-                 int32_t, int32_t, int32_t) {
+void slow_second(void* data, const task_call_s& call) {
   std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  static_cast<two_launches_s*>(data)->second[size_t(t)]++;
+  static_cast<two_launches_s*>(data)->second[size_t(call.task_index)]++;
 }
 
 }  // namespace
@@ -254,11 +241,10 @@ struct nested_s {
   int depth;
 };
 
-void nested_outer(void* data, int32_t, int32_t, int32_t t, int32_t, int32_t, int32_t, int32_t,
-                  int32_t, int32_t, int32_t) {
+void nested_outer(void* data, const task_call_s& call) {
   auto* d = static_cast<nested_s*>(data);
   task_group g = nullptr;
-  task_launch(&g, increment_slot, d->inner.data() + 16 * t, 4, 4, 1);
+  task_launch(&g, increment_slot, d->inner.data() + 16 * call.task_index, 4, 4, 1);
   task_sync(g);
 }
 
@@ -267,10 +253,9 @@ struct deep_s {
 };
 
 // Each level launches three tasks of the next level and waits for them.
-void deep_task(void* data, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-               int32_t count0, int32_t, int32_t count2) {
+void deep_task(void* data, const task_call_s& call) {
   auto* d = static_cast<deep_s*>(data);
-  int32_t level = count2;  // the level rides in the third grid dimension's size
+  int32_t level = call.count2;  // the level rides in the third grid dimension's size
   if (level >= 4) {
     d->leaves.fetch_add(1);
     return;
@@ -313,8 +298,7 @@ struct rendezvous_s {
 };
 
 // Waits (bounded) until both tasks run at the same time.
-void rendezvous(void* data, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                int32_t, int32_t, int32_t) {
+void rendezvous(void* data, const task_call_s&) {
   auto* r = static_cast<rendezvous_s*>(data);
   r->arrived.fetch_add(1);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);

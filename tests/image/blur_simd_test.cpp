@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "image/blur.h"
-#include "image/orient_simd.h"
+#include "image/image_kernels.h"
 #include "base/simd.h"
 
 namespace {
@@ -36,7 +36,7 @@ TEST_P(BlurSimd, EveryLevelBlursLikeBlurBinomial) {
   for (int level = SIMD_SSE41; level <= simd_best(); ++level) {
     simd_force(static_cast<simd_level>(level));
     std::vector<float> got = plane;
-    orient_blur(c.w, c.h, got.data(), c.r);
+    image_kernels()->blur(c.w, c.h, got.data(), c.r);
     for (size_t i = 0; i < got.size(); ++i)
       ASSERT_EQ(std::memcmp(&got[i], &want[i], sizeof(float)), 0)
           << simd_name(static_cast<simd_level>(level)) << " at (" << i % c.w << ", "
