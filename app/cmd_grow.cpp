@@ -108,21 +108,21 @@ uint64_t working_pixels(uint32_t width, uint32_t height, uint32_t max_side) {
 
 // Waits for the background preparation, showing its progress; false when it failed.
 bool wait_prepared(rd_s* rd, cli_progress_s* bar) {
-  while (!rd->prepared.load()) {
-    if (rd->failed.load()) return false;
-    cli_progress_set(bar, double(rd->progress.load()));
+  while (!rd_prepared(rd)) {
+    if (rd_failed(rd)) return false;
+    cli_progress_set(bar, double(rd_progress(rd)));
     std::this_thread::sleep_for(GROW_POLL);
   }
-  return !rd->failed.load();
+  return !rd_failed(rd);
 }
 
 // Waits for the worker to complete n steps (it then idles at its step limit).
 bool wait_steps(rd_s* rd, int32_t n, cli_progress_s* bar) {
   for (;;) {
-    int32_t done = rd->steps.load();
+    int32_t done = rd_steps(rd);
     cli_progress_set(bar, double(done) / double(n));
     if (done >= n) return true;
-    if (rd->failed.load()) return false;
+    if (rd_failed(rd)) return false;
     std::this_thread::sleep_for(GROW_POLL);
   }
 }
@@ -196,9 +196,9 @@ int grow_run() {
   }
   // The worker idles at its limit; the copy only skips while it still holds the planes
   // after the last step, so this settles at once.
-  while (rd->shown < o.steps) {
+  while (rd_shown(rd) < o.steps) {
     rd_update_display(rd);
-    if (rd->shown < o.steps) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (rd_shown(rd) < o.steps) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   cli_progress_finish(bar);
 

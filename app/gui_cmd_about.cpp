@@ -1,7 +1,5 @@
 // `vornix about`: the filter module's about box, shown the way an editor shows it: through
 // the module's about selector.
-#include <SDL.h>
-
 #include <cstdlib>
 #include <string>
 
@@ -9,6 +7,7 @@
 #include "app/cli_io.h"
 #include "editor/editor.h"
 #include "editor/editor_module.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -43,10 +42,7 @@ int about_run() {
 
   // The display stays open around the module's own use of it: a bare X server resets when
   // its last client leaves and refuses connections while it does.
-  const char* x11 = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  bool display = ((x11 && *x11) || (wayland && *wayland)) && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-  if (!display) {
+  if (!window_display_hold(false)) {
     editor_module_free(module);
     return cli_fail("the about box needs a display; `vornix --version` works without one", 1);
   }
@@ -54,7 +50,7 @@ int about_run() {
   editor_s* host = editor_new(module->entry);
   int16_t result = editor_about(host);
   editor_free(host);
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  window_display_release();
   editor_module_free(module);
   if (result != 0)
     return cli_fail("the module's about box failed with result code " + std::to_string(result), 1);

@@ -1,8 +1,6 @@
 // `vornix apply`: plays the image editor for the plug-in module Vornix.8bf. The picture file
 // becomes the document, the module is driven through its selectors (its window opens in
 // start), and OK writes the document to the output; Cancel writes nothing.
-#include <SDL.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -19,6 +17,7 @@
 #include "editor/editor_module.h"
 #include "editor/editor_scripting.h"
 #include "image/image.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -129,36 +128,16 @@ bool parse_selection(const std::string& text, int32_t* x, int32_t* y, int32_t* w
   return true;
 }
 
-// Opens the display and checks that a GL 3.2 core window can be had, with a hidden window
-// that is never shown: the filter's own window would fail the same way, and a failing window
-// reads as a cancel. On success the display stays open until display_close, so the filter
-// finds it as it was (a bare X server resets when its last client leaves, and refuses
-// connections while it does).
+// Opens the display and checks that a GL 3.2 core window can be had: the filter's own window
+// would fail the same way, and a failing window reads as a cancel. On success the display
+// stays open until display_close, so the filter finds it as it was.
 bool display_open(std::string* why) {
-  const char* x11 = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  if ((!x11 || !*x11) && (!wayland || !*wayland)) {
-    *why = "no display is set (DISPLAY is empty)";
-    return false;
-  }
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    *why = SDL_GetError();
-    return false;
-  }
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 2);
-  SDL_Window* window = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 16,
-                                        16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-  SDL_GLContext gl = window ? SDL_GL_CreateContext(window) : nullptr;
-  if (!gl) *why = SDL_GetError();
-  if (gl) SDL_GL_DeleteContext(gl);
-  if (window) SDL_DestroyWindow(window);
-  if (!gl) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  return gl != nullptr;
+  if (window_display_hold(true)) return true;
+  *why = window_error();
+  return false;
 }
 
-void display_close() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+void display_close() { window_display_release(); }
 
 // Any alpha below 255 makes a layer with transparency (four planes); else an RGB layer.
 int32_t planes_of(image_s* picture) {

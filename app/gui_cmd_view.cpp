@@ -71,12 +71,10 @@ int view_run() {
   width = image_width(picture);
   height = image_height(picture);
 
-  bool accepted = filter_session_run(picture, static_cast<int32_t>(width),
-                                     static_cast<int32_t>(height), nullptr);
-  image_s* result = fs_result;
-  fs_result = nullptr;
-  if (!accepted) {
-    image_release(result);
+  filter_session_result_s run = filter_session_run(picture, static_cast<int32_t>(width),
+                                                   static_cast<int32_t>(height), nullptr);
+  image_s* result = run.picture;
+  if (!run.accepted) {
     if (const char* why = window_error())
       return cli_fail(std::string("the view needs a display with OpenGL 3.2: ") + why +
                           ". `vornix grow` and `vornix lines` work without one",

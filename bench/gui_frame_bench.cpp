@@ -11,7 +11,7 @@
 #include "session/filter_session.h"
 #include "image/image.h"
 #include "platform/window.h"
-#include "sim/rd.h"
+#include "sim/rd_internal.h"
 
 namespace {
 
@@ -31,17 +31,14 @@ image_s* make_picture(uint32_t side) {
 
 // The filter window as a run builds it, with the session prepared and one step shown.
 bool open_session() {
-  if (fs_window) return true;
+  if (filter_session_window()) return true;
   if (!std::getenv("DISPLAY")) return false;
-  fs_window = window_create(640, 480);
-  if (!fs_window) return false;
-  window_set_title(fs_window, "vornix");
-  window_set_draw(fs_window, filter_session_draw, nullptr);
-  window_init(fs_window, filter_session_build, make_picture(1024));
-  if (!fs_sim || !rd_wait_steps(fs_sim, 1)) return false;
-  window_render(fs_window);
+  if (!filter_session_open(make_picture(1024))) return false;
+  rd_s* rd = filter_session_rd();
+  if (!rd || !rd_wait_steps(rd, 1)) return false;
+  window_render(filter_session_window());
   glFinish();
-  return fs_sim->shown > 0;
+  return rd->shown > 0;
 }
 
 // Every frame copies the newest step and uploads its texture, as after each completed step.
@@ -50,14 +47,16 @@ void BM_FrameAfterStep(benchmark::State& state) {
     state.SkipWithError("needs a display with OpenGL 3.2 (run under xvfb-run)");
     return;
   }
-  fs_sim->paused.store(false);
+  rd_s* rd = filter_session_rd();
+  window_s* window = filter_session_window();
+  rd->paused.store(false);
   int32_t copies = 0;
   for (auto _ : state) {
-    fs_sim->shown = -1;  // as if a step had completed since the last frame
-    int32_t version = fs_sim->display->version;
-    window_render(fs_window);
+    rd->shown = -1;  // as if a step had completed since the last frame
+    int32_t version = rd->display->version;
+    window_render(window);
     glFinish();
-    copies += fs_sim->display->version != version;
+    copies += rd->display->version != version;
   }
   state.counters["copies_per_frame"] = double(copies) / double(state.iterations());
 }
@@ -68,14 +67,16 @@ void BM_FrameNoNewStep(benchmark::State& state) {
     state.SkipWithError("needs a display with OpenGL 3.2 (run under xvfb-run)");
     return;
   }
-  fs_sim->paused.store(true);
-  int32_t version = fs_sim->display->version;
+  rd_s* rd = filter_session_rd();
+  window_s* window = filter_session_window();
+  rd->paused.store(true);
+  int32_t version = rd->display->version;
   for (auto _ : state) {
-    window_render(fs_window);
+    window_render(window);
     glFinish();
   }
-  state.counters["copies"] = double(fs_sim->display->version - version);
-  fs_sim->paused.store(false);
+  state.counters["copies"] = double(rd->display->version - version);
+  rd->paused.store(false);
 }
 
 BENCHMARK(BM_FrameAfterStep)->Unit(benchmark::kMillisecond);
@@ -87,6 +88,6 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (fs_window) filter_session_teardown();
+  if (!filter_session_idle()) filter_session_teardown();
   return 0;
 }

@@ -15,7 +15,7 @@
 #include "image/image.h"
 #include "image/orient.h"
 #include "base/simd.h"
-#include "sim/rd.h"
+#include "sim/rd_internal.h"
 #include "sim/rd_kernels.h"
 #include "sim/rd_state.h"
 #include "base/task.h"

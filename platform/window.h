@@ -1,6 +1,7 @@
 // window_s: the program's one top-level window: a GL 3.2 core context, a caption strip it
 // draws itself, the drawing context, and a modal loop that redraws continuously until it is
-// ended with a code. The windowing layer behind it lives in one back-end file.
+// ended with a code. Also the display kept open across windows, and a small message box.
+// The windowing layer behind them is the back end's business: nothing here names it.
 #pragma once
 #include <cstdint>
 
@@ -24,37 +25,11 @@ constexpr int WINDOW_MIN_HEIGHT = 450;
 // "None" for hover and pressed: the caption buttons are 0 minimize, 1 maximize, 2 close.
 constexpr int32_t WINDOW_NO_BUTTON = 3;
 
-// ---- Record ----------------------------------------------------------------------------
-// Allocated zero-filled by window_create, freed only by window_destroy.
-struct window_s {
-  draw_s* drawing;          // made after the GL context is current; handed to every callback
-  char title[128];          // caption text, at most 127 characters
-  ui_s* ui;                 // receives the translated input; set by the client, not owned
-  void* tablet;             // pen tablet context; always null on back ends without one
-  void* gl;                 // the GL 3.2 core context
-  void* native;             // the native window
-  int32_t width, height;    // drawing size: outer width + 1, outer height − 23
-  int32_t ratio;            // pixel ratio, always 1
-  window_draw_fn draw;
-  void* draw_user;
-  window_drop_fn drop;
-  void* drop_user;
-  int32_t drag;             // pointer drag: 0 none, 1 zoom drag, 2 pan drag
-  int32_t last_x, last_y;   // client position where the current drag last acted
-  float buttons[3][4];      // caption buttons (x, y, w, h), window pixels; set when painted
-  int32_t hover;            // caption button under the pointer, or WINDOW_NO_BUTTON
-  int32_t pressed;          // caption button the left button went down on, or WINDOW_NO_BUTTON
-
-  // Back-end state.
-  uint32_t native_id;       // the windowing layer's id of the window, to match its events
-  uint32_t client_buttons;  // pointer buttons held since a press in the client area (bits)
-  int32_t drop_count;       // names gathered so far by a drop in progress
-  char** drop_names;
-  int32_t text_font;        // caption face on the drawing context; -1 until looked up
-  unsigned char* font_bytes;  // the caption face's bytes when the window registered it itself
-};
-
 // ---- Records ---------------------------------------------------------------------------
+// A handle: what a window holds belongs to the back end, and the operations below are all
+// its clients get.
+struct window_s;
+
 // Creates and shows a width × height window (outer size) with its GL context and drawing
 // context. Null when the display, the window or a GL 3.2 core context cannot be had; what
 // was made is released again, and window_error tells why.
@@ -62,7 +37,8 @@ window_s* window_create(int width, int height);
 // Releases the drawing context, the GL context and the native window, then the record.
 // Null is fine.
 void window_destroy(window_s* window);
-// Why the last window_create failed, or null after a success.
+// Why the last window_create, window_display_hold or window_box_show failed, or null after a
+// success.
 const char* window_error();
 
 // ---- Settings --------------------------------------------------------------------------
@@ -72,6 +48,11 @@ void window_set_draw(window_s* window, window_draw_fn draw, void* user);
 void window_set_drop(window_s* window, window_drop_fn drop, void* user);
 void window_set_ui(window_s* window, ui_s* ui);
 draw_s* window_drawing(window_s* window);
+// The widget context window_set_ui gave, or null.
+ui_s* window_ui(const window_s* window);
+// The drawing size the draw callback gets: outer width + 1, outer height − 23 (the client
+// area and the row under the caption strip).
+void window_size(const window_s* window, int32_t* width, int32_t* height);
 // Calls init(user, drawing) once, at once.
 void window_init(window_s* window, window_init_fn init, void* user);
 
@@ -92,3 +73,46 @@ void window_render(window_s* window);
 void window_frame(window_s* window);
 // Reads the window's outer size again and sets the drawing size and the GL viewport from it.
 void window_resized(window_s* window);
+
+// ---- Display ---------------------------------------------------------------------------
+// Opens the display connection and keeps it open until window_display_release, so windows
+// made meanwhile (also by a module loaded into the process) find it as it was: a bare X
+// server resets when its last client leaves and refuses connections while it does. With
+// check_gl, also makes sure a GL 3.2 core context can be had, on a hidden window that is
+// never shown. False, with window_error telling why, when either cannot be had; nothing is
+// kept open then.
+bool window_display_hold(bool check_gl);
+// Gives back what a successful window_display_hold kept open.
+void window_display_release();
+
+// ---- Message box -----------------------------------------------------------------------
+// Where a box goes: the screen's area, the box's outer size and the height of the frame
+// above its client area come in; the outer top-left corner goes out.
+struct window_place_s {
+  int32_t screen_x, screen_y, screen_w, screen_h;
+  int32_t outer_w, outer_h;
+  int32_t caption;
+  int32_t x, y;
+};
+using window_place_fn = void (*)(void* user, window_place_s* place);
+
+// A small fixed-size window with the windowing system's own frame, showing what draw paints
+// until Enter, Escape, a left click in it or a close request dismisses it.
+struct window_box_s {
+  int32_t width, height;  // client size
+  window_init_fn init;    // once, before the first frame (fonts)
+  window_draw_fn draw;    // after input and every 250 ms: nothing in the box moves
+  window_place_fn place;  // null: wherever the windowing system puts it
+  void* user;             // for the three callbacks
+};
+
+// What window_box_show did.
+enum window_box_result : int32_t {
+  WINDOW_BOX_SHOWN = 0,       // shown and dismissed
+  WINDOW_BOX_NO_DISPLAY = 1,  // no display; window_error tells why
+  WINDOW_BOX_NO_GL = 2,       // no window with a GL 3.2 core context; window_error tells why
+};
+
+// Shows the box with a GL context and a drawing context of its own, returns once it is
+// dismissed. A close request that dismissed it is not left for the caller's loop.
+window_box_result window_box_show(const window_box_s& box);

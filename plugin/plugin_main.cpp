@@ -130,21 +130,23 @@ void do_start() {
   bool ok = true;
   if (err == noErr) {
     rect32_s r = host_filter_rect(g_filter);
+    image_s* result = nullptr;  // what the window's OK took
     image_s* picture = host_read_source(g_filter, r, g_result);
     if (!picture) {
       ok = false;
     } else {
       void* parent = g_filter->platformData ? g_filter->platformData->hwnd : nullptr;
-      ok = filter_session_run(picture, rect32_width(r), rect32_height(r), parent);
+      filter_session_result_s run =
+          filter_session_run(picture, rect32_width(r), rect32_height(r), parent);
+      ok = run.accepted;
+      result = run.picture;
       // Without a window the run reads as a cancel; the reason goes to the diagnostics.
       if (!ok && window_error())
         debug_print("the filter window could not be opened: %s\n", window_error());
     }
-    if (ok && fs_result) {
+    if (ok && result) {
       // An accepted picture with no pattern on it yet is no result: an all-zero picture
       // would wipe the document. It takes the batch rendering's way instead.
-      image_s* result = fs_result;
-      fs_result = nullptr;
       if (!picture_is_blank(result)) {
         host_write_result(g_filter, result);
         image_release(result);
@@ -183,11 +185,9 @@ void do_finish() {
 }
 
 // A run cut short by an exception inside the window leaves its objects behind; the next run
-// must start from empty slots.
+// must start from an empty session.
 void session_cleanup() {
-  if (fs_window || fs_ui || fs_values || fs_sim) filter_session_teardown();
-  image_release(fs_result);
-  fs_result = nullptr;
+  if (!filter_session_idle()) filter_session_teardown();
 }
 
 std::string elapsed_text(std::chrono::steady_clock::time_point start) {

@@ -3,6 +3,7 @@
 // teardown in the order that stops the worker before its window and GL context go.
 #include "session/filter_session.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
@@ -16,51 +17,62 @@
 #include "ui/ui.h"
 #include "ui/values.h"
 
-window_s* fs_window = nullptr;
-ui_s* fs_ui = nullptr;
-values_s* fs_values = nullptr;
-rd_s* fs_sim = nullptr;
-image_s* fs_result = nullptr;
+namespace {
 
-// The font bytes must outlive the drawing context that reads them; one copy per process.
-static unsigned char* fs_text_font = nullptr;
-static uint32_t fs_text_font_size = 0;
-static unsigned char* fs_icon_font = nullptr;
-static uint32_t fs_icon_font_size = 0;
+// The process's one session: one run at a time, as the window's end event and the save
+// dialog's owner are process-wide too. Every part is null between runs.
+struct filter_session_s {
+  window_s* window = nullptr;
+  ui_s* ui = nullptr;
+  values_s* values = nullptr;
+  std::atomic<rd_s*> rd{nullptr};  // also read by threads that watch a run
+  image_s* result = nullptr;        // what OK took, until the run hands it over
+
+  // The font bytes must outlive the drawing contexts that read them; one copy per process.
+  unsigned char* text_font = nullptr;
+  uint32_t text_font_size = 0;
+  unsigned char* icon_font = nullptr;
+  uint32_t icon_font_size = 0;
+};
+
+filter_session_s fs;
+
+}  // namespace
 
 // Longest side of the picture the window works on.
 constexpr uint32_t FS_REDUCE_LIMIT = 1024;
 
-bool filter_session_run(image_s* picture, int32_t target_width, int32_t target_height,
-                        void* parent) {
+filter_session_result_s filter_session_run(image_s* picture, int32_t target_width,
+                                           int32_t target_height, void* parent) {
+  filter_session_result_s outcome = {false, nullptr};
   bool reduced = false;
   if (image_width(picture) > FS_REDUCE_LIMIT || image_height(picture) > FS_REDUCE_LIMIT) {
     image_s* smaller = image_resize(picture, FS_REDUCE_LIMIT, 0);
     image_release(picture);
     picture = smaller;
     reduced = true;
-    if (!picture) return false;
+    if (!picture) return outcome;
   }
 
-  fs_window = window_create(640, 480);
-  if (!fs_window) {
-    // No window (no display, no GL 3.2): nothing was shown, so it is a cancel.
-    image_release(picture);
-    return false;
-  }
-  window_set_title(fs_window, "vornix");
-  window_set_draw(fs_window, filter_session_draw, nullptr);
-  window_init(fs_window, filter_session_build, picture);  // the build takes the picture over
+  // No window (no display, no GL 3.2): nothing was shown, so it is a cancel.
+  if (!filter_session_open(picture)) return outcome;
 
-  int32_t code = window_run_modal(fs_window, parent);
+  int32_t code = window_run_modal(fs.window, parent);
 
-  if (code != 0 && fs_result && reduced) {
-    image_s* full = image_resize(fs_result, static_cast<uint32_t>(target_width), target_height);
-    image_release(fs_result);
-    fs_result = full;
-  }
+  image_s* taken = filter_session_take_result();
   filter_session_teardown();
-  return code == 1;
+  outcome.accepted = code == 1;
+  if (!outcome.accepted) {
+    image_release(taken);
+    return outcome;
+  }
+  if (taken && reduced) {
+    image_s* full = image_resize(taken, static_cast<uint32_t>(target_width), target_height);
+    image_release(taken);
+    taken = full;
+  }
+  outcome.picture = taken;
+  return outcome;
 }
 
 // Ctrl+S in the view: the picture on screen as PNG, wherever the save dialog says.
@@ -70,65 +82,98 @@ static void filter_session_save(void*, image_s* picture) {
   if (!image_save_png(picture, path)) fprintf(stderr, "Could not save the picture to %s.\n", path);
 }
 
-void filter_session_build(void* user, draw_s* drawing) {
+// The window's init callback: fonts, the simulation (taking the picture over), the widgets.
+static void filter_session_build(void* user, draw_s* drawing) {
   auto* picture = static_cast<image_s*>(user);
-  if (!fs_text_font) fs_text_font = resource_load("RobotoLight", &fs_text_font_size);
-  if (!fs_icon_font) fs_icon_font = resource_load("tarnwickicons", &fs_icon_font_size);
-  if (fs_text_font) draw_add_text_font(drawing, fs_text_font_size, fs_text_font);
-  if (fs_icon_font) draw_add_icon_font(drawing, fs_icon_font_size, fs_icon_font);
+  if (!fs.text_font) fs.text_font = resource_load("RobotoLight", &fs.text_font_size);
+  if (!fs.icon_font) fs.icon_font = resource_load("tarnwickicons", &fs.icon_font_size);
+  if (fs.text_font) draw_add_text_font(drawing, fs.text_font_size, fs.text_font);
+  if (fs.icon_font) draw_add_icon_font(drawing, fs.icon_font_size, fs.icon_font);
 
-  fs_sim = rd_new(picture);
+  rd_s* rd = rd_new(picture);
+  fs.rd.store(rd, std::memory_order_release);
   image_release(picture);
 
-  fs_values = values_new();
-  fs_ui = ui_new(fs_values);
-  window_set_ui(fs_window, fs_ui);
+  fs.values = values_new();
+  fs.ui = ui_new(fs.values);
+  window_set_ui(fs.window, fs.ui);
 
-  widget_s* column = ui_begin_column(fs_ui, 10);
-  ui_set_margins(fs_ui, column, 10, 10, 10, 10);
-  if (fs_sim) rd_view_set_save(ui_custom(fs_ui, rd_view_handler, fs_sim), filter_session_save, nullptr);
-  ui_begin_row(fs_ui, 5);
-  ui_set_weight(fs_ui, 0.5f);
-  ui_button(fs_ui, "OK", filter_session_ok, nullptr);
-  ui_set_weight(fs_ui, 0.5f);
-  ui_button(fs_ui, "Cancel", filter_session_cancel, nullptr);
-  ui_end(fs_ui);
-  ui_end(fs_ui);
+  widget_s* column = ui_begin_column(fs.ui, 10);
+  ui_set_margins(fs.ui, column, 10, 10, 10, 10);
+  if (rd) rd_view_set_save(ui_custom(fs.ui, rd_view_handler, rd), filter_session_save, nullptr);
+  ui_begin_row(fs.ui, 5);
+  ui_set_weight(fs.ui, 0.5f);
+  ui_button(fs.ui, "OK", filter_session_ok, nullptr);
+  ui_set_weight(fs.ui, 0.5f);
+  ui_button(fs.ui, "Cancel", filter_session_cancel, nullptr);
+  ui_end(fs.ui);
+  ui_end(fs.ui);
 
   // A session that could not be made has nothing to show or hand back: cancel at once.
-  if (!fs_sim) window_end(fs_window, 0);
+  if (!rd) window_end(fs.window, 0);
+}
+
+bool filter_session_open(image_s* picture) {
+  fs.window = window_create(640, 480);
+  if (!fs.window) {
+    image_release(picture);
+    return false;
+  }
+  window_set_title(fs.window, "vornix");
+  window_set_draw(fs.window, filter_session_draw, nullptr);
+  window_init(fs.window, filter_session_build, picture);  // the build takes the picture over
+  return true;
+}
+
+window_s* filter_session_window() { return fs.window; }
+
+ui_s* filter_session_ui() { return fs.ui; }
+
+values_s* filter_session_values() { return fs.values; }
+
+rd_s* filter_session_rd() { return fs.rd.load(std::memory_order_acquire); }
+
+image_s* filter_session_take_result() {
+  image_s* result = fs.result;
+  fs.result = nullptr;
+  return result;
+}
+
+bool filter_session_idle() {
+  return !fs.window && !fs.ui && !fs.values && !fs.rd.load() && !fs.result;
 }
 
 void filter_session_draw(void*, draw_s* drawing, int width, int height, float ratio) {
-  if (fs_sim) {
-    rd_set_vis(fs_sim, static_cast<int32_t>(fs_values->get_float(fs_values, "vis")));
-    rd_update_display(fs_sim);
+  if (rd_s* rd = fs.rd.load(std::memory_order_relaxed)) {
+    rd_set_vis(rd, static_cast<int32_t>(fs.values->get_float(fs.values, "vis")));
+    rd_update_display(rd);
   }
   draw_begin(drawing, width, height, static_cast<int>(ratio));
   draw_clear(drawing, theme_background());
-  ui_layout_draw(fs_ui, drawing, 0, 0, static_cast<float>(width), static_cast<float>(height));
+  ui_layout_draw(fs.ui, drawing, 0, 0, static_cast<float>(width), static_cast<float>(height));
   draw_end(drawing);
 }
 
 void filter_session_ok(void*) {
   // Until a step has been shown the display picture is all zero words; handing it back
   // would replace the user's pixels with transparent black. OK waits for a pattern.
-  if (!fs_sim || !fs_sim->prepared.load(std::memory_order_acquire) || fs_sim->shown <= 0)
-    return;
-  image_release(fs_result);
-  fs_result = rd_result(fs_sim);
-  window_end(fs_window, 1);
+  rd_s* rd = fs.rd.load(std::memory_order_relaxed);
+  if (!rd || !rd_prepared(rd) || rd_shown(rd) <= 0) return;
+  image_release(fs.result);
+  fs.result = rd_result(rd);
+  window_end(fs.window, 1);
 }
 
-void filter_session_cancel(void*) { window_end(fs_window, 0); }
+void filter_session_cancel(void*) { window_end(fs.window, 0); }
 
 void filter_session_teardown() {
-  rd_free(fs_sim);
-  fs_sim = nullptr;
-  ui_free(fs_ui);
-  fs_ui = nullptr;
-  if (fs_values) fs_values->destroy(fs_values);
-  fs_values = nullptr;
-  window_destroy(fs_window);
-  fs_window = nullptr;
+  rd_free(fs.rd.exchange(nullptr));
+  ui_free(fs.ui);
+  fs.ui = nullptr;
+  if (fs.values) fs.values->destroy(fs.values);
+  fs.values = nullptr;
+  window_destroy(fs.window);
+  fs.window = nullptr;
+  image_release(fs.result);
+  fs.result = nullptr;
 }

@@ -12,23 +12,44 @@ struct ui_s;
 struct values_s;
 struct rd_s;
 
-// Process-wide slots of the one run at a time; null between runs.
-extern window_s* fs_window;
-extern ui_s* fs_ui;
-extern values_s* fs_values;
-extern rd_s* fs_sim;
-extern image_s* fs_result;  // handed back by OK; the caller writes, releases and clears it
+// What an interactive run hands back.
+struct filter_session_result_s {
+  bool accepted;     // the window's loop ended with OK
+  image_s* picture;  // what OK took, at the target size, with a reference for the caller;
+                     // null unless accepted, and null when it could not be enlarged back
+};
 
-// Takes the picture over; true when the window's loop ended with OK. parent may be null.
-bool filter_session_run(image_s* picture, int32_t target_width, int32_t target_height,
-                        void* parent);
+// Takes the picture over and runs the window; parent (may be null) stays below it. A run
+// without a window (window_error tells why) is a cancel.
+filter_session_result_s filter_session_run(image_s* picture, int32_t target_width,
+                                           int32_t target_height, void* parent);
 // Takes the picture over; returns the line drawing (a new reference for the caller). progress
 // hears the orientation field's share of the work (0 … 1); it may be null.
 image_s* filter_batch_run(image_s* picture, progress_fn progress, void* user);
 
-// Window callbacks and button actions.
-void filter_session_build(void* picture, draw_s* drawing);
+// ---- Parts of a run --------------------------------------------------------------------
+// What filter_session_run does step by step, for tests and benchmarks that drive the window
+// themselves. A process has one session at a time, and the parts act on it.
+
+// Opens the 640 × 480 window titled "vornix" that draws with filter_session_draw and builds
+// the session in it from the picture (taken over). False when no window could be had
+// (window_error tells why); the picture is released then.
+bool filter_session_open(image_s* picture);
+// The session's parts, null without a session; the simulation is also null when it could
+// not be made. filter_session_rd may be called from any thread.
+window_s* filter_session_window();
+ui_s* filter_session_ui();
+values_s* filter_session_values();
+rd_s* filter_session_rd();
+// Hands over the picture OK took (the caller gets the reference); null when there is none.
+image_s* filter_session_take_result();
+// True when no window, widgets, values, simulation or untaken picture are held.
+bool filter_session_idle();
+
+// Window callbacks and button actions; user is not used.
 void filter_session_draw(void* user, draw_s* drawing, int width, int height, float ratio);
 void filter_session_ok(void* user);
 void filter_session_cancel(void* user);
+// Stops the simulation before its window and GL context go, then releases the widgets, the
+// values, the window and a picture nobody took. Also after a run cut short by an exception.
 void filter_session_teardown();

@@ -1,6 +1,6 @@
 // The simulation session: creation from a picture, the background preparation, the worker
 // that steps the state through the task launcher, and the display copy for the window.
-#include "sim/rd.h"
+#include "sim/rd_internal.h"
 
 #include <chrono>
 #include <new>
@@ -187,6 +187,26 @@ image_s* rd_result(rd_s* rd) {
 void rd_request_randomize(rd_s* rd) {
   if (rd->prepared.load(std::memory_order_acquire)) rd->randomize_requested.store(true);
 }
+
+void rd_set_paused(rd_s* rd, bool paused) { rd->paused.store(paused); }
+
+float rd_progress(const rd_s* rd) { return rd->progress.load(); }
+
+bool rd_prepared(const rd_s* rd) { return rd->prepared.load(); }
+
+bool rd_failed(const rd_s* rd) { return rd->failed.load(); }
+
+int32_t rd_steps(const rd_s* rd) { return rd->steps.load(); }
+
+int32_t rd_shown(const rd_s* rd) { return rd->shown; }
+
+bool rd_paused(const rd_s* rd) { return rd->paused.load(); }
+
+int32_t rd_vis(const rd_s* rd) { return rd->vis; }
+
+image_s* rd_source(const rd_s* rd) { return rd->source; }
+
+image_s* rd_display(const rd_s* rd) { return rd->display; }
 
 bool rd_wait_steps(rd_s* rd, int32_t n) {
   for (;;) {

@@ -23,8 +23,8 @@ constexpr float VIEW_ZOOM_MIN = 0.0625f;
 
 // The picture the session's display mode shows: 0 the simulation, 3 the source, else none.
 image_s* rd_view_picture(rd_s* rd) {
-  if (rd->vis == 0) return rd->display;
-  if (rd->vis == 3) return rd->source;
+  if (rd_vis(rd) == 0) return rd_display(rd);
+  if (rd_vis(rd) == 3) return rd_source(rd);
   return nullptr;
 }
 
@@ -40,9 +40,9 @@ void rd_view_key(const rd_view_s* view, const ui_key_s* key) {
   if (!rd) return;
   if (key->key == RD_VIEW_KEY_PAUSE) {
     // Also during preparation: the worker then starts paused.
-    rd->paused.store(!rd->paused.load());
+    rd_set_paused(rd, !rd_paused(rd));
   } else if (key->key == RD_VIEW_KEY_RANDOMIZE) {
-    if (rd->prepared.load(std::memory_order_acquire)) rd_request_randomize(rd);
+    if (rd_prepared(rd)) rd_request_randomize(rd);
   } else if (key->key == RD_VIEW_KEY_SAVE && (key->mods & MOD_CTRL)) {
     rd_view_save(view);
   }
@@ -64,8 +64,8 @@ void rd_view_draw(rd_view_s* view, const ui_draw_s* d) {
   draw_rect(draw, 0.0f, 0.0f, w, h);
   if (!view->rd) return;
 
-  z->content_w = static_cast<float>(image_width(view->rd->source));
-  z->content_h = static_cast<float>(image_height(view->rd->source));
+  z->content_w = static_cast<float>(image_width(rd_source(view->rd)));
+  z->content_h = static_cast<float>(image_height(rd_source(view->rd)));
   const float sw = z->zoom * z->content_w;
   const float sh = z->zoom * z->content_h;
   z->img_x = w * 0.5f + z->pan_x - sw * 0.5f;
@@ -78,7 +78,7 @@ void rd_view_draw(rd_view_s* view, const ui_draw_s* d) {
   rd_view_draw_content(view, draw, z->img_x, z->img_y, z->img_w, z->img_h);
   draw_restore(draw);
 
-  if (view->rd->paused.load()) draw_text(draw, 0.0f, 0.0f, "Paused");
+  if (rd_paused(view->rd)) draw_text(draw, 0.0f, 0.0f, "Paused");
 }
 
 }  // namespace
@@ -96,9 +96,9 @@ int rd_view_progress_percent(float progress) {
 
 void rd_view_draw_content(rd_view_s* view, draw_s* draw, float x, float y, float w, float h) {
   rd_s* rd = view->rd;
-  if (!rd->prepared.load(std::memory_order_acquire)) {
+  if (!rd_prepared(rd)) {
     char text[64];
-    snprintf(text, sizeof text, "Preparing %d%%", rd_view_progress_percent(rd->progress.load()));
+    snprintf(text, sizeof text, "Preparing %d%%", rd_view_progress_percent(rd_progress(rd)));
     draw_fill_color(draw, VIEW_PROGRESS_TEXT);
     float tw, th;
     draw_text_size(draw, text, &tw, &th);
@@ -108,7 +108,7 @@ void rd_view_draw_content(rd_view_s* view, draw_s* draw, float x, float y, float
 
   // Drawn before the picture, which covers the count wherever the two overlap.
   char text[32];
-  snprintf(text, sizeof text, "%d", rd->shown);
+  snprintf(text, sizeof text, "%d", rd_shown(rd));
   draw_fill_color(draw, VIEW_STEP_TEXT);
   draw_text(draw, 5.0f, 5.0f, text);
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/window.h"
+#include "platform/sdl/window_sdl_internal.h"
 #include "ui/ui.h"
 
 // ---- Values ----------------------------------------------------------------------------
@@ -120,7 +120,7 @@ SDL_HitTestResult input_hit_region(const window_s* window, int x, int y, int wid
 // The window frame's part of the window: caption buttons, caption and sizing edges.
 static bool input_is_frame(const window_s* window, int x, int y) {
   int width = 0, height = 0;
-  SDL_GetWindowSize(static_cast<SDL_Window*>(window->native), &width, &height);
+  SDL_GetWindowSize(window->native, &width, &height);
   if (x < 0 || y < 0 || x >= width || y >= height) return false;
   if (input_caption_button(window, static_cast<float>(x), static_cast<float>(y)) !=
       WINDOW_NO_BUTTON)
@@ -129,7 +129,7 @@ static bool input_is_frame(const window_s* window, int x, int y) {
 }
 
 static void input_caption_act(window_s* window, int32_t button) {
-  SDL_Window* native = static_cast<SDL_Window*>(window->native);
+  SDL_Window* native = window->native;
   if (button == 0) {
     SDL_MinimizeWindow(native);
   } else if (button == 1) {

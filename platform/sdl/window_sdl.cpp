@@ -1,13 +1,15 @@
-// The SDL2 + OpenGL back end of window.h.
+// The SDL2 + OpenGL back end of window.h: the window, its caption strip and modal loop, and
+// the display kept open across windows (the message box is in window_box_sdl.cpp).
 //
 // Implements: a borderless, resizable window whose whole surface is one GL 3.2 core context
 // (depth 24, stencil 8, double buffered, GL through libepoxy); the 24-pixel caption strip
 // drawn with NanoVG each frame, with minimize, maximize/restore and close buttons; moving and
 // edge sizing through SDL's hit test; minimum size 600 × 450; the modal loop with its private
-// end event; size tracking; keyboard, pointer, wheel and file-drop input (input_sdl.cpp).
-// Does not implement: pen tablets (there is no Wintab on Linux: `tablet` stays null and no
-// pen input is ever sent); disabling the parent window while the loop runs (the window is
-// made modal for it instead); painting the caption outside a frame (frames are continuous).
+// end event; size tracking; keyboard, pointer, wheel and file-drop input (input_sdl.cpp);
+// the display hold, its GL check made on a hidden 16 × 16 window.
+// Does not implement: pen tablets (there is no Wintab on Linux: no pen input is ever sent);
+// disabling the parent window while the loop runs (the window is made modal for it instead);
+// painting the caption outside a frame (frames are continuous).
 #include <epoxy/gl.h>
 
 #include <SDL.h>
@@ -22,7 +24,7 @@
 #include "base/resource.h"
 #include "platform/dialog.h"
 #include "platform/sdl/input_sdl.h"
-#include "platform/window.h"
+#include "platform/sdl/window_sdl_internal.h"
 #include "ui/draw.h"
 
 // Process-wide state of the back end.
@@ -34,9 +36,7 @@ static struct {
   bool failed = false;
 } window_sdl;
 
-static SDL_Window* window_native(const window_s* window) {
-  return static_cast<SDL_Window*>(window->native);
-}
+static SDL_Window* window_native(const window_s* window) { return window->native; }
 
 static void window_fail(const char* what) {
   snprintf(window_sdl.error, sizeof window_sdl.error, "%s: %s", what, SDL_GetError());
@@ -44,6 +44,11 @@ static void window_fail(const char* what) {
 }
 
 const char* window_error() { return window_sdl.failed ? window_sdl.error : nullptr; }
+
+void window_error_set(const char* text) {
+  window_sdl.failed = text != nullptr;
+  if (text) snprintf(window_sdl.error, sizeof window_sdl.error, "%s", text);
+}
 
 // ---- Caption strip ---------------------------------------------------------------------
 
@@ -230,7 +235,7 @@ window_s* window_create(int width, int height) {
     window_destroy(window);
     return nullptr;
   }
-  if (SDL_GL_MakeCurrent(native, static_cast<SDL_GLContext>(window->gl)) != 0) {
+  if (SDL_GL_MakeCurrent(native, window->gl) != 0) {
     window_fail("cannot make the OpenGL context current");
     window_destroy(window);
     return nullptr;
@@ -296,12 +301,12 @@ static int window_forget_event(void* user, SDL_Event* event) {
 void window_destroy(window_s* window) {
   if (!window) return;
   SDL_Window* native = window_native(window);
-  if (window->gl) SDL_GL_MakeCurrent(native, static_cast<SDL_GLContext>(window->gl));
+  if (window->gl) SDL_GL_MakeCurrent(native, window->gl);
   draw_free(window->drawing);
   window->drawing = nullptr;
   if (window->gl) {
     SDL_GL_MakeCurrent(native, nullptr);
-    SDL_GL_DeleteContext(static_cast<SDL_GLContext>(window->gl));
+    SDL_GL_DeleteContext(window->gl);
   }
   if (native) {
     dialog_owner_set(nullptr);
@@ -344,6 +349,13 @@ void window_set_ui(window_s* window, ui_s* ui) { window->ui = ui; }
 
 draw_s* window_drawing(window_s* window) { return window->drawing; }
 
+ui_s* window_ui(const window_s* window) { return window->ui; }
+
+void window_size(const window_s* window, int32_t* width, int32_t* height) {
+  *width = window->width;
+  *height = window->height;
+}
+
 void window_init(window_s* window, window_init_fn init, void* user) {
   init(user, window->drawing);
 }
@@ -353,7 +365,7 @@ void window_init(window_s* window, window_init_fn init, void* user) {
 void window_resized(window_s* window) {
   int outer_w = 0, outer_h = 0;
   SDL_GetWindowSize(window_native(window), &outer_w, &outer_h);
-  SDL_GL_MakeCurrent(window_native(window), static_cast<SDL_GLContext>(window->gl));
+  SDL_GL_MakeCurrent(window_native(window), window->gl);
   // One more than the outer width, and one more than the client height (the outer height
   // less the caption strip).
   window->width = outer_w + 1;
@@ -364,7 +376,7 @@ void window_resized(window_s* window) {
 }
 
 void window_render(window_s* window) {
-  SDL_GL_MakeCurrent(window_native(window), static_cast<SDL_GLContext>(window->gl));
+  SDL_GL_MakeCurrent(window_native(window), window->gl);
   if (window->draw)
     window->draw(window->draw_user, window->drawing, window->width, window->height,
                  static_cast<float>(window->ratio));
@@ -450,3 +462,33 @@ void window_end(window_s* window, int32_t code) {
   event.user.code = code;
   SDL_PushEvent(&event);
 }
+
+// ---- Display ---------------------------------------------------------------------------
+
+bool window_display_hold(bool check_gl) {
+  window_error_set(nullptr);
+  const char* x11 = SDL_getenv("DISPLAY");
+  const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+  if ((!x11 || !*x11) && (!wayland || !*wayland)) {
+    window_error_set("no display is set (DISPLAY is empty)");
+    return false;
+  }
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    window_error_set(SDL_GetError());
+    return false;
+  }
+  if (!check_gl) return true;
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 2);
+  SDL_Window* window = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 16,
+                                        16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  SDL_GLContext gl = window ? SDL_GL_CreateContext(window) : nullptr;
+  if (!gl) window_error_set(SDL_GetError());
+  if (gl) SDL_GL_DeleteContext(gl);
+  if (window) SDL_DestroyWindow(window);
+  if (!gl) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return gl != nullptr;
+}
+
+void window_display_release() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }

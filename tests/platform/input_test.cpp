@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/sdl/input_sdl.h"
+#include "platform/sdl/window_sdl_internal.h"
 #include "support/window_testing.h"
 
 namespace {

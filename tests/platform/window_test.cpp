@@ -1,8 +1,10 @@
 // The window on a real display: drawing size, caption strip colours and buttons, hit
-// regions, title, and the modal loop's end, quit and close paths.
+// regions, title, and the modal loop's end, quit and close paths; the display hold and the
+// message box.
 #include <cstring>
 
 #include "platform/sdl/input_sdl.h"
+#include "platform/sdl/window_sdl_internal.h"
 #include "support/window_testing.h"
 #include "ui/draw.h"
 
@@ -354,6 +356,157 @@ TEST(WindowSecond, SecondWindowGetsItsOwnContextAndDrawingContext) {
   EXPECT_EQ(hex(window_pixel(a, 300, 300)), hex(0xff484848));
   window_destroy(a);
   window_destroy(nullptr);
+}
+
+// ---- Display hold ----------------------------------------------------------------------
+
+TEST(WindowDisplay, HoldSucceedsOnADisplayAndSaysWhyWithoutOne) {
+  VORNIX_NEED_DISPLAY();
+  ASSERT_TRUE(window_display_hold(true)) << window_error();
+  EXPECT_EQ(window_error(), nullptr);
+  window_display_release();
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        bool held = window_display_hold(false);
+        const char* why = window_error();
+        std::exit(!held && why && std::string(why) == "no display is set (DISPLAY is empty)" ? 0
+                                                                                            : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// ---- Message box -----------------------------------------------------------------------
+
+// What the box's callbacks saw. The first frame pushes the event under test; a later frame,
+// which only comes when that event did not dismiss the box, pushes a quit request instead.
+struct box_seen_s {
+  SDL_Event event{};
+  bool to_box = true;        // address the event to the box's window
+  bool then_quit = false;    // then a quit request, as SDL sends when the last window closes
+  int inits = 0;
+  int frames = 0;
+  bool quit_pushed = false;
+  draw_s* init_drawing = nullptr;
+  draw_s* frame_drawing = nullptr;
+  int width = 0, height = 0;
+  int places = 0;
+  window_place_s place{};
+};
+
+void box_init(void* user, draw_s* drawing) {
+  auto* seen = static_cast<box_seen_s*>(user);
+  seen->inits++;
+  seen->init_drawing = drawing;
+}
+
+void box_draw(void* user, draw_s* drawing, int width, int height, float) {
+  auto* seen = static_cast<box_seen_s*>(user);
+  seen->frames++;
+  seen->frame_drawing = drawing;
+  seen->width = width;
+  seen->height = height;
+  if (seen->frames == 1) {
+    uint32_t id = SDL_GetWindowID(SDL_GL_GetCurrentWindow());
+    SDL_Event e = seen->event;
+    uint32_t target = seen->to_box ? id : id + 1000;
+    switch (e.type) {
+      case SDL_KEYDOWN: e.key.windowID = target; break;
+      case SDL_MOUSEBUTTONDOWN: e.button.windowID = target; break;
+      case SDL_WINDOWEVENT: e.window.windowID = target; break;
+      default: break;
+    }
+    SDL_PushEvent(&e);
+    if (seen->then_quit) {
+      SDL_Event quit{};
+      quit.type = SDL_QUIT;
+      SDL_PushEvent(&quit);
+    }
+  } else if (!seen->quit_pushed) {
+    seen->quit_pushed = true;
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+  }
+}
+
+void box_place(void* user, window_place_s* place) {
+  auto* seen = static_cast<box_seen_s*>(user);
+  seen->places++;
+  seen->place = *place;
+  place->x = 40;
+  place->y = 30;
+}
+
+TEST(WindowBox, EnterEscapeALeftPressOrACloseDismissItAndNothingElseDoes) {
+  VORNIX_NEED_DISPLAY();
+  auto key = [](SDL_Keycode sym) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.sym = sym;
+    return e;
+  };
+  auto press = [](uint8_t button) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.state = SDL_PRESSED;
+    e.button.button = button;
+    e.button.x = 20;
+    e.button.y = 20;
+    return e;
+  };
+  SDL_Event close{};
+  close.type = SDL_WINDOWEVENT;
+  close.window.event = SDL_WINDOWEVENT_CLOSE;
+  struct box_case_s {
+    const char* what;
+    SDL_Event event;
+    bool to_box;
+    bool then_quit;
+    bool dismisses;
+  } cases[] = {
+      {"Enter", key(SDLK_RETURN), true, false, true},
+      {"keypad Enter", key(SDLK_KP_ENTER), true, false, true},
+      {"Escape", key(SDLK_ESCAPE), true, false, true},
+      {"left press", press(SDL_BUTTON_LEFT), true, false, true},
+      {"close request", close, true, false, true},
+      {"close request of the last window", close, true, true, true},
+      {"right press", press(SDL_BUTTON_RIGHT), true, false, false},
+      {"a letter", key(SDLK_a), true, false, false},
+      {"Enter for another window", key(SDLK_RETURN), false, false, false},
+      {"left press on another window", press(SDL_BUTTON_LEFT), false, false, false},
+  };
+  // Held like `vornix about` holds it, so the event queue outlives each box and a quit
+  // request left behind would show.
+  ASSERT_TRUE(window_display_hold(false)) << window_error();
+  for (const box_case_s& c : cases) {
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    box_seen_s seen;
+    seen.event = c.event;
+    seen.to_box = c.to_box;
+    seen.then_quit = c.then_quit;
+    window_box_s box = {300, 195, box_init, box_draw, box_place, &seen};
+    ASSERT_EQ(window_box_show(box), WINDOW_BOX_SHOWN) << c.what << ": " << window_error();
+    EXPECT_EQ(seen.quit_pushed, !c.dismisses) << c.what;
+    EXPECT_EQ(seen.inits, 1) << c.what;
+    EXPECT_EQ(seen.init_drawing, seen.frame_drawing) << c.what;
+    EXPECT_NE(seen.frame_drawing, nullptr) << c.what;
+    EXPECT_EQ(seen.width, 300) << c.what;
+    EXPECT_EQ(seen.height, 195) << c.what;
+    EXPECT_EQ(seen.places, 1) << c.what;
+    EXPECT_GE(seen.place.outer_w, 300) << c.what;
+    EXPECT_GE(seen.place.outer_h, 195) << c.what;
+    EXPECT_GT(seen.place.screen_w, 0) << c.what;
+    EXPECT_GT(seen.place.screen_h, 0) << c.what;
+    // A quit request that ended the box is the box's own: the caller's loop never sees it.
+    SDL_PumpEvents();
+    EXPECT_EQ(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT), 0) << c.what;
+  }
+  window_display_release();
 }
 
 }  // namespace

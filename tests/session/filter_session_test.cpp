@@ -27,7 +27,7 @@ image_s* test_picture(uint32_t w, uint32_t h) {
   return picture;
 }
 
-bool all_slots_clear() { return !fs_window && !fs_ui && !fs_values && !fs_sim; }
+bool all_slots_clear() { return filter_session_idle(); }
 
 // ---- Build and Frame in a window driven by the test ------------------------------------
 
@@ -43,11 +43,12 @@ void watch_draw(void* user, draw_s* drawing, int width, int height, float ratio)
   auto* w = static_cast<watch_s*>(user);
   filter_session_draw(nullptr, drawing, width, height, ratio);
   w->frames++;
-  bool shown = fs_sim && fs_sim->prepared.load() && fs_sim->shown > 0;
+  rd_s* rd = filter_session_rd();
+  bool shown = rd && rd_prepared(rd) && rd_shown(rd) > 0;
   if (w->until_shown && shown)
-    window_end(fs_window, 42);
+    window_end(filter_session_window(), 42);
   else if (w->frames >= w->limit)
-    window_end(fs_window, 43);
+    window_end(filter_session_window(), 43);
 }
 
 class SessionWindowTest : public ::testing::Test {
@@ -55,37 +56,36 @@ class SessionWindowTest : public ::testing::Test {
   void SetUp() override {
     VORNIX_NEED_DISPLAY();
     ASSERT_TRUE(all_slots_clear());
-    fs_window = window_create(640, 480);
-    ASSERT_NE(fs_window, nullptr) << window_error();
-    window_set_title(fs_window, "vornix");
-    window_set_draw(fs_window, watch_draw, &watch);
-    window_init(fs_window, filter_session_build, test_picture(160, 120));
-    SDL_PumpEvents();
-    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    ASSERT_TRUE(filter_session_open(test_picture(160, 120))) << window_error();
+    window = filter_session_window();
+    window_set_draw(window, watch_draw, &watch);
+    discard_window_events();
   }
   void TearDown() override {
-    if (fs_window) filter_session_teardown();
+    image_release(result);
+    if (filter_session_window()) filter_session_teardown();
     EXPECT_TRUE(all_slots_clear());
-    image_release(fs_result);
-    fs_result = nullptr;
   }
 
   watch_s watch;
+  window_s* window = nullptr;
+  image_s* result = nullptr;  // what OK took, once the test took it over
 };
 
 TEST_F(SessionWindowTest, BuildMakesTheViewAboveAnOkAndACancelButton) {
-  ASSERT_NE(fs_sim, nullptr);
-  ASSERT_NE(fs_ui, nullptr);
-  ASSERT_NE(fs_values, nullptr);
-  EXPECT_EQ(fs_window->ui, fs_ui);
-  EXPECT_EQ(image_width(fs_sim->source), 160u);
-  EXPECT_EQ(image_height(fs_sim->source), 120u);
+  ASSERT_NE(filter_session_rd(), nullptr);
+  ASSERT_NE(filter_session_ui(), nullptr);
+  ASSERT_NE(filter_session_values(), nullptr);
+  EXPECT_EQ(window_ui(window), filter_session_ui());
+  EXPECT_EQ(image_width(rd_source(filter_session_rd())), 160u);
+  EXPECT_EQ(image_height(rd_source(filter_session_rd())), 120u);
 }
 
 TEST_F(SessionWindowTest, FrameDrawsTheLayoutInItsColours) {
-  ASSERT_EQ(window_run_modal(fs_window, nullptr), 42) << "no pattern within the frame limit";
-  window_render(fs_window);
-  const int W = fs_window->width, H = fs_window->height;  // 641 × 457
+  ASSERT_EQ(window_run_modal(window, nullptr), 42) << "no pattern within the frame limit";
+  window_render(window);
+  int32_t W = 0, H = 0;  // 641 × 457
+  window_size(window, &W, &H);
   ASSERT_EQ(W, 641);
   ASSERT_EQ(H, 457);
 
@@ -113,14 +113,14 @@ TEST_F(SessionWindowTest, FrameDrawsTheLayoutInItsColours) {
       {W - 20 + 10 + 2, H - 58 + 24, 0xff484848, "right of Cancel"},
   };
   for (const auto& p : probes)
-    EXPECT_EQ(hex(drawing_pixel(fs_window, p.x, p.y)), hex(p.expected))
+    EXPECT_EQ(hex(drawing_pixel(window, p.x, p.y)), hex(p.expected))
         << p.what << " at drawing (" << p.x << ", " << p.y << ")";
 
   // The two buttons fill the row with a gap of 5 between them.
   const int row_y = H - 58 + 24;
   int gap_start = -1, gap_end = -1;
   for (int x = 12; x < W - 12; x++) {
-    bool ground = drawing_pixel(fs_window, x, row_y) == 0xff484848;
+    bool ground = drawing_pixel(window, x, row_y) == 0xff484848;
     if (ground && gap_start < 0) gap_start = x;
     if (!ground && gap_start >= 0 && gap_end < 0) gap_end = x;
   }
@@ -134,7 +134,7 @@ TEST_F(SessionWindowTest, FrameDrawsTheLayoutInItsColours) {
   int grey = 0, coloured = 0;
   for (int dy = -40; dy <= 40; dy += 8)
     for (int dx = -60; dx <= 60; dx += 8) {
-      uint32_t c = drawing_pixel(fs_window, cx + dx, cy + dy);
+      uint32_t c = drawing_pixel(window, cx + dx, cy + dy);
       uint32_t r = c >> 16 & 255, g = c >> 8 & 255, b = c & 255;
       if (r == g && g == b && c >> 24 == 255) grey++;
       else coloured++;
@@ -145,39 +145,41 @@ TEST_F(SessionWindowTest, FrameDrawsTheLayoutInItsColours) {
 TEST_F(SessionWindowTest, OkDoesNothingUntilAPatternStepIsShown) {
   // Before any frame nothing has been shown: OK must not hand back the empty display.
   filter_session_ok(nullptr);
-  EXPECT_EQ(fs_result, nullptr);
+  EXPECT_EQ(filter_session_take_result(), nullptr);
   watch.until_shown = false;
   watch.limit = 2;
-  EXPECT_EQ(window_run_modal(fs_window, nullptr), 43) << "OK ended the loop before a pattern";
+  EXPECT_EQ(window_run_modal(window, nullptr), 43) << "OK ended the loop before a pattern";
 
   watch.until_shown = true;
   watch.frames = 0;
   watch.limit = 3000;
-  ASSERT_EQ(window_run_modal(fs_window, nullptr), 42);
+  ASSERT_EQ(window_run_modal(window, nullptr), 42);
   filter_session_ok(nullptr);
-  ASSERT_NE(fs_result, nullptr);
-  EXPECT_EQ(window_run_modal(fs_window, nullptr), 1);
-  EXPECT_EQ(image_width(fs_result), 160u);
-  EXPECT_EQ(image_height(fs_result), 120u);
-  uint32_t* p = image_lock(fs_result);
+  result = filter_session_take_result();
+  ASSERT_NE(result, nullptr);
+  EXPECT_EQ(window_run_modal(window, nullptr), 1);
+  EXPECT_EQ(image_width(result), 160u);
+  EXPECT_EQ(image_height(result), 120u);
+  uint32_t* p = image_lock(result);
   EXPECT_EQ(p[60 * 160 + 80] >> 24, 255u) << "the picture handed back is the pattern, opaque";
-  image_unlock(fs_result, false);
+  image_unlock(result, false);
 }
 
 TEST_F(SessionWindowTest, CancelEndsTheLoopWithZero) {
   filter_session_cancel(nullptr);
-  EXPECT_EQ(window_run_modal(fs_window, nullptr), 0);
-  EXPECT_EQ(fs_result, nullptr);
+  EXPECT_EQ(window_run_modal(window, nullptr), 0);
+  EXPECT_EQ(filter_session_take_result(), nullptr);
 }
 
 TEST_F(SessionWindowTest, TeardownClearsEverySlotAndTheResultOutlivesIt) {
-  ASSERT_EQ(window_run_modal(fs_window, nullptr), 42);
+  ASSERT_EQ(window_run_modal(window, nullptr), 42);
   filter_session_ok(nullptr);
-  ASSERT_NE(fs_result, nullptr);
+  result = filter_session_take_result();
+  ASSERT_NE(result, nullptr);
   filter_session_teardown();
   EXPECT_TRUE(all_slots_clear());
-  EXPECT_EQ(fs_result->refs, 1) << "the result keeps only the caller's reference";
-  EXPECT_EQ(image_width(fs_result), 160u);
+  EXPECT_EQ(result->refs, 1) << "the result keeps only the caller's reference";
+  EXPECT_EQ(image_width(result), 160u);
 }
 
 // ---- The whole run ---------------------------------------------------------------------
@@ -191,8 +193,8 @@ TEST(SessionRun, WithoutADisplayTheRunIsACancelThatReleasesThePicture) {
         unsetenv("SDL_VIDEODRIVER");
         image_s* picture = test_picture(64, 48);
         image_retain(picture);
-        bool accepted = filter_session_run(picture, 64, 48, nullptr);
-        bool ok = !accepted && picture->refs == 1 && all_slots_clear() && !fs_result &&
+        filter_session_result_s run = filter_session_run(picture, 64, 48, nullptr);
+        bool ok = !run.accepted && picture->refs == 1 && all_slots_clear() && !run.picture &&
                   window_error() != nullptr;
         std::exit(ok ? 0 : 1);
       },
@@ -218,10 +220,11 @@ class pointer_clicker_s {
     pointer_lock_s lock;
     auto start = std::chrono::steady_clock::now();
     auto late = [&] { return std::chrono::steady_clock::now() - start > std::chrono::seconds(60); };
-    // The session's slots are set on the window thread; only their atomics are read here.
+    // The session is made on the window thread; only what may be read from any thread is
+    // read here.
     while (!finished_.load() && !late()) {
-      rd_s* rd = __atomic_load_n(&fs_sim, __ATOMIC_ACQUIRE);
-      if (rd && rd->prepared.load() && rd->steps.load() >= 2) break;
+      rd_s* rd = filter_session_rd();
+      if (rd && rd_prepared(rd) && rd_steps(rd) >= 2) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // frames show the step
@@ -253,43 +256,40 @@ class SessionPointerTest : public ::testing::Test {
     if (!have_program("xdotool")) GTEST_SKIP() << "xdotool is not installed";
     ASSERT_TRUE(all_slots_clear());
   }
-  void TearDown() override {
-    image_release(fs_result);
-    fs_result = nullptr;
-  }
+  void TearDown() override { image_release(run.picture); }
+
+  filter_session_result_s run = {false, nullptr};
 };
 
 TEST_F(SessionPointerTest, ClickOnCancelEndsTheRunWithoutAResult) {
-  bool accepted;
   {
     pointer_clicker_s clicker(FILTER_CANCEL_X, FILTER_BUTTON_Y);
-    accepted = filter_session_run(test_picture(160, 120), 160, 120, nullptr);
+    run = filter_session_run(test_picture(160, 120), 160, 120, nullptr);
     clicker.finish();
     EXPECT_FALSE(clicker.gave_up()) << "the Cancel click never ended the run";
     EXPECT_TRUE(clicker.clicked());
   }
-  EXPECT_FALSE(accepted);
-  EXPECT_EQ(fs_result, nullptr);
+  EXPECT_FALSE(run.accepted);
+  EXPECT_EQ(run.picture, nullptr);
   EXPECT_TRUE(all_slots_clear());
 }
 
 TEST_F(SessionPointerTest, ClickOnOkHandsBackThePatternAtTheSelectionSize) {
   // 1100 × 60 is worked at 1024 × 56 and enlarged back.
-  bool accepted;
   {
     pointer_clicker_s clicker(FILTER_OK_X, FILTER_BUTTON_Y);
-    accepted = filter_session_run(test_picture(1100, 60), 1100, 60, nullptr);
+    run = filter_session_run(test_picture(1100, 60), 1100, 60, nullptr);
     clicker.finish();
     EXPECT_FALSE(clicker.gave_up()) << "the OK click never ended the run";
   }
-  EXPECT_TRUE(accepted);
-  ASSERT_NE(fs_result, nullptr);
-  EXPECT_EQ(image_width(fs_result), 1100u);
-  EXPECT_EQ(image_height(fs_result), 60u);
-  uint32_t* p = image_lock(fs_result);
+  EXPECT_TRUE(run.accepted);
+  ASSERT_NE(run.picture, nullptr);
+  EXPECT_EQ(image_width(run.picture), 1100u);
+  EXPECT_EQ(image_height(run.picture), 60u);
+  uint32_t* p = image_lock(run.picture);
   int opaque = 0;
   for (uint32_t i = 0; i < 1100u * 60u; i += 97) opaque += (p[i] >> 24) == 255;
-  image_unlock(fs_result, false);
+  image_unlock(run.picture, false);
   EXPECT_GT(opaque, 600) << "the result is the pattern, not the empty display";
   EXPECT_TRUE(all_slots_clear());
 }

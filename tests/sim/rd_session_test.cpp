@@ -12,6 +12,7 @@
 
 #include "image/image.h"
 #include "image/orient.h"
+#include "sim/rd_internal.h"
 #include "sim/rd_state.h"
 #include "base/task.h"
 

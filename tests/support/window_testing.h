@@ -1,6 +1,6 @@
-// What the window tests share: skipping without a display, reading back drawn pixels, a
-// widget that records the input it receives, and driving the real pointer with xdotool
-// one test process at a time.
+// What the window tests share: skipping without a display, reading back drawn pixels,
+// dropping queued events, a widget that records the input it receives, and driving the real
+// pointer with xdotool one test process at a time.
 #pragma once
 #include <epoxy/gl.h>
 
@@ -27,8 +27,10 @@
 // The colour word of a window pixel (window coordinates, top-left origin) in the frame just
 // rendered into the back buffer.
 inline uint32_t window_pixel(window_s* window, int x, int y) {
-  int w = 0, h = 0;
-  SDL_GetWindowSize(static_cast<SDL_Window*>(window->native), &w, &h);
+  // The drawing is one row taller than the client area below the caption strip.
+  int32_t w = 0, h = 0;
+  window_size(window, &w, &h);
+  h += WINDOW_CAPTION_HEIGHT - 1;
   unsigned char p[4] = {0, 0, 0, 0};
   glReadBuffer(GL_BACK);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -40,6 +42,13 @@ inline uint32_t window_pixel(window_s* window, int x, int y) {
 // taller than the client area, and its first row lies under the caption strip's last.
 inline uint32_t drawing_pixel(window_s* window, int x, int y) {
   return window_pixel(window, x, WINDOW_CAPTION_HEIGHT - 1 + y);
+}
+
+// Drops every event queued so far, whichever window it was for, so a test's loop starts
+// from its own input only.
+inline void discard_window_events() {
+  SDL_PumpEvents();
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 }
 
 inline std::string hex(uint32_t c) {

@@ -10,7 +10,7 @@
 
 #include "support/gl_fixture.h"
 #include "image/image.h"
-#include "sim/rd.h"
+#include "sim/rd_internal.h"
 #include "ui/draw.h"
 #include "ui/ui.h"
 #include "ui/values.h"

@@ -1,0 +1,51 @@
+// The insides of rd_s: for the session's own code (sim/), the kernel and worker, and the
+// tests and benchmarks that build a session by hand or watch its threads. Everyone else
+// goes through sim/rd.h.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <future>
+#include <mutex>
+#include <thread>
+
+#include "base/task.h"
+#include "sim/rd.h"
+
+struct rd_state_s;
+
+struct rd_s {
+  image_s* source;                 // one reference held
+  image_s* display;                // grey picture of the pattern; zero words until the first update
+  std::atomic<rd_state_s*> state;  // null until prepared
+  std::atomic<bool> prepared;
+  std::atomic<int32_t> steps;      // completed steps; only the worker increments it
+  int32_t shown;                   // steps at the last display update; window thread only
+  std::atomic<bool> paused;
+  int32_t vis;                     // 0 simulation, 3 source, other: no picture
+  std::atomic<bool> stop;
+  std::thread worker;
+  std::future<void> preparation;
+  std::atomic<float> progress;     // preparation progress 0…1
+
+  // Carried out by the worker between two steps, so the window never writes the planes.
+  std::atomic<bool> randomize_requested;
+  // Held by the worker while it finishes a step or randomizes, and tried by the display
+  // copy, so a copy shows exactly one completed step and the window never waits.
+  std::mutex planes_lock;
+  int32_t step_limit;              // > 0: the worker idles once steps reaches it
+  std::atomic<bool> failed;        // preparation or worker could not go on; no more steps
+};
+
+// ---- Threads of the session --------------------------------------------------------------
+// The background preparation (task thread): eight edge tangent flow passes, then publishes
+// the state and starts the worker.
+void rd_prepare(rd_s* rd, rd_state_s* state);
+// The step loop (worker thread), until stop.
+void rd_worker(rd_s* rd);
+// One 16 × 16 tile of the step in progress (pool thread); data is the session.
+void rd_tile_task(void* data, const task_call_s& call);
+// Four full-width rows of the step in progress (pool thread); data is the session.
+void rd_band_task(void* data, const task_call_s& call);
+// Launches one step's kernel into *group: bands of rows (the vector kernels' split) or 16 × 16
+// tiles. The caller prepares the step before and syncs after.
+void rd_step_launch(rd_s* rd, task_group* group, bool bands);
