@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "image/image.h"
+#include "image/image_io.h"
 #include "support/window_testing.h"
 
 extern char** environ;
