@@ -1,6 +1,7 @@
 // What every subcommand needs at its edges: the checks before any work, reading a picture,
-// writing one without ever leaving a half-written file, error lines and a progress bar on
-// stderr.
+// writing one without ever leaving a half-written file, and the error lines on stderr. The
+// files themselves are image/image_io.h's and base/file_replace.h's; this puts their
+// failures into words for the user. The progress bar is app/cli_progress.h.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -11,7 +12,7 @@ struct image_s;
 // Pictures larger than this many pixels are refused before decoding.
 constexpr uint64_t CLI_MAX_PIXELS = 400ull * 1000 * 1000;
 
-// Decodes a PNG or JPEG (anything stb_image reads) into a new picture. On failure returns
+// Decodes a PNG or JPEG (anything image_load reads) into a new picture. On failure returns
 // null and puts one sentence for the user into *error.
 image_s* cli_load_picture(const std::string& path, std::string* error);
 // Writes PNG, or JPEG when the path ends in .jpg/.jpeg, to a temporary file in the same
@@ -22,8 +23,6 @@ bool cli_write_picture(image_s* image, const std::string& path, std::string* err
 // one sentence for the user into *error (missing file, not a picture, ...).
 bool cli_picture_size(const std::string& path, uint32_t* width, uint32_t* height,
                       std::string* error);
-// "png" or "jpeg" by the file name's extension (any case), or null for any other name.
-const char* cli_picture_type(const std::string& path);
 // Checks before any work is done that a width × height picture can be written to path: a
 // known extension, an existing writable folder, not a folder itself, within the format's
 // size limits. On failure returns false with *error set.
@@ -58,14 +57,3 @@ struct cli_work_s {
 // input's size in *width and *height.
 int cli_preflight(const std::string& input, const std::string& output, const cli_work_s* work,
                   uint32_t* width, uint32_t* height);
-
-// A one-line progress bar on stderr ("label [#####     ]  42%"). Disabled bars print nothing.
-struct cli_progress_s;
-cli_progress_s* cli_progress_new(const char* label, bool enabled);
-// Fraction 0…1; safe to call from any thread; redraws at most a few times per second.
-void cli_progress_set(cli_progress_s* bar, double fraction);
-// Draws 100% and ends the line, then frees the bar. Null does nothing.
-void cli_progress_finish(cli_progress_s* bar);
-// Ends the line where the bar stands (for an error message to follow), then frees the bar.
-// Null does nothing.
-void cli_progress_abandon(cli_progress_s* bar);

@@ -7,6 +7,7 @@
 
 #include "app/cli.h"
 #include "app/cli_io.h"
+#include "app/cli_progress.h"
 #include "image/image.h"
 
 namespace {

@@ -11,6 +11,7 @@
 
 #include "app/cli.h"
 #include "app/cli_io.h"
+#include "app/cli_progress.h"
 #include "plugin/params.h"
 #include "plugin/resources.h"
 #include "editor/editor.h"

@@ -2,16 +2,13 @@
 // exchange and stretch) on prepared states of the sizes the filter works at, with one and
 // with two pool threads, and on the calling thread alone. Reports steps per second.
 #include <benchmark/benchmark.h>
-#include <stb/stb_image.h>
-
-#include <time.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <map>
-#include <string>
 #include <utility>
 
+#include "bench/bench_support.h"
 #include "image/image.h"
 #include "image/orient.h"
 #include "base/simd.h"
@@ -22,43 +19,13 @@
 
 namespace {
 
-// CPU seconds of every thread of the process: on a shared machine the wall clock says how
-// many cores were free, this says what a step costs.
-double process_cpu_seconds() {
-  timespec t;
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
-}
-
-// A sample picture enlarged to w × h, the way the filter's working picture looks.
-image_s* bench_picture(const char* name, uint32_t w, uint32_t h) {
-  std::string path = std::string(VORNIX_SAMPLES_DIR) + "/" + name;
-  int pw = 0, ph = 0, channels = 0;
-  unsigned char* rgba = stbi_load(path.c_str(), &pw, &ph, &channels, 4);
-  if (!rgba) {
-    std::fprintf(stderr, "cannot read %s\n", path.c_str());
-    std::exit(1);
-  }
-  image_s* source = image_new((uint32_t)pw, (uint32_t)ph);
-  uint32_t* words = image_lock(source);
-  for (int i = 0; i < pw * ph; i++) {
-    const unsigned char* p = rgba + 4 * i;
-    words[i] = (uint32_t)p[3] << 24 | (uint32_t)p[0] << 16 | (uint32_t)p[1] << 8 | p[2];
-  }
-  image_unlock(source, true);
-  stbi_image_free(rgba);
-  image_s* sized = image_resize(source, w, (int)h);
-  image_release(source);
-  return sized;
-}
-
 // A session record that holds a prepared state but runs no threads of its own, so the
 // benchmark drives the worker's step itself. Made once per size and kept.
 rd_s* bench_session(uint32_t w, uint32_t h) {
   static std::map<std::pair<uint32_t, uint32_t>, rd_s*> sessions;
   auto found = sessions.find({w, h});
   if (found != sessions.end()) return found->second;
-  image_s* picture = bench_picture(h == w ? "camera.png" : "coffee.jpg", w, h);
+  image_s* picture = bench_sample_sized(h == w ? "camera.png" : "coffee.jpg", w, h);
   rd_state_s* state = rd_state_new_seeded((int32_t)w, (int32_t)h, 1);
   if (!picture || !state || !rd_state_load_image(state, picture)) {
     std::fprintf(stderr, "cannot prepare a %u x %u state\n", w, h);
@@ -74,22 +41,8 @@ rd_s* bench_session(uint32_t w, uint32_t h) {
   return rd;
 }
 
-// Forces the vector level of the benchmark's argument (−1: the one chosen at start-up) and
-// puts the previous one back at the end; ok is false, with the benchmark skipped, when this
-// processor lacks it.
-struct bench_level {
-  simd_level saved = simd_active();
-  bool ok;
-  bench_level(benchmark::State& state, int64_t level) {
-    ok = level < 0 || simd_force(static_cast<simd_level>(level));
-    if (!ok) state.SkipWithError("this processor lacks the vector level");
-    state.SetLabel(simd_name(simd_active()));
-  }
-  ~bench_level() { simd_force(saved); }
-};
-
 void BM_Step(benchmark::State& st) {
-  bench_level level(st, st.range(3));
+  bench_level_s level(st, st.range(3));
   if (!level.ok) return;
   const uint32_t w = (uint32_t)st.range(0), h = (uint32_t)st.range(1);
   task_set_thread_count((int)st.range(2));
@@ -98,7 +51,7 @@ void BM_Step(benchmark::State& st) {
   // split −1: as the worker chooses (bands of rows on the vector kernels, tiles on the scalar
   // one); 0: 16 × 16 tiles; 1: bands of rows.
   const bool bands = st.range(4) < 0 ? rd_kernels()->bands : st.range(4) != 0;
-  const double cpu_start = process_cpu_seconds();
+  const double cpu_start = bench_cpu_seconds();
   for (auto _ : st) {
     state->sample_set = (int32_t)rng_upto(&state->rng, 7);
     rd_step_prepare(state);
@@ -113,7 +66,7 @@ void BM_Step(benchmark::State& st) {
   st.counters["threads"] = (double)st.range(2);
   st.counters["bands"] = bands ? 1.0 : 0.0;
   st.counters["cpu_ms_per_step"] =
-      (process_cpu_seconds() - cpu_start) * 1000.0 / (double)st.iterations();
+      (bench_cpu_seconds() - cpu_start) * 1000.0 / (double)st.iterations();
 }
 
 // The same step with every tile on the calling thread and no launcher: the one-core

@@ -74,12 +74,6 @@ image_s* image_resize(image_s* image, uint32_t a, int b);
 image_s* image_line_drawing(image_s* image, const orient_s* orient, int radius_c, int radius_s,
                             int flow_half, int cross_half, float tau, float threshold);
 
-// ---- PNG -------------------------------------------------------------------------------
-// The whole PNG file in memory (caller frees with free), or null when the picture is too large.
-unsigned char* image_encode_png(const image_s* image, uint32_t* out_length);
-// Writes a PNG file; false when the file cannot be written.
-bool image_save_png(const image_s* image, const char* path);
-
 // ---- Batch rendering -------------------------------------------------------------------
 // The windowless rendering at full size: orientation field radius 3 (its progress goes to
 // field_progress: 0, 0.333, 0.666, 1.0), three edge tangent flow passes radius 5, line

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "image/image.h"
+#include "image/image_io.h"
 #include "base/resource.h"
 #include "platform/dialog.h"
 #include "platform/window.h"

@@ -1,41 +1,22 @@
 // `vornix grow` end to end: the program grows a pattern over a sample picture and is given
 // broken input; its files, exit status and messages are checked from the outside.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include <stb/stb_image.h>
+#include "support/picture_files.h"
+#include "support/run_program.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string VORNIX = VORNIX_BINARY_DIR "/app/vornix";
-const std::string CHELSEA = VORNIX_SAMPLES_DIR "/chelsea.jpg";  // 451 × 300
-
-struct grow_run_s {
-  int status;  // exit status, or -1 when the program did not exit normally
-  std::string err;
-};
-
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string shell_quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+const std::string CHELSEA = test_sample("chelsea.jpg");  // 451 × 300
 
 struct grey_picture_s {
   int width = 0, height = 0;
@@ -43,17 +24,17 @@ struct grey_picture_s {
 };
 
 grey_picture_s inspect(const fs::path& path) {
+  test_rgba_s picture = test_load_rgba(path);
   grey_picture_s p;
-  int channels = 0;
-  unsigned char* data = stbi_load(path.c_str(), &p.width, &p.height, &channels, 4);
-  if (!data) return p;
-  for (size_t i = 0; i < size_t(p.width) * size_t(p.height) * 4; i += 4) {
+  p.width = picture.width;
+  p.height = picture.height;
+  const std::vector<unsigned char>& data = picture.rgba;
+  for (size_t i = 0; i < data.size(); i += 4) {
     p.not_grey += data[i] != data[i + 1] || data[i] != data[i + 2];
     p.not_opaque += data[i + 3] != 255;
     p.dark += data[i] < 64;
     p.bright += data[i] > 191;
   }
-  stbi_image_free(data);
   return p;
 }
 
@@ -67,21 +48,15 @@ class GrowCommand : public testing::Test {
   }
   static void TearDownTestSuite() { fs::remove_all(dir); }
 
-  static grow_run_s run(const std::string& environment, const std::string& arguments) {
-    fs::path err = dir / ".stderr";
-    std::string command = environment + " " + shell_quote(VORNIX) + " grow " + arguments +
-                          " >/dev/null 2>" + shell_quote(err.string());
-    int raw = std::system(command.c_str());
-    grow_run_s r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(err)};
-    fs::remove(err);
-    return r;
+  static test_run_s run(const std::string& environment, const std::string& arguments) {
+    return test_run(environment + " " + test_quote(TEST_VORNIX) + " grow " + arguments, dir);
   }
 
   // The reference run, made by the first test that needs it (ctest runs each test in a
   // process of its own).
-  static const grow_run_s& first() {
-    static const grow_run_s r = run("", CHELSEA + " -o " + (dir / "first.png").string() +
-                                            " --steps 20 --seed 7 --quiet");
+  static const test_run_s& first() {
+    static const test_run_s r =
+        run("", CHELSEA + " -o " + (dir / "first.png").string() + " --steps 20 --seed 7 --quiet");
     return r;
   }
 
@@ -107,24 +82,25 @@ TEST_F(GrowCommand, WritesAnOpaqueGreyPatternOfTheInputsSize) {
 
 TEST_F(GrowCommand, SameSeedGivesByteIdenticalFilesWhateverTheThreadCount) {
   ASSERT_EQ(first().status, 0) << first().err;
-  const std::string reference = slurp(dir / "first.png");
-  grow_run_s again = run("", CHELSEA + " -o " + (dir / "again.png").string() +
-                                 " --steps 20 --seed 7 --quiet");
+  const std::string reference = test_read_file(dir / "first.png");
+  test_run_s again =
+      run("", CHELSEA + " -o " + (dir / "again.png").string() + " --steps 20 --seed 7 --quiet");
   ASSERT_EQ(again.status, 0) << again.err;
-  EXPECT_TRUE(slurp(dir / "again.png") == reference) << "second run differs";
-  grow_run_s single = run("VORNIX_THREADS=1", CHELSEA + " -o " + (dir / "single.png").string() +
+  EXPECT_TRUE(test_read_file(dir / "again.png") == reference) << "second run differs";
+  test_run_s single = run("VORNIX_THREADS=1", CHELSEA + " -o " + (dir / "single.png").string() +
                                                   " --steps 20 --seed 7 --quiet");
   ASSERT_EQ(single.status, 0) << single.err;
-  EXPECT_TRUE(slurp(dir / "single.png") == reference) << "one pool thread differs";
-  grow_run_s other = run("", CHELSEA + " -o " + (dir / "other.png").string() +
-                                 " --steps 20 --seed 8 --quiet");
+  EXPECT_TRUE(test_read_file(dir / "single.png") == reference) << "one pool thread differs";
+  test_run_s other =
+      run("", CHELSEA + " -o " + (dir / "other.png").string() + " --steps 20 --seed 8 --quiet");
   ASSERT_EQ(other.status, 0) << other.err;
-  EXPECT_FALSE(slurp(dir / "other.png") == reference) << "another seed gave the same pattern";
+  EXPECT_FALSE(test_read_file(dir / "other.png") == reference)
+      << "another seed gave the same pattern";
 }
 
 TEST_F(GrowCommand, ReducedRunIsEnlargedBackToTheInputsSize) {
-  grow_run_s r = run("", CHELSEA + " -o " + (dir / "reduced.png").string() +
-                             " --steps 4 --seed 1 --max-side 200");
+  test_run_s r = run(
+      "", CHELSEA + " -o " + (dir / "reduced.png").string() + " --steps 4 --seed 1 --max-side 200");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("Preparing"), std::string::npos) << "stderr: " << r.err;
   EXPECT_NE(r.err.find("Growing"), std::string::npos) << "stderr: " << r.err;
@@ -139,20 +115,20 @@ TEST_F(GrowCommand, BadInputFailsWithAMessageAndLeavesTheOutputAlone) {
   const fs::path output = dir / "keep.png";
   std::ofstream(output, std::ios::binary) << "existing contents";
   std::ofstream(dir / "text.png", std::ios::binary) << "this is not a picture";
-  std::ofstream(dir / "cut.jpg", std::ios::binary) << slurp(CHELSEA).substr(0, 600);
+  std::ofstream(dir / "cut.jpg", std::ios::binary) << test_read_file(CHELSEA).substr(0, 600);
   const std::string inputs[] = {(dir / "text.png").string(), (dir / "missing.jpg").string(),
                                 (dir / "cut.jpg").string(), dir.string()};
   for (const std::string& input : inputs) {
-    grow_run_s r = run("", shell_quote(input) + " -o " + output.string() + " --steps 2");
+    test_run_s r = run("", test_quote(input) + " -o " + output.string() + " --steps 2");
     EXPECT_NE(r.status, 0) << input;
     EXPECT_NE(r.err.find("vornix:"), std::string::npos) << input << ": stderr " << r.err;
-    EXPECT_EQ(slurp(output), "existing contents") << input;
+    EXPECT_EQ(test_read_file(output), "existing contents") << input;
   }
-  grow_run_s no_folder =
+  test_run_s no_folder =
       run("", CHELSEA + " -o " + (dir / "no-such-folder" / "out.png").string() + " --steps 2");
   EXPECT_NE(no_folder.status, 0);
   EXPECT_NE(no_folder.err.find("vornix:"), std::string::npos) << no_folder.err;
-  grow_run_s no_steps = run("", CHELSEA + " -o " + output.string() + " --steps 0");
+  test_run_s no_steps = run("", CHELSEA + " -o " + output.string() + " --steps 0");
   EXPECT_NE(no_steps.status, 0);
-  EXPECT_EQ(slurp(output), "existing contents");
+  EXPECT_EQ(test_read_file(output), "existing contents");
 }

@@ -1,78 +1,23 @@
 // `vornix lines` end to end: the program is run on sample pictures and broken input, and its
 // files, exit status and messages are checked from the outside.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
 
-#include <stb/stb_image.h>
+#include "support/picture_files.h"
+#include "support/run_program.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string VORNIX = VORNIX_BINARY_DIR "/app/vornix";
-const std::string CAMERA = VORNIX_SAMPLES_DIR "/camera.png";
-
-struct run_s {
-  int status;  // exit status, or -1 when the program did not exit normally
-  std::string out, err;
-};
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void write_file(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-struct picture_s {
-  int width = 0, height = 0;
-  std::vector<unsigned char> rgba;
-};
-
-picture_s decode(const fs::path& path) {
-  picture_s p;
-  int channels = 0;
-  unsigned char* data = stbi_load(path.c_str(), &p.width, &p.height, &channels, 4);
-  if (data) {
-    p.rgba.assign(data, data + size_t(p.width) * size_t(p.height) * 4);
-    stbi_image_free(data);
-  }
-  return p;
-}
-
-// A PNG that is only a signature and a header chunk stating the given size.
-std::string png_header(uint32_t width, uint32_t height, unsigned char colour_type) {
-  auto be32 = [](uint32_t v) {
-    return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-  };
-  std::string chunk = "IHDR" + be32(width) + be32(height);
-  chunk += std::string{8, char(colour_type), 0, 0, 0};
-  uint32_t crc = 0xFFFFFFFFu;
-  for (unsigned char c : chunk) {
-    crc ^= c;
-    for (int k = 0; k < 8; k++) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return std::string("\x89PNG\r\n\x1a\n", 8) + be32(13) + chunk + be32(~crc);
-}
+const std::string CAMERA = test_sample("camera.png");
 
 class LinesCommand : public testing::Test {
  protected:
@@ -83,15 +28,8 @@ class LinesCommand : public testing::Test {
   }
   void TearDown() override { fs::remove_all(dir); }
 
-  run_s run(const std::string& arguments) {
-    fs::path out = dir / ".stdout", err = dir / ".stderr";
-    std::string command = quote(VORNIX) + " " + arguments + " >" + quote(out.string()) +
-                          " 2>" + quote(err.string());
-    int raw = std::system(command.c_str());
-    run_s r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file(out), read_file(err)};
-    fs::remove(out);
-    fs::remove(err);
-    return r;
+  test_run_s run(const std::string& arguments) {
+    return test_run(test_quote(TEST_VORNIX) + " " + arguments, dir);
   }
 
   // Names in the folder (the captured output streams are already gone).
@@ -106,7 +44,7 @@ class LinesCommand : public testing::Test {
 };
 
 // Every pixel is opaque black or opaque white; counts the black ones.
-size_t expect_two_tone(const picture_s& p) {
+size_t expect_two_tone(const test_rgba_s& p) {
   size_t lines = 0, other = 0;
   for (size_t i = 0; i < p.rgba.size(); i += 4) {
     uint32_t word = uint32_t(p.rgba[i + 3]) << 24 | uint32_t(p.rgba[i]) << 16 |
@@ -124,13 +62,13 @@ size_t expect_two_tone(const picture_s& p) {
 
 TEST_F(LinesCommand, CameraBecomesATwoToneDrawingWhoseLinesLieOnItsEdges) {
   fs::path output = dir / "camera-lines.png";
-  run_s r = run("lines " + quote(CAMERA) + " -o " + quote(output.string()));
+  test_run_s r = run("lines " + test_quote(CAMERA) + " -o " + test_quote(output.string()));
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "") << "nothing on stdout without --verbose";
   EXPECT_NE(r.err.find("Drawing lines"), std::string::npos) << "no progress bar: " << r.err;
   EXPECT_NE(r.err.find("100%"), std::string::npos) << "progress never reached 100%: " << r.err;
 
-  picture_s input = decode(CAMERA), drawing = decode(output);
+  test_rgba_s input = test_load_rgba(CAMERA), drawing = test_load_rgba(output);
   ASSERT_EQ(drawing.width, input.width);
   ASSERT_EQ(drawing.height, input.height);
   size_t lines = expect_two_tone(drawing);
@@ -169,13 +107,13 @@ TEST_F(LinesCommand, CameraBecomesATwoToneDrawingWhoseLinesLieOnItsEdges) {
 
 TEST_F(LinesCommand, JpegNameWritesAJpegQuietly) {
   fs::path output = dir / "camera-lines.JPEG";
-  run_s r = run("lines --quiet " + quote(CAMERA) + " -o " + quote(output.string()));
+  test_run_s r = run("lines --quiet " + test_quote(CAMERA) + " -o " + test_quote(output.string()));
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "") << "--quiet still printed";
-  std::string bytes = read_file(output);
+  std::string bytes = test_read_file(output);
   ASSERT_GE(bytes.size(), 3u);
   EXPECT_EQ(bytes.substr(0, 3), std::string("\xFF\xD8\xFF", 3)) << "not a JPEG file";
-  picture_s drawing = decode(output);
+  test_rgba_s drawing = test_load_rgba(output);
   ASSERT_EQ(drawing.width, 512);
   ASSERT_EQ(drawing.height, 512);
   size_t dark = 0, grey = 0;
@@ -192,9 +130,10 @@ TEST_F(LinesCommand, JpegNameWritesAJpegQuietly) {
 TEST_F(LinesCommand, OutputMayReplaceTheInputItself) {
   fs::path picture = dir / "picture.png";
   fs::copy_file(CAMERA, picture);
-  run_s r = run("lines -q " + quote(picture.string()) + " -o " + quote(picture.string()));
+  test_run_s r =
+      run("lines -q " + test_quote(picture.string()) + " -o " + test_quote(picture.string()));
   ASSERT_EQ(r.status, 0) << r.err;
-  picture_s drawing = decode(picture);
+  test_rgba_s drawing = test_load_rgba(picture);
   ASSERT_EQ(drawing.width, 512);
   ASSERT_EQ(drawing.height, 512);
   EXPECT_GT(expect_two_tone(drawing), 0u);
@@ -202,15 +141,15 @@ TEST_F(LinesCommand, OutputMayReplaceTheInputItself) {
 }
 
 TEST_F(LinesCommand, BadInputOrOutputFailsClearlyAndLeavesFilesAlone) {
-  write_file(dir / "notes.txt", "not a picture at all\n");
-  write_file(dir / "damaged.png", read_file(CAMERA).substr(0, 200));
-  write_file(dir / "huge-grey.png", png_header(30000, 20000, 0));   // 600 megapixels
-  write_file(dir / "huge-rgba.png", png_header(20000, 15000, 6));   // too large to decode
+  test_write_file(dir / "notes.txt", "not a picture at all\n");
+  test_write_file(dir / "damaged.png", test_read_file(CAMERA).substr(0, 200));
+  test_write_file(dir / "huge-grey.png", test_png_header(30000, 20000, 0));  // 600 megapixels
+  test_write_file(dir / "huge-rgba.png", test_png_header(20000, 15000, 6));  // too large
   fs::create_directory(dir / "folder");
   fs::create_directory(dir / "folder.png");
   const std::string precious = "an earlier drawing that must survive\n";
   const std::vector<std::string> keep = {"out.png", "out.gif"};
-  for (const std::string& name : keep) write_file(dir / name, precious);
+  for (const std::string& name : keep) test_write_file(dir / name, precious);
   const std::set<std::string> before = listing();
 
   struct case_s {
@@ -233,14 +172,14 @@ TEST_F(LinesCommand, BadInputOrOutputFailsClearlyAndLeavesFilesAlone) {
   };
   for (const case_s& c : cases) {
     SCOPED_TRACE(c.what);
-    run_s r = run("lines " + quote(c.input) + " -o " + quote(c.output));
+    test_run_s r = run("lines " + test_quote(c.input) + " -o " + test_quote(c.output));
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_EQ(r.err.rfind("vornix: ", 0), 0u) << "message: " << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << "message: " << r.err;
     EXPECT_EQ(r.err.find("Drawing lines"), std::string::npos) << "work started: " << r.err;
     EXPECT_EQ(r.out, "");
     for (const std::string& name : keep)
-      EXPECT_EQ(read_file(dir / name), precious) << name << " was changed";
+      EXPECT_EQ(test_read_file(dir / name), precious) << name << " was changed";
     EXPECT_EQ(listing(), before) << "files appeared or vanished";
   }
 }
@@ -250,19 +189,19 @@ TEST_F(LinesCommand, CommandLineMistakesAreUsageErrors) {
                          "lines -o x.png", "lines a.png -o b.png --no-such-option",
                          "no-such-command"};
   for (const char* arguments : cases) {
-    run_s r = run(arguments);
+    test_run_s r = run(arguments);
     EXPECT_EQ(r.status, 2) << "'" << arguments << "': " << r.err;
     EXPECT_EQ(r.err.rfind("vornix: ", 0), 0u) << "'" << arguments << "': " << r.err;
   }
 }
 
 TEST_F(LinesCommand, HelpExplainsTheProgramAndTheCommand) {
-  run_s top = run("--help");
+  test_run_s top = run("--help");
   EXPECT_EQ(top.status, 0) << top.err;
   EXPECT_NE(top.out.find("lines"), std::string::npos) << top.out;
   EXPECT_NE(top.out.find("VORNIX_THREADS"), std::string::npos) << top.out;
 
-  run_s lines = run("lines --help");
+  test_run_s lines = run("lines --help");
   EXPECT_EQ(lines.status, 0) << lines.err;
   for (const char* word : {"INPUT", "--output", "--quiet", ".jpg", "400 megapixels"})
     EXPECT_NE(lines.out.find(word), std::string::npos) << word << " missing in:\n" << lines.out;

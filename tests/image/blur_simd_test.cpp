@@ -11,13 +11,9 @@
 #include "image/blur.h"
 #include "image/image_kernels.h"
 #include "base/simd.h"
+#include "support/simd_guard.h"
 
 namespace {
-
-struct level_guard {
-  simd_level saved = simd_active();
-  ~level_guard() { simd_force(saved); }
-};
 
 struct blur_case {
   int w, h, r;
@@ -26,7 +22,7 @@ struct blur_case {
 class BlurSimd : public ::testing::TestWithParam<blur_case> {};
 
 TEST_P(BlurSimd, EveryLevelBlursLikeBlurBinomial) {
-  level_guard guard;
+  simd_guard_s guard;
   const blur_case c = GetParam();
   std::vector<float> plane(static_cast<size_t>(c.w) * c.h);
   for (size_t i = 0; i < plane.size(); ++i)

@@ -11,27 +11,10 @@
 #include "image/image.h"
 #include "image/orient.h"
 #include "base/simd.h"
+#include "support/pictures.h"
+#include "support/simd_guard.h"
 
 namespace {
-
-// Runs the body with the level forced and puts the previous one back.
-struct level_guard {
-  simd_level saved = simd_active();
-  ~level_guard() { simd_force(saved); }
-};
-
-uint32_t hash(uint32_t v) {
-  v ^= v >> 16;
-  v *= 0x7feb352du;
-  v ^= v >> 15;
-  v *= 0x846ca68bu;
-  v ^= v >> 16;
-  return v;
-}
-
-float unit_noise(uint32_t i, uint32_t salt) {
-  return static_cast<float>(hash(i * 3u + salt) & 0xFFFFFF) / 16777216.0f;
-}
 
 enum field_kind { RANDOM, SMOOTH };
 
@@ -46,9 +29,9 @@ struct field_s {
         const uint32_t k = static_cast<uint32_t>(y * w + x);
         float angle, len = 1.0f, mag;
         if (kind == RANDOM) {
-          angle = unit_noise(k, 1) * 6.2831853f;
+          angle = test_unit_noise(k * 3u + 1) * 6.2831853f;
           len = k % 11 == 0 ? 0.0f : (k % 7 == 0 ? 0.3f : 1.0f);
-          mag = unit_noise(k, 2) * 0.71f;
+          mag = test_unit_noise(k * 3u + 2) * 0.71f;
           // Equal magnitudes meet too, and some differences reach past 0.5.
           if (k % 3 == 0) mag = static_cast<float>(static_cast<int>(mag * 4.0f)) * 0.125f;
         } else {
@@ -84,7 +67,7 @@ std::vector<float> refine(const etf_case& c, field_kind kind, simd_level level) 
 class EtfSimd : public ::testing::TestWithParam<etf_case> {};
 
 TEST_P(EtfSimd, EveryLevelRefinesLikeTheScalarPass) {
-  level_guard guard;
+  simd_guard_s guard;
   const etf_case c = GetParam();
   for (field_kind kind : {RANDOM, SMOOTH}) {
     const std::vector<float> want = refine(c, kind, SIMD_SCALAR);

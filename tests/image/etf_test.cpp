@@ -9,6 +9,7 @@
 #include "image/image.h"
 #include "image/orient.h"
 #include "base/task.h"
+#include "support/pictures.h"
 
 namespace {
 
@@ -35,30 +36,17 @@ struct field_s {
   }
 };
 
-uint32_t hash(uint32_t v) {
-  v ^= v >> 16;
-  v *= 0x7feb352du;
-  v ^= v >> 15;
-  v *= 0x846ca68bu;
-  v ^= v >> 16;
-  return v;
-}
-
-float unit_noise(uint32_t i, uint32_t salt) {
-  return static_cast<float>(hash(i * 3u + salt) & 0xFFFFFF) / 16777216.0f;  // [0, 1)
-}
-
 // Unit tangents at random angles and magnitudes in the gradient's range 0…0.71, with a few
 // zero tangents and a few non-unit ones mixed in.
 void fill_random(field_s& f) {
   for (size_t i = 0; i < f.count(); ++i) {
     uint32_t k = static_cast<uint32_t>(i);
-    float angle = unit_noise(k, 1) * 6.2831853f;
+    float angle = test_unit_noise(k * 3u + 1) * 6.2831853f;
     float len = (k % 11 == 0) ? 0.0f : ((k % 7 == 0) ? 0.3f : 1.0f);
     f.orient->tx[i] = std::cos(angle) * len;
     f.orient->ty[i] = std::sin(angle) * len;
     // Every third pixel on a few levels, so that equal magnitudes meet too.
-    float mag = unit_noise(k, 2) * 0.71f;
+    float mag = test_unit_noise(k * 3u + 2) * 0.71f;
     f.orient->mag[i] = k % 3 == 0 ? static_cast<float>(static_cast<int>(mag * 4.0f)) * 0.125f : mag;
   }
 }
@@ -147,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, EtfMatchesReference,
 TEST(Etf, LibraryTanhIsOddOverTheMagnitudeRange) {
   for (uint32_t i = 0; i < (1u << 20); ++i) {
     float x = static_cast<float>(i) * (0.75f / static_cast<float>(1u << 20)) +
-              unit_noise(i, 9) * 1e-6f;
+              test_unit_noise(i * 3u + 9) * 1e-6f;
     float p = std::tanh(x), m = std::tanh(-x);
     ASSERT_EQ(m, -p) << "tanhf(" << -x << ") is not -tanhf(" << x << ")";
   }
@@ -156,7 +144,8 @@ TEST(Etf, LibraryTanhIsOddOverTheMagnitudeRange) {
 TEST(Etf, UniformFieldStaysUnitXEverywhere) {
   field_s f(21, 19);
   f.fill(1.0f, 0.0f, 0.0f);
-  for (size_t i = 0; i < f.count(); ++i) f.orient->mag[i] = unit_noise(static_cast<uint32_t>(i), 5);
+  for (size_t i = 0; i < f.count(); ++i)
+    f.orient->mag[i] = test_unit_noise(static_cast<uint32_t>(i) * 3u + 5);
   for (int pass = 0; pass < 2; ++pass) ASSERT_TRUE(orient_etf(f.orient, 5));
   for (size_t i = 0; i < f.count(); ++i) {
     ASSERT_EQ(f.orient->tx[i], 1.0f) << "x=" << i % f.w << " y=" << i / f.w;

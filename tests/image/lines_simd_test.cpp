@@ -10,13 +10,9 @@
 #include "image/image.h"
 #include "image/orient.h"
 #include "base/simd.h"
+#include "support/simd_guard.h"
 
 namespace {
-
-struct level_guard {
-  simd_level saved = simd_active();
-  ~level_guard() { simd_force(saved); }
-};
 
 // Rings, a bar and fine noise: lines in every direction, flat patches, and whole-pixel
 // positions along straight runs.
@@ -55,7 +51,7 @@ struct drawing_case {
 class LinesSimd : public ::testing::TestWithParam<drawing_case> {};
 
 TEST_P(LinesSimd, EveryLevelDrawsLikeTheScalarDrawing) {
-  level_guard guard;
+  simd_guard_s guard;
   const drawing_case c = GetParam();
   image_s* picture = scene(c.w, c.h);
   simd_force(SIMD_SCALAR);
@@ -90,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The whole windowless rendering: field, passes, and drawing.
 TEST(LinesSimd, BatchRenderingIsTheSameOnEveryLevel) {
-  level_guard guard;
+  simd_guard_s guard;
   image_s* picture = scene(97, 61);
   simd_force(SIMD_SCALAR);
   const std::vector<uint32_t> want =

@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 #include "image/blur.h"
@@ -12,27 +11,12 @@
 #include "image/image.h"
 #include "image/orient.h"
 #include "base/task.h"
+#include "support/pictures.h"
 
 namespace {
 
 constexpr uint32_t INK = 0xFF000000u;
 constexpr uint32_t PAPER = 0xFFFFFFFFu;
-
-using pixel_fn = std::function<uint32_t(int x, int y)>;
-
-image_s* make_picture(int w, int h, const pixel_fn& fn) {
-  image_s* image = image_new(static_cast<uint32_t>(w), static_cast<uint32_t>(h));
-  uint32_t* p = image_lock(image);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) p[y * w + x] = fn(x, y);
-  image_unlock(image, true);
-  return image;
-}
-
-uint32_t grey(int v) {
-  uint32_t b = static_cast<uint32_t>(v) & 0xFF;
-  return 0xFF000000u | b << 16 | b << 8 | b;
-}
 
 // Rings and a diagonal bar: curved and straight edges, light and dark lines.
 uint32_t scene(int x, int y) {
@@ -41,7 +25,7 @@ uint32_t scene(int x, int y) {
   int v = 200;
   if (static_cast<int>(d) % 9 < 2) v = 40;
   if (std::abs(x - 2 * y + 10) < 3) v = 90;
-  return grey(v + (x * 7 + y * 3) % 11);
+  return test_grey(v + (x * 7 + y * 3) % 11);
 }
 
 std::vector<uint32_t> pixels_of(image_s* image) {
@@ -79,7 +63,7 @@ class BlankPicture : public ::testing::TestWithParam<blank_case> {};
 // is NaN, which is not below 0.
 TEST_P(BlankPicture, DrawsOnlyBackground) {
   const blank_case c = GetParam();
-  image_s* picture = make_picture(c.w, c.h, [&](int, int) { return c.colour; });
+  image_s* picture = test_picture(c.w, c.h, [&](int, int) { return c.colour; });
   std::vector<uint32_t> out = draw(picture);
   for (size_t i = 0; i < out.size(); ++i)
     ASSERT_EQ(out[i], PAPER) << c.name << " at x=" << i % c.w << " y=" << i / c.w;
@@ -99,16 +83,16 @@ INSTANTIATE_TEST_SUITE_P(Pictures, BlankPicture,
 struct line_case {
   const char* name;
   int w, h;
-  pixel_fn on_line;  // nonzero where the dark line is
-  pixel_fn far;      // nonzero where the ground is far enough from the line to stay blank
+  test_pixel_fn on_line;  // nonzero where the dark line is
+  test_pixel_fn far;      // nonzero where the ground is far enough from the line to stay blank
 };
 
 class DarkLine : public ::testing::TestWithParam<line_case> {};
 
 TEST_P(DarkLine, IsDrawnWhereItIsAndNowhereFarFromIt) {
   const line_case& c = GetParam();
-  image_s* picture =
-      make_picture(c.w, c.h, [&](int x, int y) { return c.on_line(x, y) ? grey(30) : grey(230); });
+  image_s* picture = test_picture(
+      c.w, c.h, [&](int x, int y) { return c.on_line(x, y) ? test_grey(30) : test_grey(230); });
   std::vector<uint32_t> out = draw(picture);
   int on = 0, drawn = 0;
   for (int y = 0; y < c.h; ++y) {
@@ -215,7 +199,7 @@ class DrawingMatchesReference : public ::testing::TestWithParam<reference_case> 
 
 TEST_P(DrawingMatchesReference, EveryPixel) {
   const reference_case c = GetParam();
-  image_s* picture = make_picture(c.w, c.h, scene);
+  image_s* picture = test_picture(c.w, c.h, scene);
   orient_s* o = orient_new(picture);
   orient_compute(o, 3, nullptr, nullptr);
   orient_etf(o, 5);
@@ -242,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(Parameters, DrawingMatchesReference,
 TEST(LineDrawing, SameResultWithOneAndTwoThreads) {
   const int threads = task_thread_count();
   // Taller than one batch of bands, so that more than one launch is made.
-  image_s* picture = make_picture(90, 530, [](int x, int y) { return scene(x, y % 60); });
+  image_s* picture = test_picture(90, 530, [](int x, int y) { return scene(x, y % 60); });
   std::vector<uint32_t> results[2];
   for (int t = 1; t <= 2; ++t) {
     task_set_thread_count(t);
@@ -254,8 +238,8 @@ TEST(LineDrawing, SameResultWithOneAndTwoThreads) {
 }
 
 TEST(LineDrawing, FieldOfAnotherSizeIsRefused) {
-  image_s* a = make_picture(10, 8, scene);
-  image_s* b = make_picture(8, 10, scene);
+  image_s* a = test_picture(10, 8, scene);
+  image_s* b = test_picture(8, 10, scene);
   orient_s* o = orient_new(b);
   orient_compute(o, 3, nullptr, nullptr);
   EXPECT_EQ(image_line_drawing(a, o, 5, 8, 8, 2, 0.98f, 0.9999f), nullptr);
@@ -280,7 +264,7 @@ TEST(LineDrawing, EmptyPictureGivesEmptyDrawing) {
 void record(void* user, float value) { static_cast<std::vector<float>*>(user)->push_back(value); }
 
 TEST(BatchDrawing, EqualsTheStepsAndReportsProgress) {
-  image_s* picture = make_picture(64, 150, scene);
+  image_s* picture = test_picture(64, 150, scene);
   std::vector<float> field, overall;
   image_s* out = image_batch_drawing(picture, record, &field, record, &overall);
   ASSERT_NE(out, nullptr);
@@ -298,7 +282,7 @@ TEST(BatchDrawing, EqualsTheStepsAndReportsProgress) {
 
 TEST(BatchDrawing, NullCallbacksAndNullPicture) {
   EXPECT_EQ(image_batch_drawing(nullptr, nullptr, nullptr, nullptr, nullptr), nullptr);
-  image_s* picture = make_picture(5, 4, scene);
+  image_s* picture = test_picture(5, 4, scene);
   image_s* out = image_batch_drawing(picture, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(out, nullptr);
   EXPECT_EQ(image_width(out), 5u);

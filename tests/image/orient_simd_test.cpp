@@ -9,30 +9,17 @@
 #include "image/image.h"
 #include "image/orient.h"
 #include "base/simd.h"
+#include "support/pictures.h"
+#include "support/simd_guard.h"
 
 namespace {
 
-struct level_guard {
-  simd_level saved = simd_active();
-  ~level_guard() { simd_force(saved); }
-};
-
 // Noise with flat patches and a hard edge: gradients of every size and exactly zero ones.
 image_s* noisy_picture(int w, int h) {
-  image_s* image = image_new(static_cast<uint32_t>(w), static_cast<uint32_t>(h));
-  uint32_t* p = image_lock(image);
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      uint32_t v = static_cast<uint32_t>(x) * 73856093u ^ static_cast<uint32_t>(y) * 19349663u;
-      v ^= v >> 13;
-      v *= 0x5bd1e995u;
-      v ^= v >> 15;
-      if ((x / 5 + y / 4) % 3 == 0) v = x < w / 2 ? 0x202020u : 0xE0E0E0u;
-      p[y * w + x] = 0xFF000000u | (v & 0xFFFFFF);
-    }
-  }
-  image_unlock(image, true);
-  return image;
+  return test_picture(w, h, [w](int x, int y) {
+    if ((x / 5 + y / 4) % 3 == 0) return 0xFF000000u | (x < w / 2 ? 0x202020u : 0xE0E0E0u);
+    return test_noise(x, y, 0);
+  });
 }
 
 std::vector<float> planes_of(const orient_s* o) {
@@ -51,7 +38,7 @@ struct compute_case {
 class OrientSimd : public ::testing::TestWithParam<compute_case> {};
 
 TEST_P(OrientSimd, EveryLevelComputesTheScalarPlanes) {
-  level_guard guard;
+  simd_guard_s guard;
   const compute_case c = GetParam();
   image_s* picture = noisy_picture(c.w, c.h);
   orient_s* o = orient_new(picture);

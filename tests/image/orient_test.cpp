@@ -4,48 +4,22 @@
 
 #include <cmath>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 #include "image/blur.h"
 #include "image/color.h"
 #include "image/image.h"
 #include "image/orient.h"
+#include "support/pictures.h"
 
 namespace {
-
-using pixel_fn = std::function<uint32_t(int x, int y)>;
-
-image_s* make_picture(int w, int h, const pixel_fn& fn) {
-  image_s* image = image_new(static_cast<uint32_t>(w), static_cast<uint32_t>(h));
-  uint32_t* p = image_lock(image);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) p[y * w + x] = fn(x, y);
-  image_unlock(image, true);
-  return image;
-}
-
-uint32_t grey(int v) {
-  uint32_t b = static_cast<uint32_t>(v) & 0xFF;
-  return 0xFF000000u | b << 16 | b << 8 | b;
-}
-
-// Deterministic pseudo-random colour words for fixtures.
-uint32_t noise(int x, int y, uint32_t seed = 1) {
-  uint32_t v = static_cast<uint32_t>(x) * 73856093u ^ static_cast<uint32_t>(y) * 19349663u ^
-               seed * 83492791u;
-  v ^= v >> 13;
-  v *= 0x5bd1e995u;
-  v ^= v >> 15;
-  return 0xFF000000u | (v & 0xFFFFFF);
-}
 
 // A record whose picture lives as long as the record.
 struct field_s {
   image_s* image = nullptr;
   orient_s* orient = nullptr;
-  field_s(int w, int h, const pixel_fn& fn, int radius) {
-    image = make_picture(w, h, fn);
+  field_s(int w, int h, const test_pixel_fn& fn, int radius) {
+    image = test_picture(w, h, fn);
     orient = orient_new(image);
     orient_compute(orient, radius, nullptr, nullptr);
   }
@@ -99,7 +73,7 @@ class ComputeProgress : public ::testing::TestWithParam<size_case> {};
 
 TEST_P(ComputeProgress, ReportsTheFourFixedValuesInOrder) {
   const size_case c = GetParam();
-  image_s* image = make_picture(c.w, c.h, [](int x, int y) { return noise(x, y); });
+  image_s* image = test_picture(c.w, c.h, [](int x, int y) { return test_noise(x, y, 1); });
   orient_s* o = orient_new(image);
   ASSERT_NE(o, nullptr);
   EXPECT_EQ(o->width, c.w);
@@ -117,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ComputeProgress,
                                            size_case{9, 4}));
 
 TEST(OrientCompute, NullCallbackIsNotCalled) {
-  field_s f(3, 3, [](int x, int y) { return noise(x, y); }, 1);
+  field_s f(3, 3, [](int x, int y) { return test_noise(x, y, 1); }, 1);
   EXPECT_EQ(f.orient->width, 3);
 }
 
@@ -154,7 +128,7 @@ TEST(OrientCompute, PureVerticalEdgeGivesTheUnitXTangent) {
 // runs across it, (1, −1) / √2.
 TEST(OrientCompute, DiagonalRampGivesTangentAcrossTheGradient) {
   const int w = 24, h = 24, r = 3;
-  field_s f(w, h, [](int x, int y) { return grey((x + y) * 5); }, r);
+  field_s f(w, h, [](int x, int y) { return test_grey((x + y) * 5); }, r);
   const orient_s* o = f.orient;
   for (int y = r + 1; y < h - r - 1; ++y) {
     for (int x = r + 1; x < w - r - 1; ++x) {
@@ -172,8 +146,8 @@ TEST(OrientCompute, DiagonalRampGivesTangentAcrossTheGradient) {
 TEST(OrientCompute, BorderGradientUsesClampedNeighbours) {
   const int w = 3, h = 3;
   const int v[h][w] = {{10, 200, 30}, {40, 50, 160}, {70, 80, 90}};
-  field_s f(w, h, [&](int x, int y) { return grey(v[y][x]); }, 0);
-  auto l = [&](int x, int y) { return static_cast<double>(color_luma(grey(v[y][x]))); };
+  field_s f(w, h, [&](int x, int y) { return test_grey(v[y][x]); }, 0);
+  auto l = [&](int x, int y) { return static_cast<double>(color_luma(test_grey(v[y][x]))); };
   // Column 0, row 1: left column = column 0, right column = column 1.
   double gx01 = (l(0, 0) + l(0, 1) + l(0, 2) - l(1, 0) - l(1, 1) - l(1, 2)) / 6;
   EXPECT_NEAR(f.at(f.orient->gx, 0, 1), gx01, 1e-6);
@@ -243,7 +217,7 @@ TEST_P(ComputeMatchesReference, EveryPlaneBitForBit) {
   const compute_case c = GetParam();
   std::vector<uint32_t> px(static_cast<size_t>(c.w) * c.h);
   for (int y = 0; y < c.h; ++y)
-    for (int x = 0; x < c.w; ++x) px[y * c.w + x] = noise(x, y, 7);
+    for (int x = 0; x < c.w; ++x) px[y * c.w + x] = test_noise(x, y, 7);
   field_s f(c.w, c.h, [&](int x, int y) { return px[y * c.w + x]; }, c.r);
   reference_field ref = reference_compute(c.w, c.h, px, c.r);
   const orient_s* o = f.orient;
@@ -270,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ComputeMatchesReference,
 class OrientReads : public ::testing::Test {
  protected:
   void SetUp() override {
-    image = make_picture(3, 2, [](int, int) { return 0xFF000000u; });
+    image = test_picture(3, 2, [](int, int) { return 0xFF000000u; });
     orient = orient_new(image);
     for (int i = 0; i < 6; ++i) {
       orient->tx[i] = static_cast<float>(i);

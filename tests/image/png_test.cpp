@@ -1,4 +1,4 @@
-// PNG encoding and saving: byte order, refusal of oversized pictures, failed writes.
+// PNG encoding and saving (image_io): byte order, refusal of oversized pictures, failed writes.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -16,6 +16,7 @@
 #include <stb/stb_image.h>
 
 #include "image/image.h"
+#include "image/image_io.h"
 
 namespace {
 

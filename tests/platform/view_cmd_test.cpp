@@ -9,17 +9,16 @@
 #include <csignal>
 #include <functional>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "image/image.h"
+#include "image/image_io.h"
+#include "support/run_program.h"
 #include "support/window_testing.h"
 
 extern char** environ;
 
 namespace {
-
-const std::string VORNIX = VORNIX_BINARY_DIR "/app/vornix";
 
 struct run_s {
   pid_t pid = -1;
@@ -41,7 +40,7 @@ run_s spawn_vornix(const std::vector<std::string>& args, const std::vector<std::
   for (const auto& x : env)
     if (x.find('=') != std::string::npos) environment.push_back(x);
 
-  std::vector<std::string> argv_s = {VORNIX};
+  std::vector<std::string> argv_s = {TEST_VORNIX};
   argv_s.insert(argv_s.end(), args.begin(), args.end());
   std::vector<char*> argv, envp;
   for (auto& a : argv_s) argv.push_back(a.data());
@@ -57,7 +56,7 @@ run_s spawn_vornix(const std::vector<std::string>& args, const std::vector<std::
   const int flags = O_WRONLY | O_CREAT | O_TRUNC;
   posix_spawn_file_actions_addopen(&actions, 1, run.out_file.c_str(), flags, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, run.err_file.c_str(), flags, 0644);
-  if (posix_spawn(&run.pid, VORNIX.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
+  if (posix_spawn(&run.pid, TEST_VORNIX.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
     run.pid = -1;
   posix_spawn_file_actions_destroy(&actions);
   return run;
@@ -82,13 +81,6 @@ bool exited(pid_t pid, int* code) {
   return true;
 }
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 bool exists(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0;
@@ -96,7 +88,7 @@ bool exists(const std::string& path) {
 
 // Width and height from a PNG file's header, or 0 × 0.
 std::pair<uint32_t, uint32_t> png_size(const std::string& path) {
-  std::string bytes = read_file(path);
+  std::string bytes = test_read_file(path);
   if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0) return {0, 0};
   auto be = [&](size_t at) {
     return uint32_t(uint8_t(bytes[at])) << 24 | uint32_t(uint8_t(bytes[at + 1])) << 16 |
@@ -108,7 +100,7 @@ std::pair<uint32_t, uint32_t> png_size(const std::string& path) {
 class ViewCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!exists(VORNIX)) GTEST_SKIP() << VORNIX << " is not built";
+    if (!exists(TEST_VORNIX)) GTEST_SKIP() << TEST_VORNIX << " is not built";
     char pattern[] = "/tmp/vornix-view-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir = pattern;
@@ -134,7 +126,7 @@ TEST_F(ViewCommandTest, WithoutADisplayItSaysSoAndNamesTheCommandsThatNeedNone) 
                            {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, dir);
   ASSERT_GT(run.pid, 0);
   EXPECT_EQ(wait_exit(run.pid, 30), 1);
-  std::string err = read_file(run.err_file);
+  std::string err = test_read_file(run.err_file);
   EXPECT_NE(err.find("needs a display"), std::string::npos) << err;
   EXPECT_NE(err.find("vornix grow"), std::string::npos) << err;
   EXPECT_NE(err.find("vornix lines"), std::string::npos) << err;
@@ -156,7 +148,7 @@ TEST_F(ViewCommandTest, BadArgumentsAreRefusedBeforeAnyWindow) {
     run_s run = spawn_vornix(c.args, {"DISPLAY", "WAYLAND_DISPLAY"}, dir);
     ASSERT_GT(run.pid, 0);
     EXPECT_EQ(wait_exit(run.pid, 30), c.status) << c.args.back();
-    std::string err = read_file(run.err_file);
+    std::string err = test_read_file(run.err_file);
     EXPECT_NE(err.find(c.message), std::string::npos) << err;
     EXPECT_EQ(err.find("display"), std::string::npos) << err;
   }
@@ -194,7 +186,7 @@ TEST_F(ViewCommandTest, OkWritesThePictureOnScreenAtTheInputSize) {
   int code = drive_window(run, [](const std::string& id) {
     click_window(id, FILTER_OK_X, FILTER_BUTTON_Y);
   });
-  EXPECT_EQ(code, 0) << read_file(run.err_file);
+  EXPECT_EQ(code, 0) << test_read_file(run.err_file);
   ASSERT_TRUE(exists(output));
   EXPECT_EQ(png_size(output), std::make_pair(200u, 150u));
 }
@@ -208,7 +200,7 @@ TEST_F(ViewCommandTest, CancelWritesNothingAndExitsWithThree) {
     click_window(id, FILTER_CANCEL_X, FILTER_BUTTON_Y);
   });
   EXPECT_EQ(code, 3);
-  EXPECT_NE(read_file(run.err_file).find("cancelled"), std::string::npos);
+  EXPECT_NE(test_read_file(run.err_file).find("cancelled"), std::string::npos);
   EXPECT_FALSE(exists(output));
 }
 
@@ -235,7 +227,7 @@ TEST_F(ViewCommandTest, CtrlSSavesThePictureThroughTheSaveDialog) {
     }
   });
   EXPECT_EQ(code, 3);
-  ASSERT_TRUE(exists(saved)) << read_file(run.err_file);
+  ASSERT_TRUE(exists(saved)) << test_read_file(run.err_file);
   // The view's picture: the worked size, here the input's own.
   EXPECT_EQ(png_size(saved), std::make_pair(200u, 150u));
 }

@@ -2,66 +2,29 @@
 // window is driven with xdotool on a private virtual display, so no other test's window can
 // take the clicks. Mistakes on the command line and a missing display need no window.
 #include <gtest/gtest.h>
-#include <stb/stb_image.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "support/picture_files.h"
+#include "support/run_program.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string VORNIX = VORNIX_BINARY_DIR "/app/vornix";
-const std::string CHELSEA = VORNIX_SAMPLES_DIR "/chelsea.jpg";
+const std::string CHELSEA = test_sample("chelsea.jpg");
 
 // Window-relative points of the filter window's buttons (640 × 480 window: the button row
 // sits 10 pixels above the bottom edge, 48 high, OK on the left half, Cancel on the right).
 constexpr int OK_X = 160, CANCEL_X = 480, BUTTON_Y = 446;
-
-struct run_s {
-  int status = -1;  // exit status, or -1 when the program did not exit normally
-  std::string out, err;
-};
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-bool have_program(const char* name) {
-  return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-struct picture_s {
-  int width = 0, height = 0;
-  std::vector<unsigned char> rgba;
-};
-
-picture_s decode(const fs::path& path) {
-  picture_s p;
-  int channels = 0;
-  unsigned char* data = stbi_load(path.c_str(), &p.width, &p.height, &channels, 4);
-  if (data) {
-    p.rgba.assign(data, data + size_t(p.width) * size_t(p.height) * 4);
-    stbi_image_free(data);
-  }
-  return p;
-}
 
 class Apply : public ::testing::Test {
  protected:
@@ -80,33 +43,26 @@ class Apply : public ::testing::Test {
   // The environment of a run: its own home (with a desktop for the log) and config folder;
   // diagnostics on, so a failure shows what the program saw.
   std::string environment() const {
-    return "HOME=" + quote((root_ / "home").string()) +
-           " XDG_CONFIG_HOME=" + quote((root_ / "config").string()) + " VORNIX_DEBUG=1";
+    return "HOME=" + test_quote((root_ / "home").string()) +
+           " XDG_CONFIG_HOME=" + test_quote((root_ / "config").string()) + " VORNIX_DEBUG=1";
   }
 
   // Runs vornix without any display.
-  run_s run_headless(const std::string& arguments) {
-    std::string command = "cd " + quote(root_.string()) + " && env -u DISPLAY -u WAYLAND_DISPLAY " +
-                          environment() + " " + quote(VORNIX) + " " + arguments + " >" +
-                          quote((root_ / "out.txt").string()) + " 2>" +
-                          quote((root_ / "err.txt").string());
-    int raw = std::system(command.c_str());
-    run_s r;
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = read_file(root_ / "out.txt");
-    r.err = read_file(root_ / "err.txt");
-    return r;
+  test_run_s run_headless(const std::string& arguments) {
+    return test_run("cd " + test_quote(root_.string()) + " && env -u DISPLAY -u WAYLAND_DISPLAY " +
+                        environment() + " " + test_quote(TEST_VORNIX) + " " + arguments,
+                    root_);
   }
 
   // Runs vornix on a private virtual display; `action` is a shell fragment that acts on the
   // program's window $wid while the program ($pid) runs.
-  run_s run_windowed(const std::string& arguments, const std::string& action,
-                     const std::string& extra_environment = "") {
+  test_run_s run_windowed(const std::string& arguments, const std::string& action,
+                          const std::string& extra_environment = "") {
     std::ofstream(root_ / "drive.sh")
         << "#!/bin/bash\n"
-        << "cd " << quote(root_.string()) << "\n"
-        << "env " << environment() << " " << extra_environment << " " << quote(VORNIX) << " "
-        << arguments << " >out.txt 2>err.txt &\n"
+        << "cd " << test_quote(root_.string()) << "\n"
+        << "env " << environment() << " " << extra_environment << " " << test_quote(TEST_VORNIX)
+        << " " << arguments << " >out.txt 2>err.txt &\n"
         << "pid=$!\n"
         << "wid=''\n"
         << "for i in $(seq 1 300); do\n"
@@ -128,13 +84,13 @@ class Apply : public ::testing::Test {
     int server = 300 + int(getpid() % 2000);
     std::string command = "timeout 280 xvfb-run -a -n " + std::to_string(server) +
                           " -s '-screen 0 1280x1024x24 -noreset' bash " +
-                          quote((root_ / "drive.sh").string()) + " >/dev/null 2>&1";
+                          test_quote((root_ / "drive.sh").string()) + " >/dev/null 2>&1";
     std::system(command.c_str());
-    run_s r;
-    std::string status = read_file(root_ / "status.txt");
+    test_run_s r;
+    std::string status = test_read_file(root_ / "status.txt");
     r.status = status.empty() ? -1 : std::stoi(status);
-    r.out = read_file(root_ / "out.txt");
-    r.err = read_file(root_ / "err.txt");
+    r.out = test_read_file(root_ / "out.txt");
+    r.err = test_read_file(root_ / "err.txt");
     return r;
   }
 
@@ -175,20 +131,32 @@ class ApplyWindow : public Apply {
       GTEST_SKIP() << "xvfb-run and xdotool are needed to drive the window";
     Apply::SetUp();
   }
+
+  // `vornix apply` on CHELSEA with the options, OK pressed until the window goes; the run,
+  // the input and the output (a file of that name in the test's folder), which must have
+  // succeeded at the input's size.
+  void apply_with_ok(const char* output, const std::string& options, test_run_s* r, test_rgba_s* in,
+                     test_rgba_s* out) {
+    const fs::path path = root_ / output;
+    *r = run_windowed(
+        "apply " + test_quote(CHELSEA) + " -o " + test_quote(path.string()) + " " + options,
+        press_ok_until_done());
+    ASSERT_EQ(r->status, 0) << r->err;
+    *in = test_load_rgba(CHELSEA);
+    *out = test_load_rgba(path);
+    ASSERT_EQ(out->width, in->width);
+    ASSERT_EQ(out->height, in->height);
+  }
 };
 
 }  // namespace
 
 TEST_F(ApplyWindow, OkWritesTheGreyPatternAtTheInputSize) {
-  const fs::path output = root_ / "pattern.png";
-  run_s r = run_windowed("apply " + quote(CHELSEA) + " -o " + quote(output.string()) +
-                             " --amount 75.9 --disposition hot --ignore-selection --verbose",
-                         press_ok_until_done());
-  ASSERT_EQ(r.status, 0) << r.err;
-  picture_s in = decode(CHELSEA);
-  picture_s out = decode(output);
-  ASSERT_EQ(out.width, in.width);
-  ASSERT_EQ(out.height, in.height);
+  test_run_s r;
+  test_rgba_s in, out;
+  ASSERT_NO_FATAL_FAILURE(
+      apply_with_ok("pattern.png", "--amount 75.9 --disposition hot --ignore-selection --verbose",
+                    &r, &in, &out));
   std::set<int> greys;
   for (size_t i = 0; i < out.rgba.size(); i += 4) {
     ASSERT_EQ(out.rgba[i], out.rgba[i + 1]) << "pixel " << i / 4 << " is not grey";
@@ -210,15 +178,10 @@ TEST_F(ApplyWindow, OkWritesTheGreyPatternAtTheInputSize) {
 }
 
 TEST_F(ApplyWindow, SelectionChangesOnlyTheSelectedRectangle) {
-  const fs::path output = root_ / "selected.png";
-  run_s r = run_windowed("apply " + quote(CHELSEA) + " -o " + quote(output.string()) +
-                             " --selection 100,50,200,120 -q",
-                         press_ok_until_done());
-  ASSERT_EQ(r.status, 0) << r.err;
-  picture_s in = decode(CHELSEA);
-  picture_s out = decode(output);
-  ASSERT_EQ(out.width, in.width);
-  ASSERT_EQ(out.height, in.height);
+  test_run_s r;
+  test_rgba_s in, out;
+  ASSERT_NO_FATAL_FAILURE(
+      apply_with_ok("selected.png", "--selection 100,50,200,120 -q", &r, &in, &out));
   size_t changed_inside = 0;
   for (int y = 0; y < out.height; ++y)
     for (int x = 0; x < out.width; ++x) {
@@ -240,11 +203,11 @@ TEST_F(ApplyWindow, CancelLeavesAnExistingOutputByteIdentical) {
   const fs::path output = root_ / "keep.png";
   const std::string before = "not really a picture, but the user's file\n";
   std::ofstream(output, std::ios::binary) << before;
-  run_s r = run_windowed("apply " + quote(CHELSEA) + " -o " + quote(output.string()),
-                         "sleep 1; " + click(CANCEL_X, BUTTON_Y));
+  test_run_s r = run_windowed("apply " + test_quote(CHELSEA) + " -o " + test_quote(output.string()),
+                              "sleep 1; " + click(CANCEL_X, BUTTON_Y));
   EXPECT_EQ(r.status, 3) << r.err;
   EXPECT_NE(r.err.find("cancelled"), std::string::npos) << r.err;
-  EXPECT_EQ(read_file(output), before);
+  EXPECT_EQ(test_read_file(output), before);
   // Cancelled in start: neither continue nor finish, so no settings were kept.
   EXPECT_EQ(logged_selectors(), (std::vector<int>{1, 2, 3}));
   EXPECT_FALSE(fs::exists(root_ / "config" / "vornix" / "registry"));
@@ -253,8 +216,8 @@ TEST_F(ApplyWindow, CancelLeavesAnExistingOutputByteIdentical) {
 TEST_F(ApplyWindow, DisplayWithoutOpenGl32SaysWhatWorksWithoutOne) {
   const fs::path output = root_ / "never.png";
   // Mesa then offers no 3.2 core context: the filter's window could not be made.
-  run_s r = run_windowed("apply " + quote(CHELSEA) + " -o " + quote(output.string()), "",
-                         "MESA_GL_VERSION_OVERRIDE=3.1");
+  test_run_s r = run_windowed("apply " + test_quote(CHELSEA) + " -o " + test_quote(output.string()),
+                              "", "MESA_GL_VERSION_OVERRIDE=3.1");
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_NE(r.err.find("OpenGL 3.2"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("vornix lines"), std::string::npos) << r.err;
@@ -269,27 +232,28 @@ TEST_F(ApplyWindow, AboutBoxClosesOnEnterEscapeOrAClick) {
   };
   for (const char* action : actions) {
     SCOPED_TRACE(action);
-    run_s r = run_windowed("about", action);
+    test_run_s r = run_windowed("about", action);
     EXPECT_EQ(r.status, 0) << r.err;
   }
 }
 
 TEST_F(Apply, NoDisplaySaysWhatWorksWithoutOne) {
   const fs::path output = root_ / "never.png";
-  run_s r = run_headless("apply " + quote(CHELSEA) + " -o " + quote(output.string()));
+  test_run_s r =
+      run_headless("apply " + test_quote(CHELSEA) + " -o " + test_quote(output.string()));
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("needs a display"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("vornix grow"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("vornix lines"), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(output));
 
-  run_s about = run_headless("about");
+  test_run_s about = run_headless("about");
   EXPECT_EQ(about.status, 1);
   EXPECT_NE(about.err.find("needs a display"), std::string::npos) << about.err;
 }
 
 TEST_F(Apply, MistakesAreReportedBeforeAnyWindow) {
-  const std::string out = quote((root_ / "o.png").string());
+  const std::string out = test_quote((root_ / "o.png").string());
   std::ofstream(root_ / "text.8bf") << "not a module";
   struct case_s {
     std::string arguments;
@@ -297,28 +261,29 @@ TEST_F(Apply, MistakesAreReportedBeforeAnyWindow) {
     const char* message;
   };
   const case_s cases[] = {
-      {"apply " + quote((root_ / "missing.jpg").string()) + " -o " + out, 1, "missing.jpg"},
-      {"apply " + quote(CHELSEA) + " -o " + quote((root_ / "o.gif").string()), 2,
+      {"apply " + test_quote((root_ / "missing.jpg").string()) + " -o " + out, 1, "missing.jpg"},
+      {"apply " + test_quote(CHELSEA) + " -o " + test_quote((root_ / "o.gif").string()), 2,
        "name the output file"},
-      {"apply " + quote(CHELSEA) + " -o " + out + " --selection 1,2,3", 2, "X,Y,W,H"},
-      {"apply " + quote(CHELSEA) + " -o " + out + " --selection 0,0,0,5", 2, "X,Y,W,H"},
-      {"apply " + quote(CHELSEA) + " -o " + out + " --selection 10,10,5,five", 2, "X,Y,W,H"},
-      {"apply " + quote(CHELSEA) + " -o " + out + " --selection 451,0,5,5", 2, "lies outside"},
-      {"apply " + quote(CHELSEA) + " -o " + out + " --selection -10,-10,10,10", 2, "lies outside"},
-      {"apply " + quote(CHELSEA) + " -o " + out + " --disposition lukewarm", 2, "lukewarm"},
-      {"apply " + quote(CHELSEA) + " -o " + out + " --amount 1e9", 2, "amount"},
-      {"apply " + quote(CHELSEA) + " -o " + out + " --module " +
-           quote((root_ / "none.8bf").string()),
+      {"apply " + test_quote(CHELSEA) + " -o " + out + " --selection 1,2,3", 2, "X,Y,W,H"},
+      {"apply " + test_quote(CHELSEA) + " -o " + out + " --selection 0,0,0,5", 2, "X,Y,W,H"},
+      {"apply " + test_quote(CHELSEA) + " -o " + out + " --selection 10,10,5,five", 2, "X,Y,W,H"},
+      {"apply " + test_quote(CHELSEA) + " -o " + out + " --selection 451,0,5,5", 2, "lies outside"},
+      {"apply " + test_quote(CHELSEA) + " -o " + out + " --selection -10,-10,10,10", 2,
+       "lies outside"},
+      {"apply " + test_quote(CHELSEA) + " -o " + out + " --disposition lukewarm", 2, "lukewarm"},
+      {"apply " + test_quote(CHELSEA) + " -o " + out + " --amount 1e9", 2, "amount"},
+      {"apply " + test_quote(CHELSEA) + " -o " + out + " --module " +
+           test_quote((root_ / "none.8bf").string()),
        1, "cannot read the filter module"},
-      {"apply " + quote(CHELSEA) + " -o " + out + " --module " +
-           quote((root_ / "text.8bf").string()),
+      {"apply " + test_quote(CHELSEA) + " -o " + out + " --module " +
+           test_quote((root_ / "text.8bf").string()),
        1, "cannot load the filter module"},
-      {"about --module " + quote((root_ / "text.8bf").string()), 1,
+      {"about --module " + test_quote((root_ / "text.8bf").string()), 1,
        "cannot load the filter module"},
   };
   for (const case_s& c : cases) {
     SCOPED_TRACE(c.arguments);
-    run_s r = run_headless(c.arguments);
+    test_run_s r = run_headless(c.arguments);
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(root_ / "o.png"));

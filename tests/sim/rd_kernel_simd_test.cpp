@@ -14,26 +14,10 @@
 #include "image/orient.h"
 #include "base/simd.h"
 #include "sim/rd_state.h"
+#include "support/pictures.h"
+#include "support/simd_guard.h"
 
 namespace {
-
-struct level_guard {
-  simd_level saved = simd_active();
-  ~level_guard() { simd_force(saved); }
-};
-
-uint32_t hash(uint32_t v) {
-  v ^= v >> 16;
-  v *= 0x7feb352du;
-  v ^= v >> 15;
-  v *= 0x846ca68bu;
-  v ^= v >> 16;
-  return v;
-}
-
-float unit_noise(uint32_t i, uint32_t salt) {
-  return static_cast<float>(hash(i * 7u + salt) & 0xFFFFFF) / 16777216.0f;
-}
 
 enum field_kind { RANDOM, SMOOTH, NONE };
 
@@ -50,7 +34,7 @@ struct plane_s {
       for (int32_t x = 0; x < w; x++) {
         const size_t i = (size_t)y * w + x;
         s->scale[i] = kind == SMOOTH ? 0.5f + 0.5f * std::sin(0.1f * (float)(x + y))
-                                     : unit_noise((uint32_t)i, 3);
+                                     : test_unit_noise((uint32_t)i * 7u + 3);
       }
     }
     if (kind == NONE) return;
@@ -58,7 +42,7 @@ struct plane_s {
     for (int32_t y = 0; y < h; y++) {
       for (int32_t x = 0; x < w; x++) {
         const size_t i = (size_t)y * w + x;
-        float angle = kind == RANDOM ? unit_noise((uint32_t)i, 1) * 6.2831853f
+        float angle = kind == RANDOM ? test_unit_noise((uint32_t)i * 7u + 1) * 6.2831853f
                                      : 0.07f * (float)x + 0.05f * (float)y;
         float len = kind == RANDOM && i % 13 == 0 ? 0.0f : 1.0f;  // some "no direction"
         s->orient->tx[i] = std::cos(angle) * len;
@@ -107,7 +91,7 @@ struct size_case {
 class RdKernelSimd : public ::testing::TestWithParam<size_case> {};
 
 TEST_P(RdKernelSimd, EveryLevelComputesTheScalarNextPlane) {
-  level_guard guard;
+  simd_guard_s guard;
   const size_case c = GetParam();
   for (field_kind kind : {RANDOM, SMOOTH, NONE}) {
     plane_s p(c.w, c.h, kind);
@@ -139,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, RdKernelSimd,
 // Scales above 1, long direction vectors and NaN scales: those lanes go the scalar way, the
 // rest of their vector too, and the plane is still the scalar one.
 TEST(RdKernelSimd, PixelsBeyondThePaddedBorderFallBackExactly) {
-  level_guard guard;
+  simd_guard_s guard;
   plane_s p(70, 45, RANDOM);
   for (size_t i = 0; i < p.count(); i += 17) p.s->scale[i] = 4.0f;
   for (size_t i = 5; i < p.count(); i += 23) {
@@ -159,7 +143,7 @@ TEST(RdKernelSimd, PixelsBeyondThePaddedBorderFallBackExactly) {
 // Directions and sample points so small that a product of the large ellipse is not simply
 // twice the small one's: those vectors compute both ellipses in full.
 TEST(RdKernelSimd, TinyDirectionsAndSamplePointsStayExact) {
-  level_guard guard;
+  simd_guard_s guard;
   plane_s p(45, 41, SMOOTH);
   for (size_t i = 0; i < p.count(); i += 3) {
     p.s->orient->tx[i] = 1.0f;
@@ -178,7 +162,7 @@ TEST(RdKernelSimd, TinyDirectionsAndSamplePointsStayExact) {
 
 // Whole steps, finish included: ten steps leave the same pattern and generator on every level.
 TEST(RdKernelSimd, StepsLeaveTheSamePatternOnEveryLevel) {
-  level_guard guard;
+  simd_guard_s guard;
   std::vector<float> want;
   for (int level = SIMD_SCALAR; level <= simd_best(); ++level) {
     simd_force(static_cast<simd_level>(level));
@@ -199,7 +183,7 @@ struct finish_case {
 // The range and stretch of the step's end: signed zeros at the extremes, NaN (never taken as
 // an extreme, carried through), flat planes, and lengths around the vector widths.
 TEST(RdKernelSimd, StepEndStretchesLikeTheScalarLoops) {
-  level_guard guard;
+  simd_guard_s guard;
   const float nan = std::numeric_limits<float>::quiet_NaN();
   std::vector<finish_case> cases = {
       {"signed zeros low", {0.0f, -0.0f, 3.0f, 0.5f, -0.0f}},

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/window.h"
+#include "support/run_program.h"
 #include "ui/ui.h"
 #include "ui/values.h"
 
@@ -174,11 +175,6 @@ class pointer_lock_s {
  private:
   int fd_ = -1;
 };
-
-inline bool have_program(const char* name) {
-  std::string command = std::string("command -v ") + name + " >/dev/null 2>&1";
-  return std::system(command.c_str()) == 0;
-}
 
 // Output of a shell command line (test tooling only), trailing newlines removed.
 inline std::string run_capture(const std::string& command) {

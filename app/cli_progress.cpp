@@ -1,0 +1,76 @@
+// The progress bar: redrawn in place with a carriage return, throttled so that a fast loop
+// does not flood the terminal.
+#include "app/cli_progress.h"
+
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+struct cli_progress_s {
+  std::mutex mutex;
+  std::string label;
+  bool enabled;
+  bool drawn;
+  int percent;  // last drawn
+  std::chrono::steady_clock::time_point last;
+};
+
+namespace {
+
+constexpr int BAR_WIDTH = 30;
+constexpr auto REDRAW_INTERVAL = std::chrono::milliseconds(200);
+
+void draw_bar(cli_progress_s* bar, int percent) {
+  char cells[BAR_WIDTH + 1];
+  int full = percent * BAR_WIDTH / 100;
+  for (int i = 0; i < BAR_WIDTH; i++) cells[i] = i < full ? '#' : ' ';
+  cells[BAR_WIDTH] = '\0';
+  std::fprintf(stderr, "\r%s [%s] %3d%%", bar->label.c_str(), cells, percent);
+  std::fflush(stderr);
+  bar->drawn = true;
+  bar->percent = percent;
+  bar->last = std::chrono::steady_clock::now();
+}
+
+}  // namespace
+
+cli_progress_s* cli_progress_new(const char* label, bool enabled) {
+  auto* bar = new cli_progress_s;
+  bar->label = label ? label : "";
+  bar->enabled = enabled;
+  bar->drawn = false;
+  bar->percent = -1;
+  if (enabled) draw_bar(bar, 0);
+  return bar;
+}
+
+void cli_progress_set(cli_progress_s* bar, double fraction) {
+  if (!bar || !bar->enabled) return;
+  if (!(fraction >= 0.0)) fraction = 0.0;  // also catches NaN
+  if (fraction > 1.0) fraction = 1.0;
+  int percent = int(fraction * 100.0);
+  std::lock_guard<std::mutex> lock(bar->mutex);
+  if (percent == bar->percent) return;
+  if (std::chrono::steady_clock::now() - bar->last < REDRAW_INTERVAL) return;
+  draw_bar(bar, percent);
+}
+
+void cli_progress_finish(cli_progress_s* bar) {
+  if (!bar) return;
+  if (bar->enabled) {
+    std::lock_guard<std::mutex> lock(bar->mutex);
+    if (bar->percent != 100) draw_bar(bar, 100);
+    std::fputc('\n', stderr);
+  }
+  delete bar;
+}
+
+void cli_progress_abandon(cli_progress_s* bar) {
+  if (!bar) return;
+  if (bar->enabled && bar->drawn) {
+    std::lock_guard<std::mutex> lock(bar->mutex);
+    std::fputc('\n', stderr);
+  }
+  delete bar;
+}
