@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/dialog.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -19,16 +20,13 @@ namespace {
 class DialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/vornix-dialog-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
+    ASSERT_FALSE(folder.path.empty()) << folder.error;
     const char* path = std::getenv("PATH");
     saved_path = path ? path : "";
     setenv("PATH", dir.c_str(), 1);
   }
   void TearDown() override {
     setenv("PATH", saved_path.c_str(), 1);
-    std::system(("rm -rf '" + dir + "'").c_str());
   }
 
   // A stand-in that records its arguments one per line, prints output and exits with status.
@@ -49,7 +47,8 @@ class DialogTest : public ::testing::Test {
     return s.str();
   }
 
-  std::string dir;
+  test_temp_folder_s folder{"vornix-dialog"};
+  const std::string dir = folder.path.string();
   std::string saved_path;
 };
 

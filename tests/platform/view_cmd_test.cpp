@@ -14,6 +14,7 @@
 #include "image/image.h"
 #include "image/image_io.h"
 #include "support/run_program.h"
+#include "support/temp_folder.h"
 #include "support/window_testing.h"
 
 extern char** environ;
@@ -101,9 +102,7 @@ class ViewCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!exists(TEST_VORNIX)) GTEST_SKIP() << TEST_VORNIX << " is not built";
-    char pattern[] = "/tmp/vornix-view-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
+    ASSERT_FALSE(dir.empty()) << folder.error;
     input = dir + "/in.png";
     output = dir + "/out.png";
     image_s* picture = image_new(200, 150);
@@ -114,11 +113,9 @@ class ViewCommandTest : public ::testing::Test {
     ASSERT_TRUE(image_save_png(picture, input.c_str()));
     image_release(picture);
   }
-  void TearDown() override {
-    if (!dir.empty()) std::system(("rm -rf '" + dir + "'").c_str());
-  }
-
-  std::string dir, input, output;
+  test_temp_folder_s folder{"vornix-view"};
+  const std::string dir = folder.path.string();
+  std::string input, output;
 };
 
 TEST_F(ViewCommandTest, WithoutADisplayItSaysSoAndNamesTheCommandsThatNeedNone) {

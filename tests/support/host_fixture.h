@@ -17,6 +17,7 @@
 #include "editor/editor_handles.h"
 #include "editor/editor_module.h"
 #include "editor/editor_scripting.h"
+#include "support/temp_folder.h"
 
 inline const std::string& test_module_path() {
   static const std::string path = VORNIX_BINARY_DIR "/Vornix.8bf";
@@ -46,9 +47,7 @@ class HostTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(test_module(), nullptr);
-    char pattern[] = "/tmp/vornix-host-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    ASSERT_FALSE(root_.empty()) << folder_.error;
     desktop_ = root_ / "desktop";
     config_ = root_ / "config";
     std::filesystem::create_directories(desktop_);
@@ -62,8 +61,6 @@ class HostTest : public ::testing::Test {
   void TearDown() override {
     editor_free(host_);
     host_ = nullptr;
-    std::error_code ignored;
-    if (!root_.empty()) std::filesystem::remove_all(root_, ignored);
   }
 
   // A host on the module with the registry kept in this test's config folder.
@@ -138,6 +135,8 @@ class HostTest : public ::testing::Test {
 
   std::vector<std::string> log_lines() const { return test_read_lines(desktop_ / "Vornix.log"); }
 
-  std::filesystem::path root_, desktop_, config_;
+  test_temp_folder_s folder_{"vornix-host"};
+  const std::filesystem::path& root_ = folder_.path;
+  std::filesystem::path desktop_, config_;
   editor_s* host_ = nullptr;
 };
