@@ -1,6 +1,6 @@
-// Comparing planes of numbers bit for bit, as the vector levels must match the scalar code
-// (NaNs and signed zeros included): the failure names the first value that differs by its
-// plane, column and row.
+// Checks of what the code made against what it must make: planes of numbers bit for bit, as
+// the vector levels must match the scalar code (NaNs and signed zeros included), and picture
+// sizes. A failure says where and what differs.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -9,6 +9,16 @@
 #include <initializer_list>
 #include <type_traits>
 #include <vector>
+
+#include "image/image.h"
+
+// The picture is w × h; the failure gives the size it has.
+inline ::testing::AssertionResult test_size_is(const image_s* image, uint32_t w, uint32_t h) {
+  if (!image) return ::testing::AssertionFailure() << "no picture, expected " << w << " x " << h;
+  const uint32_t iw = image_width(image), ih = image_height(image);
+  if (iw == w && ih == h) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << iw << " x " << ih << ", expected " << w << " x " << h;
+}
 
 // got and want hold planes of width × height values one after another; plane_names, when
 // given, names them in order. height 0 takes all the values as one plane.
