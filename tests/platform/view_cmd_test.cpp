@@ -175,9 +175,18 @@ int drive_window(const run_s& run, const std::function<void(const std::string&)>
   return wait_exit(run.pid, 1);
 }
 
-TEST_F(ViewCommandTest, OkWritesThePictureOnScreenAtTheInputSize) {
-  VORNIX_NEED_DISPLAY();
-  if (!have_program("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+// The program's window on the display, driven with xdotool.
+class ViewWindowTest : public ViewCommandTest {
+ protected:
+  void SetUp() override {
+    ViewCommandTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    VORNIX_NEED_DISPLAY();
+    if (!have_program("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  }
+};
+
+TEST_F(ViewWindowTest, OkWritesThePictureOnScreenAtTheInputSize) {
   run_s run = spawn_vornix({"view", input, "-o", output}, {}, dir);
   ASSERT_GT(run.pid, 0);
   int code = drive_window(run, [](const std::string& id) {
@@ -188,9 +197,7 @@ TEST_F(ViewCommandTest, OkWritesThePictureOnScreenAtTheInputSize) {
   EXPECT_EQ(png_size(output), std::make_pair(200u, 150u));
 }
 
-TEST_F(ViewCommandTest, CancelWritesNothingAndExitsWithThree) {
-  VORNIX_NEED_DISPLAY();
-  if (!have_program("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+TEST_F(ViewWindowTest, CancelWritesNothingAndExitsWithThree) {
   run_s run = spawn_vornix({"view", input, "-o", output}, {}, dir);
   ASSERT_GT(run.pid, 0);
   int code = drive_window(run, [](const std::string& id) {
@@ -201,9 +208,7 @@ TEST_F(ViewCommandTest, CancelWritesNothingAndExitsWithThree) {
   EXPECT_FALSE(exists(output));
 }
 
-TEST_F(ViewCommandTest, CtrlSSavesThePictureThroughTheSaveDialog) {
-  VORNIX_NEED_DISPLAY();
-  if (!have_program("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+TEST_F(ViewWindowTest, CtrlSSavesThePictureThroughTheSaveDialog) {
   // A stand-in dialog that answers with a name without extension.
   std::string bin = dir + "/bin";
   mkdir(bin.c_str(), 0755);

@@ -100,28 +100,14 @@ class HostTest : public ::testing::Test {
   }
 
   static editor_item_s unit_float(uint32_t key, double value, uint32_t unit = PARAMS_UNIT_PERCENT) {
-    editor_item_s item;
-    item.key = key;
-    item.type = EDITOR_TYPE_UNIT_FLOAT;
-    item.unit = unit;
-    item.number = value;
-    return item;
+    return {.key = key, .type = EDITOR_TYPE_UNIT_FLOAT, .unit = unit, .number = value};
   }
   static editor_item_s enumerated(uint32_t key, uint32_t value,
                                   uint32_t type = PARAMS_TYPE_DISPOSITION) {
-    editor_item_s item;
-    item.key = key;
-    item.type = EDITOR_TYPE_ENUMERATED;
-    item.unit = type;
-    item.enumerator = value;
-    return item;
+    return {.key = key, .type = EDITOR_TYPE_ENUMERATED, .unit = type, .enumerator = value};
   }
   static editor_item_s boolean(uint32_t key, bool value) {
-    editor_item_s item;
-    item.key = key;
-    item.type = EDITOR_TYPE_BOOLEAN;
-    item.flag = value;
-    return item;
+    return {.key = key, .type = EDITOR_TYPE_BOOLEAN, .flag = value};
   }
 
   // A descriptor the filter does not fully understand: the read fails and start takes the
