@@ -41,13 +41,17 @@ bool open_session() {
   return rd->shown > 0;
 }
 
+// The open session's simulation, or null with the benchmark marked skipped.
+rd_s* session_or_skip(benchmark::State& state) {
+  if (open_session()) return filter_session_rd();
+  state.SkipWithError("needs a display with OpenGL 3.2 (run under xvfb-run)");
+  return nullptr;
+}
+
 // Every frame copies the newest step and uploads its texture, as after each completed step.
 void BM_FrameAfterStep(benchmark::State& state) {
-  if (!open_session()) {
-    state.SkipWithError("needs a display with OpenGL 3.2 (run under xvfb-run)");
-    return;
-  }
-  rd_s* rd = filter_session_rd();
+  rd_s* rd = session_or_skip(state);
+  if (!rd) return;
   window_s* window = filter_session_window();
   rd->paused.store(false);
   int32_t copies = 0;
@@ -63,11 +67,8 @@ void BM_FrameAfterStep(benchmark::State& state) {
 
 // Paused: frames reuse the uploaded texture and copy nothing.
 void BM_FrameNoNewStep(benchmark::State& state) {
-  if (!open_session()) {
-    state.SkipWithError("needs a display with OpenGL 3.2 (run under xvfb-run)");
-    return;
-  }
-  rd_s* rd = filter_session_rd();
+  rd_s* rd = session_or_skip(state);
+  if (!rd) return;
   window_s* window = filter_session_window();
   rd->paused.store(true);
   int32_t version = rd->display->version;

@@ -6,11 +6,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "support/picture_files.h"
 #include "support/run_program.h"
+#include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -42,11 +44,11 @@ grey_picture_s inspect(const fs::path& path) {
 class GrowCommand : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    std::string pattern = (fs::temp_directory_path() / "vornix-grow-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
+    folder = std::make_unique<test_temp_folder_s>("vornix-grow");
+    dir = folder->path;
+    ASSERT_FALSE(dir.empty()) << folder->error;
   }
-  static void TearDownTestSuite() { fs::remove_all(dir); }
+  static void TearDownTestSuite() { folder.reset(); }
 
   static test_run_s run(const std::string& environment, const std::string& arguments) {
     return test_run(environment + " " + test_quote(TEST_VORNIX) + " grow " + arguments, dir);
@@ -60,9 +62,11 @@ class GrowCommand : public testing::Test {
     return r;
   }
 
+  static std::unique_ptr<test_temp_folder_s> folder;
   static fs::path dir;
 };
 
+std::unique_ptr<test_temp_folder_s> GrowCommand::folder;
 fs::path GrowCommand::dir;
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "support/picture_files.h"
 #include "support/run_program.h"
+#include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -21,12 +22,7 @@ const std::string CAMERA = test_sample("camera.png");
 
 class LinesCommand : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "vornix-lines-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir); }
+  void SetUp() override { ASSERT_FALSE(dir.empty()) << folder.error; }
 
   test_run_s run(const std::string& arguments) {
     return test_run(test_quote(TEST_VORNIX) + " " + arguments, dir);
@@ -40,7 +36,8 @@ class LinesCommand : public testing::Test {
     return names;
   }
 
-  fs::path dir;
+  test_temp_folder_s folder{"vornix-lines"};
+  const fs::path& dir = folder.path;
 };
 
 // Every pixel is opaque black or opaque white; counts the black ones.

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "support/run_program.h"
+#include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -20,12 +21,7 @@ namespace {
 
 class FileReplace : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "vornix-replace-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { ASSERT_FALSE(dir_.empty()) << folder_.error; }
 
   std::set<std::string> listing() const {
     std::set<std::string> names;
@@ -48,7 +44,8 @@ class FileReplace : public ::testing::Test {
     return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
   }
 
-  fs::path dir_;
+  test_temp_folder_s folder_{"vornix-replace"};
+  const fs::path& dir_ = folder_.path;
 };
 
 }  // namespace

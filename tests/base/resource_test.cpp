@@ -28,6 +28,16 @@ uint32_t big_endian(const unsigned char* p) {
          static_cast<uint32_t>(p[2]) << 8 | p[3];
 }
 
+// A resource's bytes as resource_load gives them, freed when the record goes.
+struct loaded_s {
+  uint32_t size = 0;
+  unsigned char* data = nullptr;
+  explicit loaded_s(const char* name) : data(resource_load(name, &size)) {}
+  ~loaded_s() { std::free(data); }
+  loaded_s(const loaded_s&) = delete;
+  loaded_s& operator=(const loaded_s&) = delete;
+};
+
 // The font's family name (name ID 1, Windows Unicode English), as ASCII.
 std::string family_name(const stbtt_fontinfo* font) {
   int length = 0;
@@ -55,34 +65,30 @@ TEST(ResourceLoad, EveryEntryDecompressesToItsSizeAndSignature) {
   const case_s cases[] = {
       {"icon256", 0x89504E47u}, {"tarnwickicons", 0x00010000u}, {"RobotoLight", 0x00010000u}};
   for (const case_s& c : cases) {
-    uint32_t size = 0;
-    unsigned char* data = resource_load(c.name, &size);
-    ASSERT_NE(data, nullptr) << c.name;
-    EXPECT_EQ(size, table_size(c.name)) << c.name;
-    ASSERT_GE(size, 8u) << c.name;
-    EXPECT_EQ(big_endian(data), c.signature) << c.name << std::hex << ": 0x" << big_endian(data);
-    std::free(data);
+    loaded_s r(c.name);
+    ASSERT_NE(r.data, nullptr) << c.name;
+    EXPECT_EQ(r.size, table_size(c.name)) << c.name;
+    ASSERT_GE(r.size, 8u) << c.name;
+    EXPECT_EQ(big_endian(r.data), c.signature)
+        << c.name << std::hex << ": 0x" << big_endian(r.data);
   }
 }
 
 TEST(ResourceLoad, IconIsA256SquareRgbaPng) {
-  uint32_t size = 0;
-  unsigned char* data = resource_load("icon256", &size);
-  ASSERT_NE(data, nullptr);
+  loaded_s icon("icon256");
+  ASSERT_NE(icon.data, nullptr);
   int w = 0, h = 0, channels = 0;
-  ASSERT_TRUE(stbi_info_from_memory(data, static_cast<int>(size), &w, &h, &channels));
+  ASSERT_TRUE(stbi_info_from_memory(icon.data, static_cast<int>(icon.size), &w, &h, &channels));
   EXPECT_EQ(w, 256);
   EXPECT_EQ(h, 256);
   EXPECT_EQ(channels, 4);
-  std::free(data);
 }
 
 TEST(ResourceLoad, IconFontHasItsFortyIconsAt512UnitsPerEm) {
-  uint32_t size = 0;
-  unsigned char* data = resource_load("tarnwickicons", &size);
-  ASSERT_NE(data, nullptr);
+  loaded_s face("tarnwickicons");
+  ASSERT_NE(face.data, nullptr);
   stbtt_fontinfo font;
-  ASSERT_TRUE(stbtt_InitFont(&font, data, 0));
+  ASSERT_TRUE(stbtt_InitFont(&font, face.data, 0));
   EXPECT_EQ(stbtt_ScaleForMappingEmToPixels(&font, 512.0f), 1.0f) << "units per em is not 512";
   EXPECT_EQ(family_name(&font), "tarnwickicons");
   std::string icons;
@@ -95,31 +101,24 @@ TEST(ResourceLoad, IconFontHasItsFortyIconsAt512UnitsPerEm) {
     EXPECT_FALSE(stbtt_IsGlyphEmpty(&font, glyph)) << "empty icon at '" << c << "'";
   }
   EXPECT_EQ(stbtt_FindGlyphIndex(&font, 'O'), 0);
-  std::free(data);
 }
 
 TEST(ResourceLoad, TextFontIsRoboto) {
-  uint32_t size = 0;
-  unsigned char* data = resource_load("RobotoLight", &size);
-  ASSERT_NE(data, nullptr);
+  loaded_s face("RobotoLight");
+  ASSERT_NE(face.data, nullptr);
   stbtt_fontinfo font;
-  ASSERT_TRUE(stbtt_InitFont(&font, data, 0));
+  ASSERT_TRUE(stbtt_InitFont(&font, face.data, 0));
   EXPECT_EQ(family_name(&font).rfind("Roboto", 0), 0u) << family_name(&font);
   EXPECT_NE(stbtt_FindGlyphIndex(&font, 'g'), 0);
-  std::free(data);
 }
 
 TEST(ResourceLoad, EachCallGivesAFreshBuffer) {
-  uint32_t size_a = 0, size_b = 0;
-  unsigned char* a = resource_load("tarnwickicons", &size_a);
-  unsigned char* b = resource_load("tarnwickicons", &size_b);
-  ASSERT_NE(a, nullptr);
-  ASSERT_NE(b, nullptr);
-  EXPECT_NE(a, b);
-  ASSERT_EQ(size_a, size_b);
-  EXPECT_EQ(std::memcmp(a, b, size_a), 0);
-  std::free(a);
-  std::free(b);
+  loaded_s a("tarnwickicons"), b("tarnwickicons");
+  ASSERT_NE(a.data, nullptr);
+  ASSERT_NE(b.data, nullptr);
+  EXPECT_NE(a.data, b.data);
+  ASSERT_EQ(a.size, b.size);
+  EXPECT_EQ(std::memcmp(a.data, b.data, a.size), 0);
 }
 
 TEST(ResourceLoad, NamesAreComparedExactly) {

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "editor/editor_descriptor.h"
+#include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -16,16 +17,7 @@ namespace {
 
 class Registry : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/vornix-registry-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::permissions(root_ / "locked", fs::perms::owner_all, ignored);
-    fs::remove_all(root_, ignored);
-  }
+  void SetUp() override { ASSERT_FALSE(root_.empty()) << folder_.error; }
 
   static editor_descriptor_s sample() {
     editor_descriptor_s d;
@@ -61,7 +53,8 @@ class Registry : public ::testing::Test {
     }
   }
 
-  fs::path root_;
+  test_temp_folder_s folder_{"vornix-registry"};
+  const fs::path& root_ = folder_.path;
 };
 
 }  // namespace

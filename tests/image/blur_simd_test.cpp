@@ -5,12 +5,12 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "image/blur.h"
 #include "image/image_kernels.h"
 #include "base/simd.h"
+#include "support/compare.h"
 #include "support/simd_guard.h"
 
 namespace {
@@ -33,10 +33,7 @@ TEST_P(BlurSimd, EveryLevelBlursLikeBlurBinomial) {
     simd_force(static_cast<simd_level>(level));
     std::vector<float> got = plane;
     image_kernels()->blur(c.w, c.h, got.data(), c.r);
-    for (size_t i = 0; i < got.size(); ++i)
-      ASSERT_EQ(std::memcmp(&got[i], &want[i], sizeof(float)), 0)
-          << simd_name(static_cast<simd_level>(level)) << " at (" << i % c.w << ", "
-          << i / c.w << "): " << got[i] << ", scalar " << want[i];
+    ASSERT_TRUE(test_same_bits(got, want, c.w)) << simd_name(static_cast<simd_level>(level));
   }
 }
 

@@ -5,12 +5,12 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "image/image.h"
 #include "image/orient.h"
 #include "base/simd.h"
+#include "support/compare.h"
 #include "support/pictures.h"
 #include "support/simd_guard.h"
 
@@ -72,17 +72,10 @@ TEST_P(EtfSimd, EveryLevelRefinesLikeTheScalarPass) {
   for (field_kind kind : {RANDOM, SMOOTH}) {
     const std::vector<float> want = refine(c, kind, SIMD_SCALAR);
     for (int level = SIMD_SSE41; level <= simd_best(); ++level) {
-      const std::vector<float> got = refine(c, kind, static_cast<simd_level>(level));
-      ASSERT_EQ(got.size(), want.size());
-      for (size_t i = 0; i < got.size(); ++i) {
-        if (std::memcmp(&got[i], &want[i], sizeof(float)) != 0) {
-          const size_t n = got.size() / 2, p = i % n;
-          FAIL() << simd_name(static_cast<simd_level>(level)) << ", "
-                 << (kind == RANDOM ? "random" : "smooth") << " field: "
-                 << (i < n ? "tx" : "ty") << " at (" << p % c.w << ", " << p / c.w << ") is "
-                 << got[i] << ", scalar " << want[i];
-        }
-      }
+      ASSERT_TRUE(test_same_bits(refine(c, kind, static_cast<simd_level>(level)), want, c.w,
+                                 c.h, {"tx", "ty"}))
+          << simd_name(static_cast<simd_level>(level)) << ", "
+          << (kind == RANDOM ? "random" : "smooth") << " field";
     }
   }
 }

@@ -17,6 +17,7 @@
 #include "support/picture_files.h"
 #include "support/pictures.h"
 #include "support/run_program.h"
+#include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -24,12 +25,7 @@ namespace {
 
 class ImageIo : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "vornix-image-io-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { ASSERT_FALSE(dir_.empty()) << folder_.error; }
 
   // Writes the picture into a new file at path in the format; true when image_write succeeded.
   static bool write_file(const image_s* image, image_format format, const fs::path& path,
@@ -41,7 +37,8 @@ class ImageIo : public ::testing::Test {
     return ok;
   }
 
-  fs::path dir_;
+  test_temp_folder_s folder_{"vornix-image-io"};
+  const fs::path& dir_ = folder_.path;
 };
 
 std::vector<uint32_t> words_of(image_s* image) {

@@ -10,6 +10,8 @@
 #include "image/image.h"
 #include "image/orient.h"
 #include "base/simd.h"
+#include "support/compare.h"
+#include "support/line_drawing.h"
 #include "support/simd_guard.h"
 
 namespace {
@@ -34,41 +36,22 @@ image_s* scene(int w, int h) {
   return image;
 }
 
-std::vector<uint32_t> words_of(image_s* image) {
-  if (!image) return {};
-  const uint32_t* p = image_lock(image);
-  std::vector<uint32_t> v(p, p + static_cast<size_t>(image_width(image)) * image_height(image));
-  image_unlock(image, false);
-  image_release(image);
-  return v;
-}
-
-struct drawing_case {
-  int w, h, rc, rs, n, m;
-  float tau, threshold;
-};
-
-class LinesSimd : public ::testing::TestWithParam<drawing_case> {};
+class LinesSimd : public ::testing::TestWithParam<test_drawing_case_s> {};
 
 TEST_P(LinesSimd, EveryLevelDrawsLikeTheScalarDrawing) {
   simd_guard_s guard;
-  const drawing_case c = GetParam();
+  const test_drawing_case_s c = GetParam();
   image_s* picture = scene(c.w, c.h);
   simd_force(SIMD_SCALAR);
   orient_s* field = orient_new(picture);
   orient_compute(field, 3, nullptr, nullptr);
   orient_etf(field, 5);
-  const std::vector<uint32_t> want = words_of(
-      image_line_drawing(picture, field, c.rc, c.rs, c.n, c.m, c.tau, c.threshold));
+  const std::vector<uint32_t> want = test_draw_lines(picture, field, c);
   ASSERT_EQ(want.size(), static_cast<size_t>(c.w) * c.h);
   for (int level = SIMD_SSE41; level <= simd_best(); ++level) {
     ASSERT_TRUE(simd_force(static_cast<simd_level>(level)));
-    const std::vector<uint32_t> got = words_of(
-        image_line_drawing(picture, field, c.rc, c.rs, c.n, c.m, c.tau, c.threshold));
-    ASSERT_EQ(got.size(), want.size());
-    for (size_t i = 0; i < got.size(); ++i)
-      ASSERT_EQ(got[i], want[i]) << simd_name(static_cast<simd_level>(level)) << " at ("
-                                 << i % c.w << ", " << i / c.w << ")";
+    ASSERT_TRUE(test_same_bits(test_draw_lines(picture, field, c), want, c.w))
+        << simd_name(static_cast<simd_level>(level));
   }
   orient_free(field);
   image_release(picture);
@@ -76,13 +59,13 @@ TEST_P(LinesSimd, EveryLevelDrawsLikeTheScalarDrawing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Parameters, LinesSimd,
-    ::testing::Values(drawing_case{83, 57, 5, 8, 8, 2, 0.98f, 0.9999f},
-                      drawing_case{33, 17, 5, 8, 8, 2, 0.98f, 0.9999f},
-                      drawing_case{5, 3, 5, 8, 8, 2, 0.98f, 0.9999f},
-                      drawing_case{1, 1, 5, 8, 8, 2, 0.98f, 0.9999f},
-                      drawing_case{40, 70, 1, 3, 3, 1, 0.9f, 0.99f},
-                      drawing_case{61, 13, 2, 6, 0, 0, 0.98f, 0.9999f},
-                      drawing_case{131, 2, 3, 4, 12, 3, 0.95f, 0.999f}));
+    ::testing::Values(test_drawing_case_s{83, 57, 5, 8, 8, 2, 0.98f, 0.9999f},
+                      test_drawing_case_s{33, 17, 5, 8, 8, 2, 0.98f, 0.9999f},
+                      test_drawing_case_s{5, 3, 5, 8, 8, 2, 0.98f, 0.9999f},
+                      test_drawing_case_s{1, 1, 5, 8, 8, 2, 0.98f, 0.9999f},
+                      test_drawing_case_s{40, 70, 1, 3, 3, 1, 0.9f, 0.99f},
+                      test_drawing_case_s{61, 13, 2, 6, 0, 0, 0.98f, 0.9999f},
+                      test_drawing_case_s{131, 2, 3, 4, 12, 3, 0.95f, 0.999f}));
 
 // The whole windowless rendering: field, passes, and drawing.
 TEST(LinesSimd, BatchRenderingIsTheSameOnEveryLevel) {
@@ -90,13 +73,15 @@ TEST(LinesSimd, BatchRenderingIsTheSameOnEveryLevel) {
   image_s* picture = scene(97, 61);
   simd_force(SIMD_SCALAR);
   const std::vector<uint32_t> want =
-      words_of(image_batch_drawing(picture, nullptr, nullptr, nullptr, nullptr));
+      test_take_words(image_batch_drawing(picture, nullptr, nullptr, nullptr, nullptr));
   size_t ink = 0;
   for (uint32_t v : want) ink += v == 0xFF000000u;
   EXPECT_GT(ink, 0u) << "the scene must draw some lines";
   for (int level = SIMD_SSE41; level <= simd_best(); ++level) {
     simd_force(static_cast<simd_level>(level));
-    EXPECT_EQ(words_of(image_batch_drawing(picture, nullptr, nullptr, nullptr, nullptr)), want)
+    EXPECT_TRUE(test_same_bits(
+        test_take_words(image_batch_drawing(picture, nullptr, nullptr, nullptr, nullptr)), want,
+        97))
         << simd_name(static_cast<simd_level>(level));
   }
   image_release(picture);

@@ -2,6 +2,7 @@
 // blank, a drawn line, exact arithmetic against a plain rendering, and thread independence.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "image/image.h"
 #include "image/orient.h"
 #include "base/task.h"
+#include "support/compare.h"
+#include "support/line_drawing.h"
 #include "support/pictures.h"
 
 namespace {
@@ -190,38 +193,29 @@ std::vector<uint32_t> reference_drawing(image_s* picture, const orient_s* o, int
   return out;
 }
 
-struct reference_case {
-  int w, h, rc, rs, n, m;
-  float tau, threshold;
-};
-
-class DrawingMatchesReference : public ::testing::TestWithParam<reference_case> {};
+class DrawingMatchesReference : public ::testing::TestWithParam<test_drawing_case_s> {};
 
 TEST_P(DrawingMatchesReference, EveryPixel) {
-  const reference_case c = GetParam();
+  const test_drawing_case_s c = GetParam();
   image_s* picture = test_picture(c.w, c.h, scene);
   orient_s* o = orient_new(picture);
   orient_compute(o, 3, nullptr, nullptr);
   orient_etf(o, 5);
-  image_s* out = image_line_drawing(picture, o, c.rc, c.rs, c.n, c.m, c.tau, c.threshold);
-  ASSERT_NE(out, nullptr);
-  std::vector<uint32_t> got = pixels_of(out);
-  std::vector<uint32_t> want = reference_drawing(picture, o, c.rc, c.rs, c.n, c.m, c.tau, c.threshold);
-  int ink = 0;
-  for (size_t i = 0; i < got.size(); ++i) {
-    ASSERT_EQ(got[i], want[i]) << "x=" << i % c.w << " y=" << i / c.w;
-    ink += got[i] == INK;
-  }
-  EXPECT_GT(ink, 0) << "the scene must draw some lines";
-  image_release(out);
+  const std::vector<uint32_t> got = test_draw_lines(picture, o, c);
+  ASSERT_FALSE(got.empty()) << "no drawing";
+  const std::vector<uint32_t> want =
+      reference_drawing(picture, o, c.rc, c.rs, c.n, c.m, c.tau, c.threshold);
+  EXPECT_TRUE(test_same_bits(got, want, c.w));
+  EXPECT_GT(std::count(got.begin(), got.end(), INK), 0) << "the scene must draw some lines";
   orient_free(o);
   image_release(picture);
 }
 
-INSTANTIATE_TEST_SUITE_P(Parameters, DrawingMatchesReference,
-                         ::testing::Values(reference_case{83, 57, 5, 8, 8, 2, 0.98f, 0.9999f},
-                                           reference_case{40, 70, 1, 3, 3, 1, 0.9f, 0.99f},
-                                           reference_case{61, 13, 2, 6, 0, 0, 0.98f, 0.9999f}));
+INSTANTIATE_TEST_SUITE_P(
+    Parameters, DrawingMatchesReference,
+    ::testing::Values(test_drawing_case_s{83, 57, 5, 8, 8, 2, 0.98f, 0.9999f},
+                      test_drawing_case_s{40, 70, 1, 3, 3, 1, 0.9f, 0.99f},
+                      test_drawing_case_s{61, 13, 2, 6, 0, 0, 0.98f, 0.9999f}));
 
 TEST(LineDrawing, SameResultWithOneAndTwoThreads) {
   const int threads = task_thread_count();
@@ -254,8 +248,7 @@ TEST(LineDrawing, EmptyPictureGivesEmptyDrawing) {
   orient_compute(o, 3, nullptr, nullptr);
   image_s* out = image_line_drawing(picture, o, 5, 8, 8, 2, 0.98f, 0.9999f);
   ASSERT_NE(out, nullptr);
-  EXPECT_EQ(image_width(out), 0u);
-  EXPECT_EQ(image_height(out), 5u);
+  EXPECT_TRUE(test_size_is(out, 0, 5));
   image_release(out);
   orient_free(o);
   image_release(picture);

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "image/image.h"
 #include "image/orient.h"
 #include "base/simd.h"
+#include "support/compare.h"
 #include "support/pictures.h"
 #include "support/simd_guard.h"
 
@@ -45,17 +45,13 @@ TEST_P(OrientSimd, EveryLevelComputesTheScalarPlanes) {
   simd_force(SIMD_SCALAR);
   orient_compute(o, c.radius, nullptr, nullptr);
   const std::vector<float> want = planes_of(o);
-  const char* names[] = {"mag", "gx", "gy", "sxx", "syy", "sxy", "tx", "ty", "lmin", "lmax"};
-  const size_t n = static_cast<size_t>(c.w) * c.h;
   for (int level = SIMD_SSE41; level <= simd_best(); ++level) {
     simd_force(static_cast<simd_level>(level));
     orient_compute(o, c.radius, nullptr, nullptr);
-    const std::vector<float> got = planes_of(o);
-    for (size_t i = 0; i < got.size(); ++i)
-      ASSERT_EQ(std::memcmp(&got[i], &want[i], sizeof(float)), 0)
-          << simd_name(static_cast<simd_level>(level)) << ": " << names[i / n] << " at ("
-          << (i % n) % c.w << ", " << (i % n) / c.w << ") is " << got[i] << ", scalar "
-          << want[i];
+    ASSERT_TRUE(test_same_bits(planes_of(o), want, c.w, c.h,
+                               {"mag", "gx", "gy", "sxx", "syy", "sxy", "tx", "ty", "lmin",
+                                "lmax"}))
+        << simd_name(static_cast<simd_level>(level));
   }
   orient_free(o);
   image_release(picture);

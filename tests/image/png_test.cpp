@@ -17,6 +17,7 @@
 
 #include "image/image.h"
 #include "image/image_io.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -38,15 +39,9 @@ std::vector<unsigned char> decode(const unsigned char* png, uint32_t length, int
 
 class PngFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() /
-           (std::string("vornix_png_") + info->name() + "_" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  void SetUp() override { ASSERT_FALSE(dir_.empty()) << folder_.error; }
+  test_temp_folder_s folder_{"vornix-png"};
+  const fs::path& dir_ = folder_.path;
 };
 
 TEST(ImageEncodePng, OnePixelDecodesToTheWordsRedGreenBlueAlpha) {

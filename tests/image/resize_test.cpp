@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "image/image.h"
+#include "support/compare.h"
 
 namespace {
 
@@ -26,8 +27,8 @@ TEST(ImageResize, FitModeScalesTheLongerSideToA) {
     ASSERT_NE(source, nullptr);
     image_s* result = image_resize(source, c.a, 0);
     ASSERT_NE(result, nullptr) << c.w << " x " << c.h;
-    EXPECT_EQ(image_width(result), c.new_w) << c.w << " x " << c.h << " fit to " << c.a;
-    EXPECT_EQ(image_height(result), c.new_h) << c.w << " x " << c.h << " fit to " << c.a;
+    EXPECT_TRUE(test_size_is(result, c.new_w, c.new_h))
+        << c.w << " x " << c.h << " fit to " << c.a;
     image_release(result);
     image_release(source);
   }
@@ -55,8 +56,7 @@ TEST(ImageResize, ExactModeGivesThatSizeAndLeavesTheSourceAlone) {
 
   image_s* result = image_resize(source, 23, 5);
   ASSERT_NE(result, nullptr);
-  EXPECT_EQ(image_width(result), 23u);
-  EXPECT_EQ(image_height(result), 5u);
+  EXPECT_TRUE(test_size_is(result, 23, 5));
   EXPECT_EQ(result->refs, 1);
   EXPECT_EQ(result->version, 1) << "the new picture is unlocked as modified once";
   EXPECT_EQ(image_flags(result), 0u);
@@ -69,8 +69,7 @@ TEST(ImageResize, ExactModeGivesThatSizeAndLeavesTheSourceAlone) {
   // Back to the former size: the dimensions come back exactly.
   image_s* back = image_resize(result, 10, 7);
   ASSERT_NE(back, nullptr);
-  EXPECT_EQ(image_width(back), 10u);
-  EXPECT_EQ(image_height(back), 7u);
+  EXPECT_TRUE(test_size_is(back, 10, 7));
   image_release(back);
   image_release(result);
   image_release(source);
@@ -135,16 +134,14 @@ TEST(ImageResize, EmptySourceGivesAZeroFilledPicture) {
   ASSERT_NE(source, nullptr);
   image_s* result = image_resize(source, 4, 3);
   ASSERT_NE(result, nullptr);
-  EXPECT_EQ(image_width(result), 4u);
-  EXPECT_EQ(image_height(result), 3u);
+  EXPECT_TRUE(test_size_is(result, 4, 3));
   for (int i = 0; i < 12; ++i) {
     EXPECT_EQ(result->pixels[i], 0u);
   }
   image_release(result);
   image_s* fitted = image_resize(source, 1024, 0);
   ASSERT_NE(fitted, nullptr);
-  EXPECT_EQ(image_width(fitted), 0u);
-  EXPECT_EQ(image_height(fitted), 0u);
+  EXPECT_TRUE(test_size_is(fitted, 0, 0));
   image_release(fitted);
   image_release(source);
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/dialog.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -19,16 +20,13 @@ namespace {
 class DialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/vornix-dialog-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
+    ASSERT_FALSE(folder.path.empty()) << folder.error;
     const char* path = std::getenv("PATH");
     saved_path = path ? path : "";
     setenv("PATH", dir.c_str(), 1);
   }
   void TearDown() override {
     setenv("PATH", saved_path.c_str(), 1);
-    std::system(("rm -rf '" + dir + "'").c_str());
   }
 
   // A stand-in that records its arguments one per line, prints output and exits with status.
@@ -49,7 +47,8 @@ class DialogTest : public ::testing::Test {
     return s.str();
   }
 
-  std::string dir;
+  test_temp_folder_s folder{"vornix-dialog"};
+  const std::string dir = folder.path.string();
   std::string saved_path;
 };
 
@@ -80,11 +79,26 @@ TEST_F(DialogTest, ZenityIsAskedForASaveSelectionWithThePngFilterFirst) {
             "--file-selection\n--save\n--file-filter=*.png | *.png\n--file-filter=All | *\n");
 }
 
-TEST_F(DialogTest, CancelledDialogGivesFalseAndAnEmptyBuffer) {
-  stand_in("zenity", "", 1);
-  char buffer[256] = "stale";
-  EXPECT_FALSE(save_file_dialog("Save", "png", sizeof buffer, buffer));
-  EXPECT_STREQ(buffer, "");
+TEST_F(DialogTest, CancelledEmptyOrTooLongAnswersGiveFalseAndAnEmptyBuffer) {
+  struct case_s {
+    const char* what;
+    const char* printed;
+    int status;
+    int buffer_size;
+  };
+  const case_s cases[] = {
+      {"cancelled", "", 1, 256},
+      {"empty answer", "\n", 0, 256},
+      {"path longer than the buffer", "/home/u/a-rather-long-name\n", 0, 16},
+  };
+  for (const case_s& c : cases) {
+    stand_in("zenity", c.printed, c.status);
+    char buffer[256] = "stale";
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(save_file_dialog("Save", "png", c.buffer_size, buffer)) << c.what;
+    testing::internal::GetCapturedStderr();
+    EXPECT_STREQ(buffer, "") << c.what;
+  }
 }
 
 TEST_F(DialogTest, KdialogIsUsedWhenZenityIsMissing) {
@@ -104,22 +118,6 @@ TEST_F(DialogTest, NoDialogProgramGivesFalseAndAHint) {
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_STREQ(buffer, "");
   EXPECT_NE(err.find("zenity"), std::string::npos) << err;
-}
-
-TEST_F(DialogTest, PathLongerThanTheBufferIsRefused) {
-  stand_in("zenity", "/home/u/a-rather-long-name\n", 0);
-  char buffer[16] = "stale";
-  testing::internal::CaptureStderr();
-  EXPECT_FALSE(save_file_dialog("Save", "png", sizeof buffer, buffer));
-  testing::internal::GetCapturedStderr();
-  EXPECT_STREQ(buffer, "");
-}
-
-TEST_F(DialogTest, EmptyAnswerCountsAsCancelled) {
-  stand_in("zenity", "\n", 0);
-  char buffer[256];
-  EXPECT_FALSE(save_file_dialog("Save", "png", sizeof buffer, buffer));
-  EXPECT_STREQ(buffer, "");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "image/image.h"
 #include "image/image_io.h"
 #include "support/run_program.h"
+#include "support/temp_folder.h"
 #include "support/window_testing.h"
 
 extern char** environ;
@@ -101,9 +102,7 @@ class ViewCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!exists(TEST_VORNIX)) GTEST_SKIP() << TEST_VORNIX << " is not built";
-    char pattern[] = "/tmp/vornix-view-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
+    ASSERT_FALSE(dir.empty()) << folder.error;
     input = dir + "/in.png";
     output = dir + "/out.png";
     image_s* picture = image_new(200, 150);
@@ -114,11 +113,9 @@ class ViewCommandTest : public ::testing::Test {
     ASSERT_TRUE(image_save_png(picture, input.c_str()));
     image_release(picture);
   }
-  void TearDown() override {
-    if (!dir.empty()) std::system(("rm -rf '" + dir + "'").c_str());
-  }
-
-  std::string dir, input, output;
+  test_temp_folder_s folder{"vornix-view"};
+  const std::string dir = folder.path.string();
+  std::string input, output;
 };
 
 TEST_F(ViewCommandTest, WithoutADisplayItSaysSoAndNamesTheCommandsThatNeedNone) {
@@ -178,9 +175,18 @@ int drive_window(const run_s& run, const std::function<void(const std::string&)>
   return wait_exit(run.pid, 1);
 }
 
-TEST_F(ViewCommandTest, OkWritesThePictureOnScreenAtTheInputSize) {
-  VORNIX_NEED_DISPLAY();
-  if (!have_program("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+// The program's window on the display, driven with xdotool.
+class ViewWindowTest : public ViewCommandTest {
+ protected:
+  void SetUp() override {
+    ViewCommandTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    VORNIX_NEED_DISPLAY();
+    if (!have_program("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  }
+};
+
+TEST_F(ViewWindowTest, OkWritesThePictureOnScreenAtTheInputSize) {
   run_s run = spawn_vornix({"view", input, "-o", output}, {}, dir);
   ASSERT_GT(run.pid, 0);
   int code = drive_window(run, [](const std::string& id) {
@@ -191,9 +197,7 @@ TEST_F(ViewCommandTest, OkWritesThePictureOnScreenAtTheInputSize) {
   EXPECT_EQ(png_size(output), std::make_pair(200u, 150u));
 }
 
-TEST_F(ViewCommandTest, CancelWritesNothingAndExitsWithThree) {
-  VORNIX_NEED_DISPLAY();
-  if (!have_program("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+TEST_F(ViewWindowTest, CancelWritesNothingAndExitsWithThree) {
   run_s run = spawn_vornix({"view", input, "-o", output}, {}, dir);
   ASSERT_GT(run.pid, 0);
   int code = drive_window(run, [](const std::string& id) {
@@ -204,9 +208,7 @@ TEST_F(ViewCommandTest, CancelWritesNothingAndExitsWithThree) {
   EXPECT_FALSE(exists(output));
 }
 
-TEST_F(ViewCommandTest, CtrlSSavesThePictureThroughTheSaveDialog) {
-  VORNIX_NEED_DISPLAY();
-  if (!have_program("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+TEST_F(ViewWindowTest, CtrlSSavesThePictureThroughTheSaveDialog) {
   // A stand-in dialog that answers with a name without extension.
   std::string bin = dir + "/bin";
   mkdir(bin.c_str(), 0755);

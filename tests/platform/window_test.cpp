@@ -80,6 +80,13 @@ class WindowTest : public ::testing::Test {
   }
   void TearDown() override { window_destroy(window); }
 
+  // Runs the modal loop, ended with end_code after end_after frames unless it ends sooner.
+  int32_t run_ending_after(int end_after, int32_t end_code) {
+    frames.end_after = end_after;
+    frames.end_code = end_code;
+    return window_run_modal(window, nullptr);
+  }
+
   window_s* window = nullptr;
   frames_s frames;
 };
@@ -87,9 +94,7 @@ class WindowTest : public ::testing::Test {
 TEST_F(WindowTest, DrawSizeIsOuterWidthPlusOneByClientHeightPlusOneFromTheFirstFrame) {
   EXPECT_EQ(window->width, 641);
   EXPECT_EQ(window->height, 457);
-  frames.end_after = 1;
-  frames.end_code = 5;
-  EXPECT_EQ(window_run_modal(window, nullptr), 5);
+  EXPECT_EQ(run_ending_after(1, 5), 5);
   ASSERT_EQ(frames.sizes.size(), 1u);
   EXPECT_EQ(frames.sizes[0], std::make_pair(641, 457));
   EXPECT_EQ(frames.ratio, 1.0f);
@@ -264,9 +269,7 @@ TEST_F(WindowTest, EndEventLeavesAtOnceWithItsCodeWithoutLaterEventsOrAnotherFra
 }
 
 TEST_F(WindowTest, EndAfterFramesReturnsItsCodeAfterExactlyThoseFrames) {
-  frames.end_after = 3;
-  frames.end_code = 77;
-  EXPECT_EQ(window_run_modal(window, nullptr), 77);
+  EXPECT_EQ(run_ending_after(3, 77), 77);
   EXPECT_EQ(frames.count, 3);
 }
 
@@ -277,9 +280,7 @@ TEST_F(WindowTest, QuitEndsWithZeroAfterTheRestOfTheQueue) {
   quit.type = SDL_QUIT;
   push(quit);
   push(key_event(window, true, SDLK_b));
-  frames.end_after = 50;
-  frames.end_code = 99;
-  EXPECT_EQ(window_run_modal(window, nullptr), 0);
+  EXPECT_EQ(run_ending_after(50, 99), 0);
   EXPECT_EQ(frames.count, 0);
   auto keys = r.rec.of(UI_KEY_DOWN);
   ASSERT_EQ(keys.size(), 1u);
@@ -293,18 +294,14 @@ TEST_F(WindowTest, CloseRequestEndsWithZero) {
   close.window.event = SDL_WINDOWEVENT_CLOSE;
   close.window.windowID = window->native_id;
   push(close);
-  frames.end_after = 50;
-  frames.end_code = 99;
-  EXPECT_EQ(window_run_modal(window, nullptr), 0);
+  EXPECT_EQ(run_ending_after(50, 99), 0);
 }
 
 TEST_F(WindowTest, ClickOnTheCloseGlyphEndsTheLoopWithZero) {
   push(motion_event(window, 616, 12));
   push(button_event(window, true, SDL_BUTTON_LEFT, 616, 12));
   push(button_event(window, false, SDL_BUTTON_LEFT, 616, 12));
-  frames.end_after = 50;
-  frames.end_code = 99;
-  EXPECT_EQ(window_run_modal(window, nullptr), 0);
+  EXPECT_EQ(run_ending_after(50, 99), 0);
   EXPECT_EQ(window->pressed, WINDOW_NO_BUTTON);
 }
 
@@ -312,9 +309,7 @@ TEST_F(WindowTest, PressOnCloseReleasedElsewhereOnTheStripDoesNothing) {
   push(button_event(window, true, SDL_BUTTON_LEFT, 616, 12));
   push(motion_event(window, 300, 12));
   push(button_event(window, false, SDL_BUTTON_LEFT, 300, 12));
-  frames.end_after = 5;
-  frames.end_code = 99;
-  EXPECT_EQ(window_run_modal(window, nullptr), 99);
+  EXPECT_EQ(run_ending_after(5, 99), 99);
   EXPECT_EQ(window->pressed, WINDOW_NO_BUTTON);
 }
 

@@ -15,6 +15,7 @@
 
 #include "support/picture_files.h"
 #include "support/run_program.h"
+#include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -29,15 +30,9 @@ constexpr int OK_X = 160, CANCEL_X = 480, BUTTON_Y = 446;
 class Apply : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/vornix-apply-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    ASSERT_FALSE(root_.empty()) << folder_.error;
     fs::create_directories(root_ / "home" / "Desktop");
     fs::create_directories(root_ / "config");
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
   }
 
   // The environment of a run: its own home (with a desktop for the log) and config folder;
@@ -118,7 +113,8 @@ class Apply : public ::testing::Test {
     return selectors;
   }
 
-  fs::path root_;
+  test_temp_folder_s folder_{"vornix-apply"};
+  const fs::path& root_ = folder_.path;
 };
 
 // The tests that open a window run only where a display is expected.

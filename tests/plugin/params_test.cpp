@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "plugin/resources.h"
 #include "support/host_fixture.h"
@@ -28,6 +30,14 @@ class Params : public HostTest {
   const editor_descriptor_s* registry_entry() {
     auto found = host_->registry.entries.find(VORNIX_UNIQUE_STRING);
     return found == host_->registry.entries.end() ? nullptr : &found->second.descriptor;
+  }
+
+  // Runs host on a 24 × 16 RGBA document with the batch script, the items before first.
+  int16_t run_batch(editor_s* host, std::vector<editor_item_s> before = {}) {
+    set_document(host, 24, 16, 4);
+    editor_descriptor_s script = batch_script(std::move(before));
+    editor_set_script(host, &script);
+    return editor_run(host);
   }
 
   void expect_suites_released() {
@@ -248,10 +258,7 @@ TEST_F(Params, SuitesAreReleasedWhenTheSecondCannotBeHad) {
 }
 
 TEST_F(Params, FirstRunKeepsTheDefaultsAndFinishRegistersThem) {
-  set_document(host_, 24, 16, 4);
-  editor_descriptor_s script = batch_script();
-  editor_set_script(host_, &script);
-  ASSERT_EQ(editor_run(host_), noErr);
+  ASSERT_EQ(run_batch(host_), noErr);
   const params_s* p = params_of(host_);
   EXPECT_EQ(p->percent, 50);
   EXPECT_EQ(p->disposition, 1);
@@ -269,13 +276,11 @@ TEST_F(Params, FirstRunKeepsTheDefaultsAndFinishRegistersThem) {
 }
 
 TEST_F(Params, RegistryCarriesTheLastFinishedRunToTheNextHost) {
-  set_document(host_, 24, 16, 4);
   // Read before the unknown key: amount, disposition and ignore; then the batch rendering.
-  editor_descriptor_s script = batch_script({unit_float(PARAMS_KEY_AMOUNT, 64),
-                                             enumerated(PARAMS_KEY_DISPOSITION, pi_code("moD2")),
-                                             boolean(PARAMS_KEY_IGNORE_SELECTION, true)});
-  editor_set_script(host_, &script);
-  ASSERT_EQ(editor_run(host_), noErr);
+  ASSERT_EQ(run_batch(host_, {unit_float(PARAMS_KEY_AMOUNT, 64),
+                              enumerated(PARAMS_KEY_DISPOSITION, pi_code("moD2")),
+                              boolean(PARAMS_KEY_IGNORE_SELECTION, true)}),
+            noErr);
   expect_items(script_after(), {unit_float(PARAMS_KEY_AMOUNT, 64),
                                 enumerated(PARAMS_KEY_DISPOSITION, pi_code("moD2")),
                                 boolean(PARAMS_KEY_IGNORE_SELECTION, true)});
@@ -284,10 +289,7 @@ TEST_F(Params, RegistryCarriesTheLastFinishedRunToTheNextHost) {
   editor_s* next = make_host();
   std::string error;
   ASSERT_TRUE(editor_registry_load(&next->registry, registry_path(), &error)) << error;
-  set_document(next, 24, 16, 4);
-  editor_descriptor_s plain = batch_script();
-  editor_set_script(next, &plain);
-  ASSERT_EQ(editor_run(next), noErr);
+  ASSERT_EQ(run_batch(next), noErr);
   const params_s* p = params_of(next);
   EXPECT_EQ(p->percent, 64);
   EXPECT_EQ(p->disposition, 2);
@@ -324,10 +326,7 @@ TEST_F(Params, CancelPutsBackTheRegistryValuesNotTheScriptedOnes) {
 }
 
 TEST_F(Params, UnknownKeyTakesTheBatchRendering) {
-  set_document(host_, 24, 16, 4);
-  editor_descriptor_s script = batch_script({unit_float(PARAMS_KEY_AMOUNT, 70)});
-  editor_set_script(host_, &script);
-  ASSERT_EQ(editor_run(host_), noErr);
+  ASSERT_EQ(run_batch(host_, {unit_float(PARAMS_KEY_AMOUNT, 70)}), noErr);
   const std::vector<std::pair<int32_t, int32_t>> progress = {
       {0, 100}, {33, 100}, {66, 100}, {100, 100}};
   EXPECT_EQ(host_->progress_calls, progress);

@@ -13,6 +13,7 @@
 
 #include "filterapi/res_bytes.h"
 #include "support/host_fixture.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -233,9 +234,9 @@ TEST(ModuleRefusal, HostAcceptsOnlyRgbFiltersWithAnEntryPoint) {
 }
 
 TEST(ModuleRefusal, FilesThatAreNotFilterModulesGiveAClearError) {
-  char pattern[] = "/tmp/vornix-module-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  std::filesystem::path dir = pattern;
+  test_temp_folder_s folder("vornix-module");
+  ASSERT_FALSE(folder.path.empty()) << folder.error;
+  const std::filesystem::path& dir = folder.path;
   std::ofstream(dir / "garbage.8bf") << "this is not a shared object";
 
   struct case_s {
@@ -257,7 +258,6 @@ TEST(ModuleRefusal, FilesThatAreNotFilterModulesGiveAClearError) {
     EXPECT_NE(error.find(c.message), std::string::npos) << error;
     EXPECT_NE(error.find(c.path), std::string::npos) << error;
   }
-  std::filesystem::remove_all(dir);
 }
 
 TEST(ModuleRefusal, MalformedPropertyListsAreReportedNotRead) {

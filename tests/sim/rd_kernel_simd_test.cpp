@@ -14,6 +14,7 @@
 #include "image/orient.h"
 #include "base/simd.h"
 #include "sim/rd_state.h"
+#include "support/compare.h"
 #include "support/pictures.h"
 #include "support/simd_guard.h"
 
@@ -72,18 +73,6 @@ struct plane_s {
   }
 };
 
-// First differing float of two planes, as a failure message.
-::testing::AssertionResult same_bits(const std::vector<float>& got,
-                                     const std::vector<float>& want, int32_t w) {
-  if (got.size() != want.size()) return ::testing::AssertionFailure() << "sizes differ";
-  for (size_t i = 0; i < got.size(); i++) {
-    if (std::memcmp(&got[i], &want[i], sizeof(float)) != 0)
-      return ::testing::AssertionFailure() << "pixel (" << i % w << ", " << i / w << ") is "
-                                           << got[i] << ", scalar " << want[i];
-  }
-  return ::testing::AssertionSuccess();
-}
-
 struct size_case {
   int32_t w, h;
 };
@@ -103,10 +92,10 @@ TEST_P(RdKernelSimd, EveryLevelComputesTheScalarNextPlane) {
         simd_force(static_cast<simd_level>(level));
         for (bool prepared : {true, false}) {
           std::memset(p.s->next, 0xFF, p.count() * sizeof(float));
-          ASSERT_TRUE(same_bits(p.tiles(set, prepared), want, c.w))
+          ASSERT_TRUE(test_same_bits(p.tiles(set, prepared), want, c.w))
               << simd_name(static_cast<simd_level>(level)) << ", set " << set << ", field "
               << kind << (prepared ? ", wrapped copy" : ", tile windows");
-          ASSERT_TRUE(same_bits(p.cur(), pattern, c.w)) << "cur must not change";
+          ASSERT_TRUE(test_same_bits(p.cur(), pattern, c.w)) << "cur must not change";
         }
       }
     }
@@ -135,8 +124,8 @@ TEST(RdKernelSimd, PixelsBeyondThePaddedBorderFallBackExactly) {
   const std::vector<float> want = p.tiles(3, false);
   for (int level = SIMD_SSE41; level <= simd_best(); ++level) {
     simd_force(static_cast<simd_level>(level));
-    ASSERT_TRUE(same_bits(p.tiles(3, true), want, 70)) << simd_name((simd_level)level);
-    ASSERT_TRUE(same_bits(p.tiles(3, false), want, 70)) << simd_name((simd_level)level);
+    ASSERT_TRUE(test_same_bits(p.tiles(3, true), want, 70)) << simd_name((simd_level)level);
+    ASSERT_TRUE(test_same_bits(p.tiles(3, false), want, 70)) << simd_name((simd_level)level);
   }
 }
 
@@ -155,8 +144,8 @@ TEST(RdKernelSimd, TinyDirectionsAndSamplePointsStayExact) {
   const std::vector<float> want_set2 = p.tiles(2, false), want_set6 = p.tiles(6, false);
   for (int level = SIMD_SSE41; level <= simd_best(); ++level) {
     simd_force(static_cast<simd_level>(level));
-    ASSERT_TRUE(same_bits(p.tiles(2, true), want_set2, 45)) << simd_name((simd_level)level);
-    ASSERT_TRUE(same_bits(p.tiles(6, true), want_set6, 45)) << simd_name((simd_level)level);
+    ASSERT_TRUE(test_same_bits(p.tiles(2, true), want_set2, 45)) << simd_name((simd_level)level);
+    ASSERT_TRUE(test_same_bits(p.tiles(6, true), want_set6, 45)) << simd_name((simd_level)level);
   }
 }
 
@@ -171,7 +160,7 @@ TEST(RdKernelSimd, StepsLeaveTheSamePatternOnEveryLevel) {
     if (level == SIMD_SCALAR)
       want = p.cur();
     else
-      ASSERT_TRUE(same_bits(p.cur(), want, 83)) << simd_name((simd_level)level);
+      ASSERT_TRUE(test_same_bits(p.cur(), want, 83)) << simd_name((simd_level)level);
   }
 }
 
@@ -208,7 +197,7 @@ TEST(RdKernelSimd, StepEndStretchesLikeTheScalarLoops) {
       if (level == SIMD_SCALAR)
         want = got;
       else
-        ASSERT_TRUE(same_bits(got, want, n)) << c.what << ", " << simd_name((simd_level)level);
+        ASSERT_TRUE(test_same_bits(got, want, n)) << c.what << ", " << simd_name((simd_level)level);
     }
     rd_state_free(s);
   }

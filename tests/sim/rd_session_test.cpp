@@ -135,11 +135,7 @@ TEST(RdSession, PreparesThenRunsAndPauses) {
 
 TEST(RdSession, ResultIsTheDisplayPictureAndOutlivesTheSession) {
   image_s* picture = test_picture(64, 48);
-  rd_options_s options;
-  options.seeded = true;
-  options.seed = 3;
-  options.step_limit = 2;
-  rd_s* rd = rd_new_with(picture, options);
+  rd_s* rd = rd_new_with(picture, {.seeded = true, .seed = 3, .step_limit = 2});
   ASSERT_NE(rd, nullptr);
   image_s* result = rd_result(rd);
   EXPECT_EQ(result, rd->display);
@@ -187,11 +183,7 @@ TEST(RdSession, StepLimitStopsAfterExactlyNSteps) {
 
 TEST(RdSession, RandomizeRequestIsCarriedOutByTheWorker) {
   image_s* picture = test_picture(80, 48);
-  rd_options_s options;
-  options.seeded = true;
-  options.seed = 77;
-  options.step_limit = 3;
-  rd_s* rd = rd_new_with(picture, options);
+  rd_s* rd = rd_new_with(picture, {.seeded = true, .seed = 77, .step_limit = 3});
   ASSERT_NE(rd, nullptr);
   if (!rd->prepared.load()) {
     rd_request_randomize(rd);  // before preparation: ignored
@@ -223,11 +215,7 @@ TEST(RdSession, SameSeedGivesTheSameDisplayWithOneOrTwoPoolThreads) {
   std::vector<std::vector<uint32_t>> shown;
   for (int threads : {1, 2}) {
     task_set_thread_count(threads);
-    rd_options_s options;
-    options.seeded = true;
-    options.seed = 1234;
-    options.step_limit = steps;
-    rd_s* rd = rd_new_with(picture, options);
+    rd_s* rd = rd_new_with(picture, {.seeded = true, .seed = 1234, .step_limit = steps});
     ASSERT_NE(rd, nullptr);
     ASSERT_TRUE(rd_wait_steps(rd, steps));
     show_until(rd, steps);

@@ -96,22 +96,22 @@ TEST(Rng, SignedDrawsReachBothEndsOnlyAtTheExtremeOutputs) {
   }
 }
 
-TEST(Rng, SystemSeedingsDiffer) {
-  rng_s a, b;
-  rng_seed(&a);
-  rng_seed(&b);
-  EXPECT_EQ(a.position, 0);
-  EXPECT_EQ(a.left, 624);
-  EXPECT_NE(rng_u32(&a), rng_u32(&b));
-}
-
-TEST(Rng, TimeSeedingsInTheSameClockTickDiffer) {
-  // Back to back, these run within one second and usually within one clock tick; the
-  // process-wide count still sets them apart.
-  rng_s a, b;
-  rng_seed_time(&a);
-  rng_seed_time(&b);
-  EXPECT_EQ(b.position, 0);
-  EXPECT_EQ(b.left, 624);
-  EXPECT_NE(rng_u32(&a), rng_u32(&b));
+// Two generators seeded back to back start fresh and differ. For the time seeding they run
+// within one second and usually within one clock tick; the process-wide count still sets them
+// apart.
+TEST(Rng, SeedingsBackToBackDiffer) {
+  const struct {
+    const char* name;
+    void (*seed)(rng_s*);
+  } seedings[] = {{"rng_seed", rng_seed}, {"rng_seed_time", rng_seed_time}};
+  for (const auto& s : seedings) {
+    rng_s a, b;
+    s.seed(&a);
+    s.seed(&b);
+    for (const rng_s* r : {&a, &b}) {
+      EXPECT_EQ(r->position, 0) << s.name;
+      EXPECT_EQ(r->left, 624) << s.name;
+    }
+    EXPECT_NE(rng_u32(&a), rng_u32(&b)) << s.name;
+  }
 }

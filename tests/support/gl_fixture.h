@@ -13,6 +13,8 @@
 
 #include "base/resource.h"
 #include "ui/draw.h"
+#include "ui/ui.h"
+#include "ui/values.h"
 
 class GlTest : public ::testing::Test {
  protected:
@@ -126,4 +128,27 @@ class GlTest : public ::testing::Test {
   GLuint rbo_[2] = {0, 0};
   unsigned char* font_ = nullptr;
   uint32_t font_size_ = 0;
+};
+
+// A GlTest with a widget tree on a value store of its own, drawn over the whole frame.
+class GlUiTest : public GlTest {
+ protected:
+  void SetUp() override {
+    GlTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    values = values_new();
+    ui = ui_new(values);
+  }
+  void TearDown() override {
+    ui_free(ui);
+    if (values) values->destroy(values);
+    GlTest::TearDown();
+  }
+  void frame() {
+    begin();
+    ui_layout_draw(ui, draw_, 0, 0, kWidth, kHeight);
+    end();
+  }
+  values_s* values = nullptr;
+  ui_s* ui = nullptr;
 };

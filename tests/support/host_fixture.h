@@ -17,6 +17,7 @@
 #include "editor/editor_handles.h"
 #include "editor/editor_module.h"
 #include "editor/editor_scripting.h"
+#include "support/temp_folder.h"
 
 inline const std::string& test_module_path() {
   static const std::string path = VORNIX_BINARY_DIR "/Vornix.8bf";
@@ -46,9 +47,7 @@ class HostTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(test_module(), nullptr);
-    char pattern[] = "/tmp/vornix-host-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    ASSERT_FALSE(root_.empty()) << folder_.error;
     desktop_ = root_ / "desktop";
     config_ = root_ / "config";
     std::filesystem::create_directories(desktop_);
@@ -62,8 +61,6 @@ class HostTest : public ::testing::Test {
   void TearDown() override {
     editor_free(host_);
     host_ = nullptr;
-    std::error_code ignored;
-    if (!root_.empty()) std::filesystem::remove_all(root_, ignored);
   }
 
   // A host on the module with the registry kept in this test's config folder.
@@ -103,28 +100,14 @@ class HostTest : public ::testing::Test {
   }
 
   static editor_item_s unit_float(uint32_t key, double value, uint32_t unit = PARAMS_UNIT_PERCENT) {
-    editor_item_s item;
-    item.key = key;
-    item.type = EDITOR_TYPE_UNIT_FLOAT;
-    item.unit = unit;
-    item.number = value;
-    return item;
+    return {.key = key, .type = EDITOR_TYPE_UNIT_FLOAT, .unit = unit, .number = value};
   }
   static editor_item_s enumerated(uint32_t key, uint32_t value,
                                   uint32_t type = PARAMS_TYPE_DISPOSITION) {
-    editor_item_s item;
-    item.key = key;
-    item.type = EDITOR_TYPE_ENUMERATED;
-    item.unit = type;
-    item.enumerator = value;
-    return item;
+    return {.key = key, .type = EDITOR_TYPE_ENUMERATED, .unit = type, .enumerator = value};
   }
   static editor_item_s boolean(uint32_t key, bool value) {
-    editor_item_s item;
-    item.key = key;
-    item.type = EDITOR_TYPE_BOOLEAN;
-    item.flag = value;
-    return item;
+    return {.key = key, .type = EDITOR_TYPE_BOOLEAN, .flag = value};
   }
 
   // A descriptor the filter does not fully understand: the read fails and start takes the
@@ -138,6 +121,8 @@ class HostTest : public ::testing::Test {
 
   std::vector<std::string> log_lines() const { return test_read_lines(desktop_ / "Vornix.log"); }
 
-  std::filesystem::path root_, desktop_, config_;
+  test_temp_folder_s folder_{"vornix-host"};
+  const std::filesystem::path& root_ = folder_.path;
+  std::filesystem::path desktop_, config_;
   editor_s* host_ = nullptr;
 };

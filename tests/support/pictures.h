@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "image/image.h"
 
@@ -17,6 +18,16 @@ inline image_s* test_picture(int w, int h, const test_pixel_fn& fn) {
     for (int x = 0; x < w; ++x) p[y * w + x] = fn(x, y);
   image_unlock(image, true);
   return image;
+}
+
+// The picture's words, rows top first, taking the caller's reference; none for no picture.
+inline std::vector<uint32_t> test_take_words(image_s* image) {
+  if (!image) return {};
+  const uint32_t* p = image_lock(image);
+  std::vector<uint32_t> words(p, p + static_cast<size_t>(image_width(image)) * image_height(image));
+  image_unlock(image, false);
+  image_release(image);
+  return words;
 }
 
 // The opaque grey of level v (taken modulo 256).

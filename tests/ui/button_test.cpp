@@ -63,28 +63,27 @@ TEST_F(ButtonClickTest, EveryPointerButtonClicks) {
   EXPECT_EQ(clicks.count, 3);
 }
 
-TEST_F(ButtonClickTest, PressOnTheButtonReleasedOutsideEndsTheCaptureWithoutAClick) {
-  ui_pointer_down(ui, 10, 10, BUTTON_LEFT, 0);
-  ui_pointer_move(ui, 100, 100, 0);
-  ui_pointer_up(ui, 100, 100, BUTTON_LEFT, 0);
-  EXPECT_EQ(clicks.count, 0);
-  EXPECT_EQ(ui->captured, nullptr);
-  // The edges: x = w and y = h are off the button.
-  ui_pointer_down(ui, 10, 10, BUTTON_LEFT, 0);
-  ui_pointer_up(ui, 48, 10, BUTTON_LEFT, 0);
-  ui_pointer_down(ui, 10, 10, BUTTON_LEFT, 0);
-  ui_pointer_up(ui, 10, 48, BUTTON_LEFT, 0);
-  EXPECT_EQ(clicks.count, 0);
-  ui_pointer_down(ui, 10, 10, BUTTON_LEFT, 0);
-  ui_pointer_up(ui, 0, 47.9f, BUTTON_LEFT, 0);
-  EXPECT_EQ(clicks.count, 1);
-}
-
-TEST_F(ButtonClickTest, PressOutsideAndReleaseOnTheButtonDoesNothing) {
-  ui_pointer_down(ui, 100, 100, BUTTON_LEFT, 0);
-  ui_pointer_move(ui, 10, 10, 0);
-  ui_pointer_up(ui, 10, 10, BUTTON_LEFT, 0);
-  EXPECT_EQ(clicks.count, 0);
+TEST_F(ButtonClickTest, OnlyPressAndReleaseBothOnTheButtonClickAndNoCaptureOutlivesTheRelease) {
+  struct case_s {
+    const char* what;
+    float down_x, down_y, up_x, up_y;
+    int clicks;
+  };
+  const case_s cases[] = {
+      {"pressed on, released outside", 10, 10, 100, 100, 0},
+      {"released at x = w, off the button", 10, 10, 48, 10, 0},
+      {"released at y = h, off the button", 10, 10, 10, 48, 0},
+      {"released just inside the bottom-left corner", 10, 10, 0, 47.9f, 1},
+      {"pressed outside, released on", 100, 100, 10, 10, 0},
+  };
+  for (const case_s& c : cases) {
+    clicks.count = 0;
+    ui_pointer_down(ui, c.down_x, c.down_y, BUTTON_LEFT, 0);
+    ui_pointer_move(ui, c.up_x, c.up_y, 0);
+    ui_pointer_up(ui, c.up_x, c.up_y, BUTTON_LEFT, 0);
+    EXPECT_EQ(clicks.count, c.clicks) << c.what;
+    EXPECT_EQ(ui->captured, nullptr) << c.what;
+  }
 }
 
 TEST(ButtonNoClickTest, ButtonWithoutClickFunctionIgnoresClicks) {
@@ -102,32 +101,14 @@ TEST(ButtonNoClickTest, ButtonWithoutClickFunctionIgnoresClicks) {
 
 // ---- On GL -----------------------------------------------------------------------------
 
-class ButtonGlTest : public GlTest {
+class ButtonGlTest : public GlUiTest {
  protected:
-  void SetUp() override {
-    GlTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    values = values_new();
-    ui = ui_new(values);
-  }
-  void TearDown() override {
-    ui_free(ui);
-    if (values) values->destroy(values);
-    GlTest::TearDown();
-  }
-  void frame() {
-    begin();
-    ui_layout_draw(ui, draw_, 0, 0, kWidth, kHeight);
-    end();
-  }
   float measured_width(widget_s* w) {
     float pw = 0, ph = 0;
     widget_measure(w, draw_, 0, 0, &pw, &ph);
     EXPECT_EQ(ph, 48.0f);
     return pw;
   }
-  values_s* values = nullptr;
-  ui_s* ui = nullptr;
 };
 
 TEST_F(ButtonGlTest, FaceIsRestHoverAndPressedColourAndPressedLastsOffTheButton) {

@@ -97,27 +97,24 @@ TEST_F(DrawGlTest, ModifyingUnlockUploadsThePictureAgain) {
   uint32_t* px = image_lock(picture);
   for (int i = 0; i < 4; ++i) px[i] = 0xffff0000u;
   image_unlock(picture, true);
-
-  begin();
-  draw_image(draw_, picture, 0, 0, 40, 40);
-  end();
-  ASSERT_TRUE(ColorNear(pixel(20, 20), 0xffff0000));
+  // The colour in the middle of a frame showing the picture 40 × 40 at the origin.
+  auto shown = [&] {
+    begin();
+    draw_image(draw_, picture, 0, 0, 40, 40);
+    end();
+    return pixel(20, 20);
+  };
+  ASSERT_TRUE(ColorNear(shown(), 0xffff0000));
 
   // Changed but reported unchanged: the texture keeps the old pixels.
   px = image_lock(picture);
   for (int i = 0; i < 4; ++i) px[i] = 0xff00ff00u;
   image_unlock(picture, false);
-  begin();
-  draw_image(draw_, picture, 0, 0, 40, 40);
-  end();
-  EXPECT_TRUE(ColorNear(pixel(20, 20), 0xffff0000)) << "an unlock without change uploads nothing";
+  EXPECT_TRUE(ColorNear(shown(), 0xffff0000)) << "an unlock without change uploads nothing";
 
   image_lock(picture);
   image_unlock(picture, true);
-  begin();
-  draw_image(draw_, picture, 0, 0, 40, 40);
-  end();
-  EXPECT_TRUE(ColorNear(pixel(20, 20), 0xff00ff00)) << "the next frame shows the new pixels";
+  EXPECT_TRUE(ColorNear(shown(), 0xff00ff00)) << "the next frame shows the new pixels";
   image_release(picture);
 }
 

@@ -59,6 +59,14 @@ const char* code_name(int32_t code) {
   }
 }
 
+// Every event with a point (pointer, wheel, pan, pen) leaves it in the probe.
+template <class event_s>
+bool remember_point(Probe* p, const event_s* event) {
+  p->last_x = event->x;
+  p->last_y = event->y;
+  return true;
+}
+
 bool probe_handler(widget_s* widget, int32_t code, void* data) {
   if (code == UI_CREATE) widget->data = data;
   Probe* p = static_cast<Probe*>(widget->data);
@@ -73,32 +81,17 @@ bool probe_handler(widget_s* widget, int32_t code, void* data) {
     }
     case UI_DOWN:
     case UI_MOVE:
-    case UI_UP: {
-      auto* r = static_cast<ui_pointer_s*>(data);
-      p->last_x = r->x;
-      p->last_y = r->y;
+    case UI_UP:
+      remember_point(p, static_cast<ui_pointer_s*>(data));
       if (p->capture && code == UI_DOWN) widget_capture(widget);
       if (p->capture && code == UI_UP) widget_release(widget);
       return true;
-    }
-    case UI_WHEEL: {
-      auto* r = static_cast<ui_wheel_s*>(data);
-      p->last_x = r->x;
-      p->last_y = r->y;
-      return true;
-    }
-    case UI_PAN: {
-      auto* r = static_cast<ui_pan_s*>(data);
-      p->last_x = r->x;
-      p->last_y = r->y;
-      return true;
-    }
-    case UI_PEN: {
-      auto* r = static_cast<ui_pen_s*>(data);
-      p->last_x = r->x;
-      p->last_y = r->y;
-      return true;
-    }
+    case UI_WHEEL:
+      return remember_point(p, static_cast<ui_wheel_s*>(data));
+    case UI_PAN:
+      return remember_point(p, static_cast<ui_pan_s*>(data));
+    case UI_PEN:
+      return remember_point(p, static_cast<ui_pen_s*>(data));
     case UI_KEY_DOWN:
       p->last_key = static_cast<ui_key_s*>(data)->key;
       return true;

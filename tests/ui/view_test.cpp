@@ -130,16 +130,23 @@ TEST_F(ViewTest, ZoomNeverLeavesOneSixteenthToSixteen) {
   EXPECT_EQ(z().zoom, 0.0625f);
 }
 
+// The zoom state of a view in a 620 × 420 widget, just made, showing a content_w × content_h
+// picture.
+view_zoom_s new_zoom(widget_s* widget, float content_w, float content_h) {
+  widget->w = 620;
+  widget->h = 420;
+  view_zoom_s z{};
+  view_zoom_handle(&z, widget, UI_CREATE, nullptr);
+  z.content_w = content_w;
+  z.content_h = content_h;
+  return z;
+}
+
 // A picture the view's size zoomed to twice the view.
 TEST(ViewZoomTest, PanStopsWhenAQuarterOfTheLargerSideLiesEmpty) {
   widget_s widget{};
-  widget.w = 620;
-  widget.h = 420;
-  view_zoom_s z{};
-  view_zoom_handle(&z, &widget, UI_CREATE, nullptr);
+  view_zoom_s z = new_zoom(&widget, 620, 420);
   z.zoom = 2;
-  z.content_w = 620;
-  z.content_h = 420;
   const float m = 620;
 
   ui_pan_s pan = {0, 0, 1000, 1000};
@@ -162,12 +169,7 @@ TEST(ViewZoomTest, PanStopsWhenAQuarterOfTheLargerSideLiesEmpty) {
 
 TEST(ViewZoomTest, ZoomAboutTheCentreOfASmallPictureKeepsItCentred) {
   widget_s widget{};
-  widget.w = 620;
-  widget.h = 420;
-  view_zoom_s z{};
-  view_zoom_handle(&z, &widget, UI_CREATE, nullptr);
-  z.content_w = 100;
-  z.content_h = 50;
+  view_zoom_s z = new_zoom(&widget, 100, 50);
   ui_wheel_s wheel = {400, 300, 0.25f};  // off-centre, but the picture stays smaller
   EXPECT_TRUE(view_zoom_handle(&z, &widget, UI_WHEEL, &wheel));
   EXPECT_EQ(z.zoom, 1.25f);
@@ -243,30 +245,16 @@ TEST(ViewSessionlessTest, ViewWithoutASessionDrawsOnlyItsGround) {
 // ---- On GL -----------------------------------------------------------------------------
 
 // A 100 × 50 picture in a view covering the 320 × 240 frame: drawn at (110, 95).
-class ViewGlTest : public GlTest {
+class ViewGlTest : public GlUiTest {
  protected:
   void SetUp() override {
-    GlTest::SetUp();
+    GlUiTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    values = values_new();
-    ui = ui_new(values);
     ui_custom(ui, rd_view_handler, &session.rd);
     fill(session.rd.display, 0xffff0000u, 0xff0000ffu);
     fill(session.rd.source, 0xff00ff00u, 0xff00ff00u);
   }
-  void TearDown() override {
-    ui_free(ui);
-    if (values) values->destroy(values);
-    GlTest::TearDown();
-  }
-  void frame() {
-    begin();
-    ui_layout_draw(ui, draw_, 0, 0, kWidth, kHeight);
-    end();
-  }
   FakeSession session{100, 50};
-  values_s* values = nullptr;
-  ui_s* ui = nullptr;
 };
 
 TEST_F(ViewGlTest, PreparedViewShowsTheDisplayPictureOnItsGround) {
