@@ -155,7 +155,8 @@ TEST_F(ViewCommandTest, BadArgumentsAreRefusedBeforeAnyWindow) {
 // the first steps, then does act(id) until the process ends (at most 60 s).
 int drive_window(const run_s& run, const std::function<void(const std::string&)>& act) {
   pointer_lock_s lock;
-  std::string id = find_vornix_window(run.pid, 20);
+  // A loaded machine (sanitizer builds beside the suite) can take long to map the window.
+  std::string id = find_vornix_window(run.pid, 60);
   if (id.empty()) {
     kill(run.pid, SIGKILL);
     waitpid(run.pid, nullptr, 0);
