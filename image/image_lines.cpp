@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdlib>
 #include <initializer_list>
+#include <memory>
+#include <utility>
 
 #include "image/blur.h"
 #include "image/color.h"
@@ -218,6 +220,21 @@ static image_s* lines_draw(image_s* image, const orient_s* orient, int radius_c,
     return nullptr;
   }
 
+  // Whichever way the drawing ends (a progress callback may throw: a host's progress
+  // procedure does), the buffers go back, and an unfinished picture with them. Between two
+  // reports no task of this drawing runs.
+  struct release_s {
+    float *&y, *&yc, *&ys, *&curves, *&ka, *&kx;
+    const lines_job_s& job;
+    image_s*& out;
+    ~release_s() {
+      for (float* p : {y, yc, ys, const_cast<float*>(job.ycs), const_cast<float*>(job.txy),
+                       curves, ka, kx})
+        free(p);
+      image_release(out);
+    }
+  } release{y, yc, ys, curves, ka, kx, job, out};
+
   lines_report(progress, user, 0.0f);
   const uint32_t* pixels = image_lock(image);
   for (size_t i = 0; i < count; ++i) {
@@ -252,16 +269,7 @@ static image_s* lines_draw(image_s* image, const orient_s* orient, int radius_c,
   }
   image_unlock(out, true);
   if (bands == 0) lines_report(progress, user, 1.0f);
-
-  free(y);
-  free(yc);
-  free(ys);
-  free(const_cast<float*>(job.ycs));
-  free(const_cast<float*>(job.txy));
-  free(curves);
-  free(ka);
-  free(kx);
-  return out;
+  return std::exchange(out, nullptr);
 }
 
 image_s* image_line_drawing(image_s* image, const orient_s* orient, int radius_c, int radius_s,
@@ -302,6 +310,8 @@ image_s* image_batch_drawing(image_s* image, progress_fn field_progress, void* f
   if (!image) return nullptr;
   orient_s* field = orient_new(image);
   if (!field) return nullptr;
+  // Either progress callback may throw: the field goes back however this ends.
+  const std::unique_ptr<orient_s, void (*)(orient_s*)> owner(field, orient_free);
   batch_progress_s report = {field_progress, field_user, overall, overall_user, 0.0f,
                              BATCH_FIELD_SHARE};
   orient_compute(field, 3, batch_field_progress, &report);
@@ -313,17 +323,11 @@ image_s* image_batch_drawing(image_s* image, progress_fn field_progress, void* f
     *plane = nullptr;
   }
   for (int pass = 0; pass < BATCH_PASSES; ++pass) {
-    if (!orient_etf(field, 5)) {
-      orient_free(field);
-      return nullptr;
-    }
+    if (!orient_etf(field, 5)) return nullptr;
     lines_report(overall, overall_user,
                  BATCH_FIELD_SHARE + BATCH_PASS_SHARE * static_cast<float>(pass + 1));
   }
   report.base = BATCH_FIELD_SHARE + BATCH_PASS_SHARE * BATCH_PASSES;
   report.span = 1.0f - report.base;
-  image_s* drawing = lines_draw(image, field, 5, 8, 8, 2, 0.98f, 0.9999f,
-                                batch_overall_progress, &report);
-  orient_free(field);
-  return drawing;
+  return lines_draw(image, field, 5, 8, 8, 2, 0.98f, 0.9999f, batch_overall_progress, &report);
 }

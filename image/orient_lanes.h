@@ -508,9 +508,9 @@ void lines_span_lanes(const lines_job_s* job, int row, int x0, int count, float*
         const F c11 = S::select(right, bottom_next[1], c01);
         const F s11 = S::select(right, bottom_next[2], s01);
         const auto lerp = [&](F p00, F p10, F p01, F p11) {
-          const F top = p00 + (p10 - p00) * ffx;
-          const F bottom = p01 + (p11 - p01) * ffx;
-          return top + (bottom - top) * ffy;
+          const F upper = p00 + (p10 - p00) * ffx;
+          const F lower = p01 + (p11 - p01) * ffx;
+          return upper + (lower - upper) * ffy;
         };
         const F plane[3] = {lerp(y00, y10, y01, y11), lerp(c00, c10, c01, c11),
                             lerp(s00, s10, s01, s11)};

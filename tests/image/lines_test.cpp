@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <stdexcept>
 #include <vector>
 
 #include "image/blur.h"
@@ -280,6 +282,40 @@ TEST(BatchDrawing, NullCallbacksAndNullPicture) {
   ASSERT_NE(out, nullptr);
   EXPECT_EQ(image_width(out), 5u);
   image_release(out);
+  image_release(picture);
+}
+
+// A progress callback that throws on its n-th report (a host's progress procedure may).
+struct throw_at_s {
+  int n;
+  int calls = 0;
+};
+
+void throw_at(void* user, float) {
+  throw_at_s* t = static_cast<throw_at_s*>(user);
+  if (++t->calls == t->n) throw std::runtime_error("cancelled by the progress callback");
+}
+
+// The exception reaches the caller at every report of either callback, and the field, the
+// buffers and the unfinished drawing go back on the way (the sanitized build checks for
+// leaks); the picture is left as it was.
+TEST(BatchDrawing, AnExceptionFromEitherProgressCallbackPassesThrough) {
+  image_s* picture = make_picture(64, 150, scene);
+  const std::vector<uint32_t> before = pixels_of(picture);
+  std::vector<float> field, overall;
+  image_release(image_batch_drawing(picture, record, &field, record, &overall));
+  for (const bool in_field : {true, false}) {
+    const int reports = static_cast<int>(in_field ? field.size() : overall.size());
+    for (int n = 1; n <= reports; ++n) {
+      SCOPED_TRACE(testing::Message() << (in_field ? "field" : "overall") << " report " << n);
+      throw_at_s t{n};
+      EXPECT_THROW(in_field ? image_batch_drawing(picture, throw_at, &t, nullptr, nullptr)
+                            : image_batch_drawing(picture, nullptr, nullptr, throw_at, &t),
+                   std::runtime_error);
+      EXPECT_EQ(t.calls, n);
+    }
+  }
+  EXPECT_EQ(pixels_of(picture), before);
   image_release(picture);
 }
 
