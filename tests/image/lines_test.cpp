@@ -300,7 +300,7 @@ void throw_at(void* user, float) {
 // buffers and the unfinished drawing go back on the way (the sanitized build checks for
 // leaks); the picture is left as it was.
 TEST(BatchDrawing, AnExceptionFromEitherProgressCallbackPassesThrough) {
-  image_s* picture = make_picture(64, 150, scene);
+  image_s* picture = test_picture(64, 150, scene);
   const std::vector<uint32_t> before = pixels_of(picture);
   std::vector<float> field, overall;
   image_release(image_batch_drawing(picture, record, &field, record, &overall));
