@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
 #include "image/image.h"
 #include "image/image_io.h"
@@ -27,6 +28,9 @@ struct filter_session_s {
   ui_s* ui = nullptr;
   values_s* values = nullptr;
   std::atomic<rd_s*> rd{nullptr};  // also read by threads that watch a run
+  // Held by a watching thread while it reads the simulation, and by the teardown while it
+  // takes the simulation away, so a watcher never reads one being freed.
+  std::mutex watch_lock;
   image_s* result = nullptr;        // what OK took, until the run hands it over
 
   // The font bytes must outlive the drawing contexts that read them; one copy per process.
@@ -134,6 +138,12 @@ values_s* filter_session_values() { return fs.values; }
 
 rd_s* filter_session_rd() { return fs.rd.load(std::memory_order_acquire); }
 
+int32_t filter_session_steps() {
+  std::lock_guard<std::mutex> hold(fs.watch_lock);
+  rd_s* rd = fs.rd.load(std::memory_order_acquire);
+  return rd && rd_prepared(rd) ? rd_steps(rd) : -1;
+}
+
 image_s* filter_session_take_result() {
   image_s* result = fs.result;
   fs.result = nullptr;
@@ -168,7 +178,12 @@ void filter_session_ok(void*) {
 void filter_session_cancel(void*) { window_end(fs.window, 0); }
 
 void filter_session_teardown() {
-  rd_free(fs.rd.exchange(nullptr));
+  rd_s* rd = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(fs.watch_lock);
+    rd = fs.rd.exchange(nullptr);
+  }
+  rd_free(rd);
   ui_free(fs.ui);
   fs.ui = nullptr;
   if (fs.values) fs.values->destroy(fs.values);

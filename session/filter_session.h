@@ -36,11 +36,14 @@ image_s* filter_batch_run(image_s* picture, progress_fn progress, void* user);
 // (window_error tells why); the picture is released then.
 bool filter_session_open(image_s* picture);
 // The session's parts, null without a session; the simulation is also null when it could
-// not be made. filter_session_rd may be called from any thread.
+// not be made. Window thread only: the run frees them when it ends.
 window_s* filter_session_window();
 ui_s* filter_session_ui();
 values_s* filter_session_values();
 rd_s* filter_session_rd();
+// Completed steps of the run's simulation once prepared, else −1 (also without a run). Any
+// thread may ask: the answer is read under the lock the teardown takes before freeing.
+int32_t filter_session_steps();
 // Hands over the picture OK took (the caller gets the reference); null when there is none.
 image_s* filter_session_take_result();
 // True when no window, widgets, values, simulation or untaken picture are held.

@@ -223,8 +223,7 @@ class pointer_clicker_s {
     // The session is made on the window thread; only what may be read from any thread is
     // read here.
     while (!finished_.load() && !late()) {
-      rd_s* rd = filter_session_rd();
-      if (rd && rd_prepared(rd) && rd_steps(rd) >= 2) break;
+      if (filter_session_steps() >= 2) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // frames show the step
