@@ -3,17 +3,17 @@
 // work; the memory this process may use.
 #include "app/cli_io.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cctype>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "base/file_replace.h"
 #include "image/image.h"
@@ -110,8 +110,8 @@ std::string replace_failure(const std::string& path, const file_replace_status_s
       if (status.error == EACCES || status.error == EPERM)
         return "cannot write " + quoted(path) + ": no permission to write into " +
                shown_folder(path);
-      return "cannot write " + quoted(path) + ": files cannot be created in " +
-             shown_folder(path) + " (" + reason(status.error) + ")";
+      return "cannot write " + quoted(path) + ": files cannot be created in " + shown_folder(path) +
+             " (" + reason(status.error) + ")";
     case FILE_REPLACE_RENAME: return "cannot replace " + quoted(path) + ": " + reason(status.error);
     default: return "cannot write " + quoted(path) + ": " + reason(status.error);
   }
@@ -213,8 +213,7 @@ bool cli_write_picture(image_s* image, const std::string& path, std::string* err
 uint64_t cli_memory_bytes() {
   long pages = sysconf(_SC_PHYS_PAGES);
   long page_size = sysconf(_SC_PAGE_SIZE);
-  uint64_t bytes = pages > 0 && page_size > 0 ? uint64_t(pages) * uint64_t(page_size)
-                                              : UINT64_MAX;
+  uint64_t bytes = pages > 0 && page_size > 0 ? uint64_t(pages) * uint64_t(page_size) : UINT64_MAX;
   // A container's limit ("max" when there is none).
   std::ifstream limit_file("/sys/fs/cgroup/memory.max");
   std::string limit;

@@ -26,8 +26,7 @@ bool cli_picture_size(const std::string& path, uint32_t* width, uint32_t* height
 // Checks before any work is done that a width × height picture can be written to path: a
 // known extension, an existing writable folder, not a folder itself, within the format's
 // size limits. On failure returns false with *error set.
-bool cli_check_output(const std::string& path, uint32_t width, uint32_t height,
-                      std::string* error);
+bool cli_check_output(const std::string& path, uint32_t width, uint32_t height, std::string* error);
 // Bytes of memory this process can use: physical memory, or its control group's limit when
 // that is lower.
 uint64_t cli_memory_bytes();

@@ -113,8 +113,8 @@ int lines_run() {
   if (o.verbose) {
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%s: %u x %u line drawing written in %.2f s\n", o.output.c_str(), width,
-                height, seconds);
+    std::printf("%s: %u x %u line drawing written in %.2f s\n", o.output.c_str(), width, height,
+                seconds);
   }
   return 0;
 }

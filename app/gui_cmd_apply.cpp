@@ -12,13 +12,13 @@
 #include "app/cli.h"
 #include "app/cli_io.h"
 #include "app/cli_progress.h"
-#include "plugin/params.h"
-#include "plugin/resources.h"
 #include "editor/editor.h"
 #include "editor/editor_module.h"
 #include "editor/editor_scripting.h"
 #include "image/image.h"
 #include "platform/window.h"
+#include "plugin/params.h"
+#include "plugin/resources.h"
 
 namespace {
 

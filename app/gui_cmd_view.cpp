@@ -5,9 +5,9 @@
 
 #include "app/cli.h"
 #include "app/cli_io.h"
-#include "session/filter_session.h"
 #include "image/image.h"
 #include "platform/window.h"
+#include "session/filter_session.h"
 
 namespace {
 

@@ -11,13 +11,12 @@ static std::vector<cli_command_s>& commands() {
   return list;
 }
 
-cli_registrar_s::cli_registrar_s(const cli_command_s& command) {
-  commands().push_back(command);
-}
+cli_registrar_s::cli_registrar_s(const cli_command_s& command) { commands().push_back(command); }
 
 int main(int argc, char** argv) {
-  CLI::App app{"vornix grows a reaction-diffusion pattern over a picture: stripes and spots\n"
-               "that follow the picture's edges and whose size follows its brightness."};
+  CLI::App app{
+      "vornix grows a reaction-diffusion pattern over a picture: stripes and spots\n"
+      "that follow the picture's edges and whose size follows its brightness."};
   app.name("vornix");
   app.require_subcommand(1);
   app.set_version_flag("--version", "vornix 1.0");

@@ -36,8 +36,11 @@ bool simd_parse(const char* name, simd_level* level) {
   static const struct {
     const char* name;
     simd_level level;
-  } names[] = {{"scalar", SIMD_SCALAR}, {"sse4.1", SIMD_SSE41}, {"sse", SIMD_SSE41},
-               {"avx2", SIMD_AVX2},     {"avx512", SIMD_AVX512}};
+  } names[] = {{"scalar", SIMD_SCALAR},
+               {"sse4.1", SIMD_SSE41},
+               {"sse", SIMD_SSE41},
+               {"avx2", SIMD_AVX2},
+               {"avx512", SIMD_AVX512}};
   if (!name) return false;
   for (const auto& n : names) {
     if (std::strcmp(name, n.name) == 0) {

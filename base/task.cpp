@@ -131,8 +131,7 @@ void ensure_started() {
 task_group_s* take_group() {
   for (auto& slot : group_cache) {
     task_group_s* g = slot.load(std::memory_order_acquire);
-    if (g && slot.compare_exchange_strong(g, nullptr, std::memory_order_acq_rel))
-      return g;
+    if (g && slot.compare_exchange_strong(g, nullptr, std::memory_order_acq_rel)) return g;
   }
   allocation_count.fetch_add(1, std::memory_order_relaxed);
   return new task_group_s{};

@@ -2,12 +2,12 @@
 // read them, a synthetic picture with edges everywhere, the processor time of the process, and
 // forcing a vector level for one benchmark.
 #pragma once
-#include <benchmark/benchmark.h>
-#include <time.h>
-
 #include <cmath>
 #include <cstdint>
 #include <string>
+
+#include <benchmark/benchmark.h>
+#include <time.h>
 
 #include "base/simd.h"
 #include "image/image.h"

@@ -2,15 +2,15 @@
 // layout and drawing, rendered into the back buffer and finished by the GL. Needs a display
 // (run under xvfb-run). The copy only tries the session's plane lock, so a frame never waits
 // for the worker; a frame with no new step copies and uploads nothing.
-#include <benchmark/benchmark.h>
-#include <epoxy/gl.h>
-
 #include <cstdio>
 #include <cstdlib>
 
-#include "session/filter_session.h"
+#include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+
 #include "image/image.h"
 #include "platform/window.h"
+#include "session/filter_session.h"
 #include "sim/rd_internal.h"
 
 namespace {

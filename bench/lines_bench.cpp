@@ -2,16 +2,17 @@
 // windowless batch rendering (field, three passes, drawing) of a 1024 × 768 picture and of a
 // full-size photograph, with one and with two pool threads, on the vector level chosen at
 // start-up and on the scalar code.
-#include <benchmark/benchmark.h>
-
 #include <cstdint>
 
-#include "bench/bench_support.h"
+#include <benchmark/benchmark.h>
+
+#include "base/simd.h"
+#include "base/task.h"
+#include "base/timer.h"
 #include "image/image.h"
 #include "image/orient.h"
-#include "base/simd.h"
-#include "base/timer.h"
-#include "base/task.h"
+
+#include "bench/bench_support.h"
 
 namespace {
 

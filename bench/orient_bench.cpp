@@ -2,16 +2,17 @@
 // smoothing radius, one edge tangent flow pass with the preparation's radius, and the whole
 // preparation of a session (tensor, then eight passes) on each vector level beside the
 // scalar code.
-#include <benchmark/benchmark.h>
-
 #include <cstdint>
 
-#include "bench/bench_support.h"
+#include <benchmark/benchmark.h>
+
+#include "base/simd.h"
+#include "base/task.h"
 #include "image/image.h"
 #include "image/orient.h"
 #include "image/orient_simd.h"
-#include "base/simd.h"
-#include "base/task.h"
+
+#include "bench/bench_support.h"
 
 namespace {
 

@@ -1,21 +1,22 @@
 // One complete simulation step (the tile grid through the task launcher, then the plane
 // exchange and stretch) on prepared states of the sizes the filter works at, with one and
 // with two pool threads, and on the calling thread alone. Reports steps per second.
-#include <benchmark/benchmark.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <utility>
 
-#include "bench/bench_support.h"
+#include <benchmark/benchmark.h>
+
+#include "base/simd.h"
+#include "base/task.h"
 #include "image/image.h"
 #include "image/orient.h"
-#include "base/simd.h"
 #include "sim/rd_internal.h"
 #include "sim/rd_kernels.h"
 #include "sim/rd_state.h"
-#include "base/task.h"
+
+#include "bench/bench_support.h"
 
 namespace {
 
@@ -61,8 +62,8 @@ void BM_Step(benchmark::State& st) {
     rd_step_finish(state);
     benchmark::DoNotOptimize(state->cur[0]);
   }
-  st.counters["steps_per_s"] = benchmark::Counter((double)st.iterations(),
-                                                  benchmark::Counter::kIsRate);
+  st.counters["steps_per_s"] =
+      benchmark::Counter((double)st.iterations(), benchmark::Counter::kIsRate);
   st.counters["threads"] = (double)st.range(2);
   st.counters["bands"] = bands ? 1.0 : 0.0;
   st.counters["cpu_ms_per_step"] =
@@ -78,8 +79,8 @@ void BM_StepCallerOnly(benchmark::State& st) {
     rd_state_step(state);
     benchmark::DoNotOptimize(state->cur[0]);
   }
-  st.counters["steps_per_s"] = benchmark::Counter((double)st.iterations(),
-                                                  benchmark::Counter::kIsRate);
+  st.counters["steps_per_s"] =
+      benchmark::Counter((double)st.iterations(), benchmark::Counter::kIsRate);
 }
 
 BENCHMARK(BM_StepCallerOnly)

@@ -1,8 +1,9 @@
 // The handle procedures of the record. A handle is a pointer to one of the host's own
 // records; anything the host did not make (or has disposed of) is answered as nothing.
+#include "editor/editor_handles.h"
+
 #include <algorithm>
 
-#include "editor/editor_handles.h"
 #include "editor/editor_internal.h"
 
 namespace {

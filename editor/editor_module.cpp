@@ -2,16 +2,16 @@
 // must name a filter for RGB documents and its entry point) and its terminology.
 #include "editor/editor_module.h"
 
-#include <dlfcn.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 
-#include "filterapi/res_bytes.h"
+#include <dlfcn.h>
+#include <unistd.h>
+
 #include "filterapi/pi_resources.h"
+#include "filterapi/res_bytes.h"
 
 namespace {
 

@@ -2,12 +2,13 @@
 // behind, and the read and write procedures a filter walks it with, key by key. Closing a
 // read gives the host's verdict on it: a get that failed, a key left unread, a needed key
 // never read.
+#include "editor/editor_scripting.h"
+
 #include <vector>
 
 #include "editor/editor_descriptor.h"
 #include "editor/editor_handles.h"
 #include "editor/editor_internal.h"
-#include "editor/editor_scripting.h"
 
 namespace {
 

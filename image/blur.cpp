@@ -31,9 +31,7 @@ float* binomial_kernel(int r) {
   return row;
 }
 
-static inline int blur_clamp(int v, int lo, int hi) {
-  return v < lo ? lo : (v > hi ? hi : v);
-}
+static inline int blur_clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 void blur_binomial(int w, int h, float* plane, int r) {
   if (w <= 0 || h <= 0 || !plane) {

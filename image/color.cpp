@@ -28,10 +28,6 @@ uint32_t color_lerp(uint32_t a, uint32_t b, float t) {
   return out;
 }
 
-uint32_t color_darken(uint32_t c, float t) {
-  return color_lerp(c, 0xff000000u, t);
-}
+uint32_t color_darken(uint32_t c, float t) { return color_lerp(c, 0xff000000u, t); }
 
-uint32_t color_lighten(uint32_t c, float t) {
-  return color_lerp(c, 0xffffffffu, t);
-}
+uint32_t color_lighten(uint32_t c, float t) { return color_lerp(c, 0xffffffffu, t); }

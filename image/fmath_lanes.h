@@ -27,10 +27,11 @@ SIMD_INLINE typename S::F fmath_tanh_lanes(typename S::F x) {
     const F hfx = half * y;
     const F hxs = y * hfx;
     const F r1 =
-        one + hxs * (S::set1(-0x1.111112p-5f) +
-                     hxs * (S::set1(0x1.a01a02p-10f) +
-                            hxs * (S::set1(-0x1.4ce19ap-14f) +
-                                   hxs * (S::set1(0x1.0cfca8p-18f) + hxs * S::set1(-0x1.afdb76p-23f)))));
+        one +
+        hxs * (S::set1(-0x1.111112p-5f) +
+               hxs * (S::set1(0x1.a01a02p-10f) +
+                      hxs * (S::set1(-0x1.4ce19ap-14f) +
+                             hxs * (S::set1(0x1.0cfca8p-18f) + hxs * S::set1(-0x1.afdb76p-23f)))));
     const F tt = S::set1(3.0f) - r1 * hfx;
     const F e = hxs * ((r1 - tt) / (S::set1(6.0f) - y * tt));
     const F em = y - (y * e - hxs);
@@ -59,10 +60,11 @@ SIMD_INLINE typename S::F fmath_tanh_lanes(typename S::F x) {
   const F hfx = half * r;
   const F hxs = r * hfx;
   const F r1 =
-      one + hxs * (S::set1(-0x1.111112p-5f) +
-                   hxs * (S::set1(0x1.a01a02p-10f) +
-                          hxs * (S::set1(-0x1.4ce19ap-14f) +
-                                 hxs * (S::set1(0x1.0cfca8p-18f) + hxs * S::set1(-0x1.afdb76p-23f)))));
+      one +
+      hxs * (S::set1(-0x1.111112p-5f) +
+             hxs * (S::set1(0x1.a01a02p-10f) +
+                    hxs * (S::set1(-0x1.4ce19ap-14f) +
+                           hxs * (S::set1(0x1.0cfca8p-18f) + hxs * S::set1(-0x1.afdb76p-23f)))));
   const F tt = S::set1(3.0f) - r1 * hfx;
   const F e = hxs * ((r1 - tt) / (S::set1(6.0f) - r * tt));
   const F e0 = r - (r * e - hxs);  // k = 0
@@ -83,8 +85,8 @@ SIMD_INLINE typename S::F fmath_tanh_lanes(typename S::F x) {
   const F ek = S::select(far, scaled - one, scaled);
   const M negative_k = S::lti(k, S::seti(0));
   const F em = S::select(
-      reduce, any_big ? S::select(negative_k, S::select(far, ek, km1), ek) : S::select(far, ek, km1),
-      e0);
+      reduce,
+      any_big ? S::select(negative_k, S::select(far, ek, km1), ek) : S::select(far, ek, km1), e0);
 
   // −expm1(−2|x|)/(expm1(−2|x|) + 2), or 1 − 2/(expm1(2|x|) + 2). As in the common case,
   // tiny arguments come out exactly without a branch.

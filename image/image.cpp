@@ -16,8 +16,8 @@ image_s* image_new(uint32_t width, uint32_t height) {
     return nullptr;
   }
   // At least one word, so an empty picture still has a pixel pointer that lock can return.
-  image->pixels = static_cast<uint32_t*>(
-      std::calloc(count ? static_cast<size_t>(count) : 1, sizeof(uint32_t)));
+  image->pixels =
+      static_cast<uint32_t*>(std::calloc(count ? static_cast<size_t>(count) : 1, sizeof(uint32_t)));
   if (!image->pixels) {
     std::free(image);
     return nullptr;
@@ -73,17 +73,11 @@ void image_release(image_s* image) {
   std::free(image);
 }
 
-uint32_t image_width(const image_s* image) {
-  return image->width;
-}
+uint32_t image_width(const image_s* image) { return image->width; }
 
-uint32_t image_height(const image_s* image) {
-  return image->height;
-}
+uint32_t image_height(const image_s* image) { return image->height; }
 
-uint32_t image_flags(const image_s* image) {
-  return image->flags;
-}
+uint32_t image_flags(const image_s* image) { return image->flags; }
 
 uint32_t* image_lock(image_s* image) {
   // Listeners hear the lock before the bit is set; the lock is a notice, not a mutex, and

@@ -8,10 +8,11 @@ struct orient_s;
 using progress_fn = void (*)(void* user, float progress);
 
 // Four-character event codes, first letter in the most significant byte.
-constexpr uint32_t IMAGE_TAG = 0x6772696D;        // 'grim'
-constexpr uint32_t IMAGE_EVENT_LOCK = 0x6C6F636B; // 'lock', data: the image
-constexpr uint32_t IMAGE_EVENT_UNLK = 0x756E6C6B; // 'unlk', data: pointer to one byte, 1 if modified
-constexpr uint32_t IMAGE_EVENT_FREE = 0x66726565; // 'free', data: the image
+constexpr uint32_t IMAGE_TAG = 0x6772696D;         // 'grim'
+constexpr uint32_t IMAGE_EVENT_LOCK = 0x6C6F636B;  // 'lock', data: the image
+constexpr uint32_t IMAGE_EVENT_UNLK =
+    0x756E6C6B;  // 'unlk', data: pointer to one byte, 1 if modified
+constexpr uint32_t IMAGE_EVENT_FREE = 0x66726565;  // 'free', data: the image
 
 constexpr uint32_t IMAGE_FLAG_MIPMAPS = 1;
 constexpr uint32_t IMAGE_FLAG_REPEAT = 2;
@@ -33,7 +34,7 @@ struct image_s {
   uint32_t width;
   uint32_t height;
   uint32_t flags;
-  image_listener_s* listeners;   // growable array
+  image_listener_s* listeners;  // growable array
   uint32_t listener_count;
   uint32_t listener_capacity;
 };

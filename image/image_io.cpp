@@ -2,14 +2,13 @@
 // the file, from the PNG or JPEG header itself; then the pixels, behind the caller's limit.
 #include "image/image_io.h"
 
-#include <sys/stat.h>
-
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include <stb/stb_image.h>
+#include <sys/stat.h>
 
 #include "image/image.h"
 
@@ -101,9 +100,9 @@ bool read_size(FILE* file, image_io_status_s* status) {
   }
   uint32_t hw = 0, hh = 0;
   if (header_size(file, &hw, &hh))
-    *status = {uint64_t(hw) * hh * 4 >= DECODER_MAX_BYTES ? IMAGE_IO_DECODER_LIMIT
-                                                           : IMAGE_IO_DAMAGED,
-               0, hw, hh};
+    *status = {
+        uint64_t(hw) * hh * 4 >= DECODER_MAX_BYTES ? IMAGE_IO_DECODER_LIMIT : IMAGE_IO_DAMAGED, 0,
+        hw, hh};
   else if (starts_like_png_or_jpeg(file))
     *status = {IMAGE_IO_DAMAGED};
   else
@@ -133,9 +132,8 @@ image_s* image_load(const char* path, uint64_t max_pixels, image_io_status_s* st
   FILE* file = open_picture(path, status);
   if (!file) return nullptr;
   // A size the decoder refuses is beyond any limit a caller can have meant.
-  if (!read_size(file, status) &&
-      !(status->result == IMAGE_IO_DECODER_LIMIT &&
-        uint64_t(status->width) * status->height > max_pixels)) {
+  if (!read_size(file, status) && !(status->result == IMAGE_IO_DECODER_LIMIT &&
+                                    uint64_t(status->width) * status->height > max_pixels)) {
     std::fclose(file);
     return nullptr;
   }

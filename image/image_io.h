@@ -40,8 +40,8 @@ enum image_io_result {
 
 struct image_io_status_s {
   image_io_result result = IMAGE_IO_OK;
-  int sys_error = 0;                 // errno for IMAGE_IO_SYSTEM
-  uint32_t width = 0, height = 0;    // the picture's size, where the result says it is known
+  int sys_error = 0;               // errno for IMAGE_IO_SYSTEM
+  uint32_t width = 0, height = 0;  // the picture's size, where the result says it is known
 };
 
 // ---- Reading ---------------------------------------------------------------------------

@@ -1,13 +1,12 @@
 // Writing picture files with stb_image_write: PNG (RGBA, 8 bits per channel) in memory or
 // into a file, and PNG or JPEG into an open file descriptor.
-#include <unistd.h>
-
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 
 #include <stb/stb_image_write.h>
+#include <unistd.h>
 
 #include "image/image.h"
 #include "image/image_io.h"
@@ -15,7 +14,7 @@
 // libstb exports the in-memory encoder but its header declares it only inside the
 // implementation section.
 extern "C" unsigned char* stbi_write_png_to_mem(const unsigned char* pixels, int stride_bytes,
-                                                 int x, int y, int n, int* out_len);
+                                                int x, int y, int n, int* out_len);
 
 namespace {
 
@@ -110,8 +109,7 @@ bool image_format_fits(image_format format, uint32_t width, uint32_t height) {
 
 bool image_write(const image_s* image, image_format format, int fd, image_io_status_s* status) {
   *status = {};
-  return format == IMAGE_FORMAT_JPEG ? write_jpeg(image, fd, status)
-                                     : write_png(image, fd, status);
+  return format == IMAGE_FORMAT_JPEG ? write_jpeg(image, fd, status) : write_png(image, fd, status);
 }
 
 unsigned char* image_encode_png(const image_s* image, uint32_t* out_length) {

@@ -10,16 +10,15 @@
 // Pixels counted from 0; the scalar entry does them all.
 static void orient_eigen_all(orient_s* o, size_t count) { orient_eigen_scalar(o, 0, count); }
 
-static constexpr image_kernels_s image_kernels_scalar = {
-    .tanh_array = fmath_tanh_array_scalar,
-    .gradient = orient_gradient_scalar,
-    .eigen = orient_eigen_all,
-    .blur = blur_binomial,
-    .etf_tile = etf_tile_scalar,
-    .etf_block = etf_block_in_tiles,
-    .etf_in_blocks = false,
-    .lines_span = lines_span_scalar,
-    .lines_interleaved = false};
+static constexpr image_kernels_s image_kernels_scalar = {.tanh_array = fmath_tanh_array_scalar,
+                                                         .gradient = orient_gradient_scalar,
+                                                         .eigen = orient_eigen_all,
+                                                         .blur = blur_binomial,
+                                                         .etf_tile = etf_tile_scalar,
+                                                         .etf_block = etf_block_in_tiles,
+                                                         .etf_in_blocks = false,
+                                                         .lines_span = lines_span_scalar,
+                                                         .lines_interleaved = false};
 
 #if defined(__x86_64__)
 

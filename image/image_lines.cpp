@@ -7,12 +7,12 @@
 #include <memory>
 #include <utility>
 
+#include "base/task.h"
 #include "image/blur.h"
 #include "image/color.h"
 #include "image/image.h"
 #include "image/image_kernels.h"
 #include "image/orient.h"
-#include "base/task.h"
 
 static constexpr uint32_t LINES_INK = 0xFF000000u;
 static constexpr uint32_t LINES_PAPER = 0xFFFFFFFFu;
@@ -31,8 +31,8 @@ struct lines_sample_s {
   float y, yc, ys;
 };
 
-static float lines_lerp(const float* p, size_t i00, size_t i10, size_t i01, size_t i11,
-                        float fx, float fy) {
+static float lines_lerp(const float* p, size_t i00, size_t i10, size_t i01, size_t i11, float fx,
+                        float fy) {
   float top = p[i00] + (p[i10] - p[i00]) * fx;
   float bottom = p[i01] + (p[i11] - p[i01]) * fx;
   return top + (bottom - top) * fy;
@@ -228,8 +228,8 @@ static image_s* lines_draw(image_s* image, const orient_s* orient, int radius_c,
     const lines_job_s& job;
     image_s*& out;
     ~release_s() {
-      for (float* p : {y, yc, ys, const_cast<float*>(job.ycs), const_cast<float*>(job.txy),
-                       curves, ka, kx})
+      for (float* p :
+           {y, yc, ys, const_cast<float*>(job.ycs), const_cast<float*>(job.txy), curves, ka, kx})
         free(p);
       image_release(out);
     }
@@ -312,13 +312,13 @@ image_s* image_batch_drawing(image_s* image, progress_fn field_progress, void* f
   if (!field) return nullptr;
   // Either progress callback may throw: the field goes back however this ends.
   const std::unique_ptr<orient_s, void (*)(orient_s*)> owner(field, orient_free);
-  batch_progress_s report = {field_progress, field_user, overall, overall_user, 0.0f,
-                             BATCH_FIELD_SHARE};
+  batch_progress_s report = {field_progress, field_user, overall,
+                             overall_user,   0.0f,       BATCH_FIELD_SHARE};
   orient_compute(field, 3, batch_field_progress, &report);
   // The passes read mag, tx and ty and the drawing only tx and ty; a full-size photograph's
   // other seven planes are hundreds of megabytes better given back now.
-  for (float** plane : {&field->gx, &field->gy, &field->sxx, &field->syy, &field->sxy,
-                        &field->lmin, &field->lmax}) {
+  for (float** plane : {&field->gx, &field->gy, &field->sxx, &field->syy, &field->sxy, &field->lmin,
+                        &field->lmax}) {
     free(*plane);
     *plane = nullptr;
   }

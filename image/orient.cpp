@@ -8,15 +8,15 @@
 #include <cstddef>
 #include <cstdlib>
 
-#include "image/color.h"
 #include "base/debug.h"
+#include "base/timer.h"
+#include "image/color.h"
 #include "image/image.h"
 #include "image/image_kernels.h"
-#include "base/timer.h"
 
 // The ten planes in field order, so that allocation and freeing walk the same list.
 static float** orient_planes(orient_s* o, int i) {
-  float** planes[] = {&o->mag, &o->gx,  &o->gy, &o->sxx, &o->syy,
+  float** planes[] = {&o->mag, &o->gx, &o->gy, &o->sxx,  &o->syy,
                       &o->sxy, &o->tx, &o->ty, &o->lmin, &o->lmax};
   return planes[i];
 }
@@ -150,9 +150,8 @@ static float clamp_coord(float v, float hi) {
   return v < hi ? v : hi;
 }
 
-static inline __attribute__((always_inline)) float bilinear(const float* p, int w, int x0,
-                                                            int x1, int y0, int y1, float fx,
-                                                            float fy) {
+static inline __attribute__((always_inline)) float bilinear(const float* p, int w, int x0, int x1,
+                                                            int y0, int y1, float fx, float fy) {
   const float* r0 = p + static_cast<size_t>(y0) * w;
   const float* r1 = p + static_cast<size_t>(y1) * w;
   float top = r0[x0] + (r0[x1] - r0[x0]) * fx;

@@ -5,10 +5,10 @@
 #include <cstddef>
 #include <cstdlib>
 
+#include "base/task.h"
 #include "image/fmath.h"
 #include "image/image_kernels.h"
 #include "image/orient.h"
-#include "base/task.h"
 
 static constexpr int ETF_TILE = 16;
 

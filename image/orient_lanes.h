@@ -73,7 +73,8 @@ bool orient_gradient_lanes(orient_s* o, const float* l) {
         S::store(bx, gx);
         S::store(by, gy);
         S::store(bm, mag);
-        for (int j = 0; x + j < w; ++j) o->gx[i + j] = bx[j], o->gy[i + j] = by[j], o->mag[i + j] = bm[j];
+        for (int j = 0; x + j < w; ++j)
+          o->gx[i + j] = bx[j], o->gy[i + j] = by[j], o->mag[i + j] = bm[j];
       }
     }
   }
@@ -397,7 +398,7 @@ bool etf_block_lanes(const etf_job_s* job, int x0, int y0, int bw, int bh) {
 // The field's tangent at N positions: clamped, bilinear, renormalised, as orient_tangent.
 template <class S>
 SIMD_INLINE void lines_tangent_lanes(const lines_job_s* job, typename S::F x, typename S::F y,
-                                typename S::F* out_x, typename S::F* out_y) {
+                                     typename S::F* out_x, typename S::F* out_y) {
   using F = typename S::F;
   using I = typename S::I;
   using M = typename S::M;
@@ -443,8 +444,8 @@ void lines_span_lanes(const lines_job_s* job, int row, int x0, int count, float*
   const int w = job->width, h = job->height;
   const int n = job->flow_half, m = job->cross_half, points = 2 * n + 1;
   // Curve point i of every lane: position and tangent, four vectors.
-  F* curve = reinterpret_cast<F*>(
-      (reinterpret_cast<uintptr_t>(scratch) + 63) & ~static_cast<uintptr_t>(63));
+  F* curve = reinterpret_cast<F*>((reinterpret_cast<uintptr_t>(scratch) + 63) &
+                                  ~static_cast<uintptr_t>(63));
   const F zero = S::set1(0.0f);
   const F wmax = S::set1(static_cast<float>(w - 1)), hmax = S::set1(static_cast<float>(h - 1));
   const I wlast = S::seti(w - 1), hlast = S::seti(h - 1), w4 = S::seti(4 * w);

@@ -3,13 +3,13 @@
 #include "image/orient_simd.h"
 
 #if defined(__x86_64__)
-#include <immintrin.h>
-
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+
+#include <immintrin.h>
 
 #pragma GCC target("avx2")
 
@@ -20,7 +20,9 @@ bool orient_gradient_avx2(orient_s* o, const float* luma) {
   return orient_gradient_lanes<simd_x8>(o, luma);
 }
 
-size_t orient_eigen_avx2(orient_s* o, size_t count) { return orient_eigen_lanes<simd_x8>(o, count); }
+size_t orient_eigen_avx2(orient_s* o, size_t count) {
+  return orient_eigen_lanes<simd_x8>(o, count);
+}
 
 bool blur_binomial_avx2(int w, int h, float* plane, int r) {
   return blur_lanes<simd_x8>(w, h, plane, r);

@@ -3,13 +3,13 @@
 #include "image/orient_simd.h"
 
 #if defined(__x86_64__)
-#include <immintrin.h>
-
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+
+#include <immintrin.h>
 
 #pragma GCC target("avx512f,avx512dq,avx512bw,avx512vl")
 // GCC 12 warns about its own intrinsics' undefined-register idiom under this target.
@@ -23,7 +23,9 @@ bool orient_gradient_avx512(orient_s* o, const float* luma) {
   return orient_gradient_lanes<simd_x16>(o, luma);
 }
 
-size_t orient_eigen_avx512(orient_s* o, size_t count) { return orient_eigen_lanes<simd_x16>(o, count); }
+size_t orient_eigen_avx512(orient_s* o, size_t count) {
+  return orient_eigen_lanes<simd_x16>(o, count);
+}
 
 bool blur_binomial_avx512(int w, int h, float* plane, int r) {
   return blur_lanes<simd_x16>(w, h, plane, r);

@@ -3,13 +3,13 @@
 #include "image/orient_simd.h"
 
 #if defined(__x86_64__)
-#include <immintrin.h>
-
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+
+#include <immintrin.h>
 
 #pragma GCC target("sse4.1")
 
@@ -20,7 +20,9 @@ bool orient_gradient_sse41(orient_s* o, const float* luma) {
   return orient_gradient_lanes<simd_x4>(o, luma);
 }
 
-size_t orient_eigen_sse41(orient_s* o, size_t count) { return orient_eigen_lanes<simd_x4>(o, count); }
+size_t orient_eigen_sse41(orient_s* o, size_t count) {
+  return orient_eigen_lanes<simd_x4>(o, count);
+}
 
 bool blur_binomial_sse41(int w, int h, float* plane, int r) {
   return blur_lanes<simd_x4>(w, h, plane, r);

@@ -73,12 +73,20 @@ struct simd_x1 {
     std::memcpy(&a, &i, 4);
     return a;
   }
-  SIMD_INLINE static I addi(I a, I b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
-  SIMD_INLINE static I subi(I a, I b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
-  SIMD_INLINE static I muli(I a, I b) { return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)); }
+  SIMD_INLINE static I addi(I a, I b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+  }
+  SIMD_INLINE static I subi(I a, I b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+  }
+  SIMD_INLINE static I muli(I a, I b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+  }
   SIMD_INLINE static I shl23(I a) { return static_cast<int32_t>(static_cast<uint32_t>(a) << 23); }
   template <int n>
-  SIMD_INLINE static I shl(I a) { return static_cast<int32_t>(static_cast<uint32_t>(a) << n); }
+  SIMD_INLINE static I shl(I a) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) << n);
+  }
   SIMD_INLINE static I maski(M m, I a) { return m ? a : 0; }  // a where m, else 0
   // a · b for a in −32768 … 32767 and b in 0 … 32767 (one multiply-add of 16-bit halves).
   SIMD_INLINE static I mul16(I a, I b) { return a * b; }
@@ -111,7 +119,9 @@ struct simd_x4 {
   SIMD_INLINE static I seti(int32_t v) { return _mm_set1_epi32(v); }
   SIMD_INLINE static F load(const float* p) { return _mm_loadu_ps(p); }
   SIMD_INLINE static void store(float* p, F v) { _mm_storeu_ps(p, v); }
-  SIMD_INLINE static void storei(int32_t* p, I v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+  SIMD_INLINE static void storei(int32_t* p, I v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+  }
   SIMD_INLINE static M lt(F a, F b) { return _mm_cmplt_ps(a, b); }
   SIMD_INLINE static M le(F a, F b) { return _mm_cmple_ps(a, b); }
   SIMD_INLINE static M gt(F a, F b) { return _mm_cmpgt_ps(a, b); }
@@ -127,12 +137,16 @@ struct simd_x4 {
   SIMD_INLINE static I selecti(M m, I a, I b) {
     return _mm_castps_si128(_mm_blendv_ps(_mm_castsi128_ps(b), _mm_castsi128_ps(a), m));
   }
-  SIMD_INLINE static F abs(F a) { return _mm_and_ps(a, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF))); }
+  SIMD_INLINE static F abs(F a) {
+    return _mm_and_ps(a, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
+  }
   SIMD_INLINE static F neg(F a) { return _mm_xor_ps(a, _mm_set1_ps(-0.0f)); }
   SIMD_INLINE static F sqrt(F a) { return _mm_sqrt_ps(a); }
   SIMD_INLINE static F min(F a, F b) { return _mm_min_ps(a, b); }
   SIMD_INLINE static F max(F a, F b) { return _mm_max_ps(a, b); }
-  SIMD_INLINE static F xorsign(F v, F s) { return _mm_xor_ps(v, _mm_and_ps(s, _mm_set1_ps(-0.0f))); }
+  SIMD_INLINE static F xorsign(F v, F s) {
+    return _mm_xor_ps(v, _mm_and_ps(s, _mm_set1_ps(-0.0f)));
+  }
   SIMD_INLINE static I cvtt(F a) { return _mm_cvttps_epi32(a); }
   SIMD_INLINE static F cvt(I a) { return _mm_cvtepi32_ps(a); }
   SIMD_INLINE static I bits(F a) { return _mm_castps_si128(a); }
@@ -142,7 +156,9 @@ struct simd_x4 {
   SIMD_INLINE static I muli(I a, I b) { return _mm_mullo_epi32(a, b); }
   SIMD_INLINE static I shl23(I a) { return _mm_slli_epi32(a, 23); }
   template <int n>
-  SIMD_INLINE static I shl(I a) { return _mm_slli_epi32(a, n); }
+  SIMD_INLINE static I shl(I a) {
+    return _mm_slli_epi32(a, n);
+  }
   SIMD_INLINE static I maski(M m, I a) { return _mm_and_si128(_mm_castps_si128(m), a); }
   SIMD_INLINE static I mul16(I a, I b) { return _mm_madd_epi16(a, b); }
   SIMD_INLINE static I mini(I a, I b) { return _mm_min_epi32(a, b); }
@@ -202,7 +218,9 @@ struct simd_x8 {
   SIMD_INLINE static I seti(int32_t v) { return _mm256_set1_epi32(v); }
   SIMD_INLINE static F load(const float* p) { return _mm256_loadu_ps(p); }
   SIMD_INLINE static void store(float* p, F v) { _mm256_storeu_ps(p, v); }
-  SIMD_INLINE static void storei(int32_t* p, I v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+  SIMD_INLINE static void storei(int32_t* p, I v) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+  }
   SIMD_INLINE static M lt(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_LT_OQ); }
   SIMD_INLINE static M le(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_LE_OQ); }
   SIMD_INLINE static M gt(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_GT_OQ); }
@@ -211,13 +229,14 @@ struct simd_x8 {
   SIMD_INLINE static M ne(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_NEQ_UQ); }
   SIMD_INLINE static M mand(M a, M b) { return _mm256_and_ps(a, b); }
   SIMD_INLINE static M mor(M a, M b) { return _mm256_or_ps(a, b); }
-  SIMD_INLINE static M mnot(M a) { return _mm256_xor_ps(a, _mm256_castsi256_ps(_mm256_set1_epi32(-1))); }
+  SIMD_INLINE static M mnot(M a) {
+    return _mm256_xor_ps(a, _mm256_castsi256_ps(_mm256_set1_epi32(-1)));
+  }
   SIMD_INLINE static bool any(M m) { return _mm256_movemask_ps(m) != 0; }
   SIMD_INLINE static bool all(M m) { return _mm256_movemask_ps(m) == 0xFF; }
   SIMD_INLINE static F select(M m, F a, F b) { return _mm256_blendv_ps(b, a, m); }
   SIMD_INLINE static I selecti(M m, I a, I b) {
-    return _mm256_castps_si256(
-        _mm256_blendv_ps(_mm256_castsi256_ps(b), _mm256_castsi256_ps(a), m));
+    return _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(b), _mm256_castsi256_ps(a), m));
   }
   SIMD_INLINE static F abs(F a) {
     return _mm256_and_ps(a, _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF)));
@@ -226,7 +245,9 @@ struct simd_x8 {
   SIMD_INLINE static F sqrt(F a) { return _mm256_sqrt_ps(a); }
   SIMD_INLINE static F min(F a, F b) { return _mm256_min_ps(a, b); }
   SIMD_INLINE static F max(F a, F b) { return _mm256_max_ps(a, b); }
-  SIMD_INLINE static F xorsign(F v, F s) { return _mm256_xor_ps(v, _mm256_and_ps(s, _mm256_set1_ps(-0.0f))); }
+  SIMD_INLINE static F xorsign(F v, F s) {
+    return _mm256_xor_ps(v, _mm256_and_ps(s, _mm256_set1_ps(-0.0f)));
+  }
   SIMD_INLINE static I cvtt(F a) { return _mm256_cvttps_epi32(a); }
   SIMD_INLINE static F cvt(I a) { return _mm256_cvtepi32_ps(a); }
   SIMD_INLINE static I bits(F a) { return _mm256_castps_si256(a); }
@@ -236,7 +257,9 @@ struct simd_x8 {
   SIMD_INLINE static I muli(I a, I b) { return _mm256_mullo_epi32(a, b); }
   SIMD_INLINE static I shl23(I a) { return _mm256_slli_epi32(a, 23); }
   template <int n>
-  SIMD_INLINE static I shl(I a) { return _mm256_slli_epi32(a, n); }
+  SIMD_INLINE static I shl(I a) {
+    return _mm256_slli_epi32(a, n);
+  }
   SIMD_INLINE static I maski(M m, I a) { return _mm256_and_si256(_mm256_castps_si256(m), a); }
   SIMD_INLINE static I mul16(I a, I b) { return _mm256_madd_epi16(a, b); }
   SIMD_INLINE static I mini(I a, I b) { return _mm256_min_epi32(a, b); }
@@ -246,8 +269,8 @@ struct simd_x8 {
   SIMD_INLINE static F gather(const float* base, I idx) {
     alignas(32) int32_t i[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(i), idx);
-    return _mm256_setr_ps(base[i[0]], base[i[1]], base[i[2]], base[i[3]], base[i[4]],
-                          base[i[5]], base[i[6]], base[i[7]]);
+    return _mm256_setr_ps(base[i[0]], base[i[1]], base[i[2]], base[i[3]], base[i[4]], base[i[5]],
+                          base[i[6]], base[i[7]]);
   }
   // The gather instruction (one per vector of indices), and gather with plain loads above.
   SIMD_INLINE static F gather_hw(const float* base, I idx) {
@@ -334,9 +357,9 @@ struct simd_x16 {
   SIMD_INLINE static F min(F a, F b) { return _mm512_min_ps(a, b); }
   SIMD_INLINE static F max(F a, F b) { return _mm512_max_ps(a, b); }
   SIMD_INLINE static F xorsign(F v, F s) {
-    return _mm512_castsi512_ps(_mm512_xor_si512(
-        _mm512_castps_si512(v),
-        _mm512_and_si512(_mm512_castps_si512(s), _mm512_set1_epi32(INT32_MIN))));
+    return _mm512_castsi512_ps(
+        _mm512_xor_si512(_mm512_castps_si512(v),
+                         _mm512_and_si512(_mm512_castps_si512(s), _mm512_set1_epi32(INT32_MIN))));
   }
   SIMD_INLINE static I cvtt(F a) { return _mm512_cvttps_epi32(a); }
   SIMD_INLINE static F cvt(I a) { return _mm512_cvtepi32_ps(a); }
@@ -347,7 +370,9 @@ struct simd_x16 {
   SIMD_INLINE static I muli(I a, I b) { return _mm512_mullo_epi32(a, b); }
   SIMD_INLINE static I shl23(I a) { return _mm512_slli_epi32(a, 23); }
   template <int n>
-  SIMD_INLINE static I shl(I a) { return _mm512_slli_epi32(a, n); }
+  SIMD_INLINE static I shl(I a) {
+    return _mm512_slli_epi32(a, n);
+  }
   SIMD_INLINE static I maski(M m, I a) { return _mm512_maskz_mov_epi32(m, a); }
   SIMD_INLINE static I mul16(I a, I b) { return _mm512_madd_epi16(a, b); }
   SIMD_INLINE static I mini(I a, I b) { return _mm512_min_epi32(a, b); }
@@ -357,10 +382,9 @@ struct simd_x16 {
   SIMD_INLINE static F gather(const float* base, I idx) {
     alignas(64) int32_t i[16];
     _mm512_store_si512(i, idx);
-    return _mm512_setr_ps(base[i[0]], base[i[1]], base[i[2]], base[i[3]], base[i[4]],
-                          base[i[5]], base[i[6]], base[i[7]], base[i[8]], base[i[9]],
-                          base[i[10]], base[i[11]], base[i[12]], base[i[13]], base[i[14]],
-                          base[i[15]]);
+    return _mm512_setr_ps(base[i[0]], base[i[1]], base[i[2]], base[i[3]], base[i[4]], base[i[5]],
+                          base[i[6]], base[i[7]], base[i[8]], base[i[9]], base[i[10]], base[i[11]],
+                          base[i[12]], base[i[13]], base[i[14]], base[i[15]]);
   }
   SIMD_INLINE static F gather_hw(const float* base, I idx) {
     return _mm512_i32gather_ps(idx, base, 4);

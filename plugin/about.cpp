@@ -70,8 +70,8 @@ void about_draw(void* user, draw_s* draw, int w, int h, float) {
 // window are as wide as its caption is high.
 void about_place(void*, window_place_s* place) {
   about_position({place->screen_x, place->screen_y, place->screen_w, place->screen_h},
-                 place->outer_w, place->outer_h, place->screen_w, place->screen_h,
-                 place->caption, false, &place->x, &place->y);
+                 place->outer_w, place->outer_h, place->screen_w, place->screen_h, place->caption,
+                 false, &place->x, &place->y);
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "plugin/params.h"
 #include "filterapi/pi_types.h"
+#include "plugin/params.h"
 
 extern filter_record_s* g_filter;  // the filter record; null during the about selector
 extern about_record_s* g_about;    // the about record; null for every other selector

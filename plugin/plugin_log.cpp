@@ -1,10 +1,10 @@
 // The log of selector calls: one line per call in "Vornix.log" on the user's desktop.
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+
+#include <sys/stat.h>
 
 #include "plugin/plugin.h"
 

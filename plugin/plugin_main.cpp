@@ -6,14 +6,14 @@
 #include <cstdio>
 #include <sstream>
 
-#include "plugin/about.h"
-#include "session/filter_session.h"
-#include "plugin/host_exchange.h"
-#include "plugin/params.h"
-#include "plugin/plugin.h"
 #include "base/debug.h"
 #include "image/image.h"
 #include "platform/window.h"
+#include "plugin/about.h"
+#include "plugin/host_exchange.h"
+#include "plugin/params.h"
+#include "plugin/plugin.h"
+#include "session/filter_session.h"
 
 namespace {
 
@@ -223,23 +223,12 @@ void plugin_call(int16_t selector, void* record, intptr_t* data, int16_t* result
   if (g_filter->bigDocumentData) g_filter->bigDocumentData->PluginUsing32BitCoordinates = 1;
 
   switch (selector) {
-    case PI_SELECTOR_PARAMETERS:
-      do_parameters();
-      break;
-    case PI_SELECTOR_PREPARE:
-      do_prepare();
-      break;
-    case PI_SELECTOR_START:
-      do_start();
-      break;
-    case PI_SELECTOR_CONTINUE:
-      do_continue();
-      break;
-    case PI_SELECTOR_FINISH:
-      do_finish();
-      break;
-    default:
-      break;
+    case PI_SELECTOR_PARAMETERS: do_parameters(); break;
+    case PI_SELECTOR_PREPARE: do_prepare(); break;
+    case PI_SELECTOR_START: do_start(); break;
+    case PI_SELECTOR_CONTINUE: do_continue(); break;
+    case PI_SELECTOR_FINISH: do_finish(); break;
+    default: break;
   }
   unlock_blocks();
 }
@@ -265,8 +254,7 @@ extern "C" __attribute__((visibility("default"))) void PluginMain(int16_t select
       session_cleanup();
       if (g_filter && selector != PI_SELECTOR_ABOUT && !g_unlocked) unlock_blocks();
       if (!log.empty()) plugin_log_append(log, elapsed_text(start).c_str());
-    } catch (...) {
-    }
+    } catch (...) {}
   }
   g_params = nullptr;
   g_data = nullptr;

@@ -1,7 +1,7 @@
 // The scripting terminology: one suite with the filter's event, its three parameters and
 // the disposition enumeration, as the host's action recording shows them.
-#include "plugin/params.h"
 #include "filterapi/res_bytes.h"
+#include "plugin/params.h"
 #include "plugin/resources.h"
 
 namespace {

@@ -65,8 +65,8 @@ int main(int argc, char** argv) {
       return pack_fail(output, std::string("round trip failed for ") + path);
     }
     std::string array = "resource_block_" + std::to_string(count);
-    text += "alignas(16) static const unsigned char " + array + "[" +
-            std::to_string(packed_size) + "] = {";
+    text += "alignas(16) static const unsigned char " + array + "[" + std::to_string(packed_size) +
+            "] = {";
     for (int k = 0; k < packed_size; ++k) {
       if (k % 20 == 0) {
         text += "\n ";

@@ -1,8 +1,7 @@
 // The windowless rendering: the full-size picture becomes a flow-guided line drawing, with
 // the orientation field's progress told to whoever runs it.
-#include "session/filter_session.h"
-
 #include "image/image.h"
+#include "session/filter_session.h"
 
 image_s* filter_batch_run(image_s* picture, progress_fn progress, void* user) {
   image_s* drawing = nullptr;

@@ -8,14 +8,14 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "base/resource.h"
 #include "image/image.h"
 #include "image/image_io.h"
-#include "base/resource.h"
 #include "platform/dialog.h"
 #include "platform/window.h"
 #include "sim/rd.h"
-#include "ui/rd_view.h"
 #include "ui/draw.h"
+#include "ui/rd_view.h"
 #include "ui/ui.h"
 #include "ui/values.h"
 
@@ -31,7 +31,7 @@ struct filter_session_s {
   // Held by a watching thread while it reads the simulation, and by the teardown while it
   // takes the simulation away, so a watcher never reads one being freed.
   std::mutex watch_lock;
-  image_s* result = nullptr;        // what OK took, until the run hands it over
+  image_s* result = nullptr;  // what OK took, until the run hands it over
 
   // The font bytes must outlive the drawing contexts that read them; one copy per process.
   unsigned char* text_font = nullptr;

@@ -1,7 +1,5 @@
 // The simulation session: creation from a picture, the background preparation, the worker
 // that steps the state through the task launcher, and the display copy for the window.
-#include "sim/rd_internal.h"
-
 #include <chrono>
 #include <new>
 #include <system_error>
@@ -9,6 +7,7 @@
 #include "base/debug.h"
 #include "image/image.h"
 #include "image/orient.h"
+#include "sim/rd_internal.h"
 #include "sim/rd_kernels.h"
 #include "sim/rd_state.h"
 
@@ -30,9 +29,7 @@ static void rd_release(rd_s* rd, rd_state_s* unpublished) {
   delete rd;
 }
 
-rd_s* rd_new(image_s* image) {
-  return rd_new_with(image, rd_options_s{});
-}
+rd_s* rd_new(image_s* image) { return rd_new_with(image, rd_options_s{}); }
 
 rd_s* rd_new_with(image_s* image, const rd_options_s& options) {
   if (!image) return nullptr;
@@ -176,13 +173,9 @@ void rd_update_display(rd_s* rd) {
   image_unlock(rd->display, true);  // the modified unlock makes the texture upload again
 }
 
-void rd_set_vis(rd_s* rd, int32_t mode) {
-  rd->vis = mode;
-}
+void rd_set_vis(rd_s* rd, int32_t mode) { rd->vis = mode; }
 
-image_s* rd_result(rd_s* rd) {
-  return image_retain(rd->display);
-}
+image_s* rd_result(rd_s* rd) { return image_retain(rd->display); }
 
 void rd_request_randomize(rd_s* rd) {
   if (rd->prepared.load(std::memory_order_acquire)) rd->randomize_requested.store(true);

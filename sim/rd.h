@@ -6,7 +6,7 @@
 struct image_s;
 
 struct rd_options_s {
-  bool seeded = false;     // use seed instead of /dev/urandom
+  bool seeded = false;  // use seed instead of /dev/urandom
   uint32_t seed = 0;
   int32_t step_limit = 0;  // > 0: the worker idles after this many steps (headless runs)
 };

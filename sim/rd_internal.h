@@ -18,22 +18,22 @@ struct rd_s {
   image_s* display;                // grey picture of the pattern; zero words until the first update
   std::atomic<rd_state_s*> state;  // null until prepared
   std::atomic<bool> prepared;
-  std::atomic<int32_t> steps;      // completed steps; only the worker increments it
-  int32_t shown;                   // steps at the last display update; window thread only
+  std::atomic<int32_t> steps;  // completed steps; only the worker increments it
+  int32_t shown;               // steps at the last display update; window thread only
   std::atomic<bool> paused;
-  int32_t vis;                     // 0 simulation, 3 source, other: no picture
+  int32_t vis;  // 0 simulation, 3 source, other: no picture
   std::atomic<bool> stop;
   std::thread worker;
   std::future<void> preparation;
-  std::atomic<float> progress;     // preparation progress 0…1
+  std::atomic<float> progress;  // preparation progress 0…1
 
   // Carried out by the worker between two steps, so the window never writes the planes.
   std::atomic<bool> randomize_requested;
   // Held by the worker while it finishes a step or randomizes, and tried by the display
   // copy, so a copy shows exactly one completed step and the window never waits.
   std::mutex planes_lock;
-  int32_t step_limit;              // > 0: the worker idles once steps reaches it
-  std::atomic<bool> failed;        // preparation or worker could not go on; no more steps
+  int32_t step_limit;        // > 0: the worker idles once steps reaches it
+  std::atomic<bool> failed;  // preparation or worker could not go on; no more steps
 };
 
 // ---- Threads of the session --------------------------------------------------------------

@@ -95,8 +95,7 @@ static float rd_ellipse_mean_within(const rd_state_s* state, int32_t x, int32_t 
   if (reach < 1.0e6f && x >= 0 && x < w && y >= 0 && y < h) {
     // Two pixels of margin cover the rounding of the coordinates.
     const double margin = (double)reach + 2.0;
-    const bool inside = x - margin >= 0.0 && x + margin < w && y - margin >= 0.0 &&
-                        y + margin < h;
+    const bool inside = x - margin >= 0.0 && x + margin < w && y - margin >= 0.0 && y + margin < h;
     sum = inside ? rd_ellipse_sum<RD_INTERIOR>(state, x, y, r, dir_x, dir_y)
                  : rd_ellipse_sum<RD_WRAPPED>(state, x, y, r, dir_x, dir_y);
   } else {
@@ -113,7 +112,7 @@ float rd_ellipse_mean(const rd_state_s* state, int32_t x, int32_t y, float r, fl
 float rd_pixel_next(const rd_state_s* state, int32_t x, int32_t y, float extent) {
   const size_t i = (size_t)y * (size_t)state->width + (size_t)x;
   float r = (float)state->radius * state->scale[i];
-  if (!(r >= 3.0f)) r = 3.0f;  // also a NaN scale
+  if (!(r >= 3.0f)) r = 3.0f;        // also a NaN scale
   float dir_x = 0.0f, dir_y = 0.0f;  // no field yet: no direction
   if (state->orient) {
     const orient_sample_s o = orient_at(state->orient, x, y);
@@ -143,8 +142,8 @@ static int64_t rd_pad_stride(int32_t w) {
 
 // Rows y0 − RD_PAD … y1 + RD_PAD − 1 and columns x0 − RD_PAD … x1 + RD_PAD − 1 of the torus
 // cur into out (stride floats a row).
-static void rd_pad_copy(const rd_state_s* state, float* out, int64_t stride, int32_t x0,
-                        int32_t y0, int32_t x1, int32_t y1) {
+static void rd_pad_copy(const rd_state_s* state, float* out, int64_t stride, int32_t x0, int32_t y0,
+                        int32_t x1, int32_t y1) {
   const int32_t w = state->width, h = state->height;
   const int32_t cols = x1 - x0 + 2 * RD_PAD;
   for (int32_t py = y0 - RD_PAD; py < y1 + RD_PAD; py++) {
@@ -208,12 +207,11 @@ void rd_tile_scalar(rd_state_s* state, int32_t x0, int32_t y0, int32_t x1, int32
   const int32_t w = state->width;
   const float extent = rd_set_extent(state);  // one set for the whole step
   for (int32_t y = y0; y < y1; y++)
-    for (int32_t x = x0; x < x1; x++) state->next[(size_t)y * (size_t)w + (size_t)x] =
-        rd_pixel_next(state, x, y, extent);
+    for (int32_t x = x0; x < x1; x++)
+      state->next[(size_t)y * (size_t)w + (size_t)x] = rd_pixel_next(state, x, y, extent);
 }
 
-void rd_tile_update(rd_state_s* state, int32_t x0, int32_t y0, int32_t tile_w,
-                    int32_t tile_h) {
+void rd_tile_update(rd_state_s* state, int32_t x0, int32_t y0, int32_t tile_w, int32_t tile_h) {
   const int32_t w = state->width;
   const int32_t h = state->height;
   const int32_t xa = x0 < 0 ? 0 : x0, ya = y0 < 0 ? 0 : y0;

@@ -117,8 +117,8 @@ void rd_tile_rows_lanes(rd_state_s* state, const rd_pad_view_s* view, int32_t x0
   // to `reach` along a direction of length up to 1.0001 stays two pixels inside it.
   double longest = 0.0;
   for (int j = 0; j < 64; ++j) {
-    const double d = std::sqrt((double)points[j][0] * points[j][0] +
-                               (double)points[j][1] * points[j][1]);
+    const double d =
+        std::sqrt((double)points[j][0] * points[j][0] + (double)points[j][1] * points[j][1]);
     if (!(d <= longest)) longest = d == d ? d : INFINITY;
   }
   const F reach = S::set1((float)((RD_PAD - 2) / (longest * 1.0001 + 1e-30)));
@@ -158,8 +158,7 @@ void rd_tile_rows_lanes(rd_state_s* state, const rd_pad_view_s* view, int32_t x0
       F r = S::set1(radius) * sc;
       r = S::select(S::ge(r, three), r, three);  // also a NaN scale
       const F r2 = r * two;
-      const auto fits =
-          S::mand(S::le(r2, reach), S::le(c * c + s * s, unit));  // false on NaN too
+      const auto fits = S::mand(S::le(r2, reach), S::le(c * c + s * s, unit));  // false on NaN too
       if (!S::all(fits)) {
         for (int l = 0; l < lanes; ++l) next[i + l] = rd_pixel_next(state, x + l, y, extent);
         continue;
@@ -169,11 +168,13 @@ void rd_tile_rows_lanes(rd_state_s* state, const rd_pad_view_s* view, int32_t x0
       // Doubling is exact for these lanes when no factor is so small that a product could
       // fall below the normal range (nor r so large that one could overflow).
       const F tiny = S::set1(0x1p-60f);
-      const auto normal = [&](F a) { return S::mor(S::eq(a, S::set1(0.0f)), S::ge(S::abs(a), tiny)); };
+      const auto normal = [&](F a) {
+        return S::mor(S::eq(a, S::set1(0.0f)), S::ge(S::abs(a), tiny));
+      };
       const bool doubled = points_normal && S::all(S::mand(S::mand(normal(c), normal(s)),
                                                            S::le(r, S::set1(0x1p60f))));
-      rd_ellipse_sums_lanes<S, hw_gather, narrow>(view, points, r, r2, xf, yf, c, s, doubled,
-                                                  small, large);
+      rd_ellipse_sums_lanes<S, hw_gather, narrow>(view, points, r, r2, xf, yf, c, s, doubled, small,
+                                                  large);
       const F a = S::load(small) * S::set1(0.015625f);
       const F b = S::load(large) * S::set1(0.015625f);
       // Equal means and NaN comparisons take the falling branch.
@@ -234,8 +235,8 @@ void rd_stretch_lanes(float* p, size_t n, float lo, float k) {
 }
 
 template <class S, bool hw_gather>
-void rd_tile_lanes(rd_state_s* state, const rd_pad_view_s* view, int32_t x0, int32_t y0,
-                   int32_t x1, int32_t y1) {
+void rd_tile_lanes(rd_state_s* state, const rd_pad_view_s* view, int32_t x0, int32_t y0, int32_t x1,
+                   int32_t y1) {
   // Rows of the view from −RD_PAD to height + RD_PAD, and its stride, within 16 bits.
   if (view->stride < 32768 && (int64_t)state->height + RD_PAD < 32768)
     rd_tile_rows_lanes<S, hw_gather, true>(state, view, x0, y0, x1, y1);

@@ -3,12 +3,12 @@
 #include "sim/rd_kernel_simd.h"
 
 #if defined(__x86_64__)
-#include <immintrin.h>
-
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#include <immintrin.h>
 
 #pragma GCC target("avx2")
 
@@ -20,7 +20,7 @@
 #include "sim/rd_kernel_lanes.h"
 
 void rd_tile_avx2(rd_state_s* state, const rd_pad_view_s* view, int32_t x0, int32_t y0, int32_t x1,
-                   int32_t y1) {
+                  int32_t y1) {
   rd_tile_lanes<simd_x8, true>(state, view, x0, y0, x1, y1);
 }
 

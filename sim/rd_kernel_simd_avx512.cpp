@@ -3,12 +3,12 @@
 #include "sim/rd_kernel_simd.h"
 
 #if defined(__x86_64__)
-#include <immintrin.h>
-
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#include <immintrin.h>
 
 #pragma GCC target("avx512f,avx512dq,avx512bw,avx512vl")
 // GCC 12 warns about its own intrinsics' undefined-register idiom under this target.
@@ -22,8 +22,8 @@
 #define SIMD_VEC_X16
 #include "sim/rd_kernel_lanes.h"
 
-void rd_tile_avx512(rd_state_s* state, const rd_pad_view_s* view, int32_t x0, int32_t y0, int32_t x1,
-                   int32_t y1) {
+void rd_tile_avx512(rd_state_s* state, const rd_pad_view_s* view, int32_t x0, int32_t y0,
+                    int32_t x1, int32_t y1) {
   rd_tile_lanes<simd_x16, true>(state, view, x0, y0, x1, y1);
 }
 

@@ -3,12 +3,12 @@
 #include "sim/rd_kernel_simd.h"
 
 #if defined(__x86_64__)
-#include <immintrin.h>
-
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#include <immintrin.h>
 
 #pragma GCC target("sse4.1")
 

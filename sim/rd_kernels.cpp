@@ -3,10 +3,8 @@
 
 #include "base/simd.h"
 
-static constexpr rd_kernels_s rd_kernels_scalar = {.tile = rd_tile_scalar,
-                                                   .range = rd_range_scalar,
-                                                   .stretch = rd_stretch_scalar,
-                                                   .bands = false};
+static constexpr rd_kernels_s rd_kernels_scalar = {
+    .tile = rd_tile_scalar, .range = rd_range_scalar, .stretch = rd_stretch_scalar, .bands = false};
 
 #if defined(__x86_64__)
 

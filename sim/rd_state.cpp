@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
-#include "image/color.h"
 #include "base/debug.h"
+#include "image/color.h"
 #include "image/image.h"
 #include "image/orient.h"
 
@@ -87,8 +87,7 @@ static void rd_state_sst_progress(void*, float progress) {
 
 bool rd_state_load_image(rd_state_s* state, image_s* image) {
   if (!state || !image) return false;
-  if ((int64_t)image_width(image) != state->width ||
-      (int64_t)image_height(image) != state->height)
+  if ((int64_t)image_width(image) != state->width || (int64_t)image_height(image) != state->height)
     return false;
   size_t count = (size_t)state->width * (size_t)state->height;
   state->pad_ready = false;  // the padded copy no longer shows cur

@@ -2,27 +2,28 @@
 // generator, sample sets, orientation field), and the tile kernel that steps it.
 #pragma once
 #include <cstdint>
+
 #include "sim/rng.h"
 
 struct image_s;
 struct orient_s;
 
 struct rd_state_s {
-  int32_t radius;          // 20
-  float delta;             // 0.04
-  float samples[512][2];   // eight sets of 64 (x, y) points inside x² + 4y² ≤ 1
+  int32_t radius;         // 20
+  float delta;            // 0.04
+  float samples[512][2];  // eight sets of 64 (x, y) points inside x² + 4y² ≤ 1
   int32_t width;
   int32_t height;
   float* cur;
   float* next;
   float* scale;
   rng_s rng;
-  int32_t sample_set;      // 0…7, the set of the step in progress
-  orient_s* orient;        // owned; null until loaded from a picture
+  int32_t sample_set;  // 0…7, the set of the step in progress
+  orient_s* orient;    // owned; null until loaded from a picture
   // cur with a wrapped border for the vector tile kernel (rd_step_prepare); owned, made on
   // the first step. Read by the tiles only while pad_ready, which the step's end clears.
   float* pad;
-  int32_t pad_stride;      // floats per padded row
+  int32_t pad_stride;  // floats per padded row
   bool pad_ready;
 };
 

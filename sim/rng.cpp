@@ -110,13 +110,9 @@ uint32_t rng_u32(rng_s* rng) {
   return y;
 }
 
-double rng_real(rng_s* rng) {
-  return (double)rng_u32(rng) * (1.0 / 4294967295.0);
-}
+double rng_real(rng_s* rng) { return (double)rng_u32(rng) * (1.0 / 4294967295.0); }
 
-float rng_signed(rng_s* rng) {
-  return (float)(2.0 * rng_real(rng) - 1.0);
-}
+float rng_signed(rng_s* rng) { return (float)(2.0 * rng_real(rng) - 1.0); }
 
 uint32_t rng_upto(rng_s* rng, uint32_t n) {
   uint32_t m = n;

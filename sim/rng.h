@@ -22,7 +22,7 @@ void rng_seed_array(rng_s* rng, const uint32_t* key, int32_t length);
 void rng_seed_time(rng_s* rng);
 
 // ---- Drawing ---------------------------------------------------------------------------
-uint32_t rng_u32(rng_s* rng);     // next tempered output
-double rng_real(rng_s* rng);      // rng_u32 × (1 / 4294967295), both ends reachable
-float rng_signed(rng_s* rng);     // 2 · rng_real − 1 in double, rounded to float
+uint32_t rng_u32(rng_s* rng);               // next tempered output
+double rng_real(rng_s* rng);                // rng_u32 × (1 / 4294967295), both ends reachable
+float rng_signed(rng_s* rng);               // 2 · rng_real − 1 in double, rounded to float
 uint32_t rng_upto(rng_s* rng, uint32_t n);  // masked draw with rejection, 0…n

@@ -31,8 +31,8 @@ void button_click_rule(widget_s* widget, button_s* button, const ui_pointer_s* u
 
 void button_draw(widget_s* widget, button_s* button, const ui_draw_s* d) {
   const float w = d->w, h = d->h;
-  const bool inside = 0.0f <= d->pointer_x && d->pointer_x < w && 0.0f <= d->pointer_y &&
-                      d->pointer_y < h;
+  const bool inside =
+      0.0f <= d->pointer_x && d->pointer_x < w && 0.0f <= d->pointer_y && d->pointer_y < h;
   // Pressed wins over hovered and lasts while the capture does, wherever the pointer is.
   const bool pressed = widget_has_capture(widget);
   uint32_t face = theme_button();
@@ -57,9 +57,7 @@ void button_draw(widget_s* widget, button_s* button, const ui_draw_s* d) {
 bool button_handler(widget_s* widget, int32_t code, void* data) {
   button_s* button = static_cast<button_s*>(widget->data);
   switch (code) {
-    case UI_CREATE:
-      widget->data = calloc(1, sizeof(button_s));
-      return true;
+    case UI_CREATE: widget->data = calloc(1, sizeof(button_s)); return true;
     case UI_DESTROY:
       free(button);
       widget->data = nullptr;
@@ -72,11 +70,8 @@ bool button_handler(widget_s* widget, int32_t code, void* data) {
       button->label[BUTTON_LABEL_MAX] = '\0';
       return true;
     }
-    case UI_DOWN:
-      widget_capture(widget);
-      return true;
-    case UI_MOVE:
-      return true;
+    case UI_DOWN: widget_capture(widget); return true;
+    case UI_MOVE: return true;
     case UI_UP:
       button_click_rule(widget, button, static_cast<const ui_pointer_s*>(data));
       return true;
@@ -90,11 +85,8 @@ bool button_handler(widget_s* widget, int32_t code, void* data) {
       m->h = BUTTON_HEIGHT;
       return true;
     }
-    case UI_DRAW:
-      button_draw(widget, button, static_cast<const ui_draw_s*>(data));
-      return true;
-    default:
-      return false;
+    case UI_DRAW: button_draw(widget, button, static_cast<const ui_draw_s*>(data)); return true;
+    default: return false;
   }
 }
 

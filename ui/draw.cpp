@@ -3,11 +3,11 @@
 // a working GL back end shows nothing instead of crashing.
 #include "ui/draw.h"
 
-#include <epoxy/gl.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+
+#include <epoxy/gl.h>
 
 #include "nanovg.h"
 #include "nanovg_gl.h"
@@ -160,8 +160,8 @@ void draw_rounded_rect(draw_s* draw, float x, float y, float w, float h, float r
 void draw_shadow(draw_s* draw, float x, float y, float w, float h) {
   NVGcontext* vg = draw->vg;
   if (!vg) return;
-  NVGpaint paint = nvgBoxGradient(vg, x, y + 2, w, h, 4, 10, nvgRGBA(0, 0, 0, 128),
-                                  nvgRGBA(0, 0, 0, 0));
+  NVGpaint paint =
+      nvgBoxGradient(vg, x, y + 2, w, h, 4, 10, nvgRGBA(0, 0, 0, 128), nvgRGBA(0, 0, 0, 0));
   nvgBeginPath(vg);
   nvgRect(vg, x - 10, y - 10, w + 20, h + 30);
   // The rectangle itself is cut out: the shadow lies around the content, never under it.

@@ -68,10 +68,10 @@ void draw_text_size(draw_s* draw, const char* text, float* width, float* height)
 void draw_image(draw_s* draw, image_s* image, int x, int y, unsigned w, unsigned h);
 
 // ---- Palette ---------------------------------------------------------------------------
-uint32_t theme_background();            // 0xff484848, every frame's clear colour
-uint32_t theme_button();                // 0xff606060, button face at rest
-uint32_t theme_accent();                // 0xfff89b18, pressed button, window frame accent
-uint32_t theme_label(bool on_accent);   // 0xff0c0c0c on the accent, else 0xffcecece
+uint32_t theme_background();           // 0xff484848, every frame's clear colour
+uint32_t theme_button();               // 0xff606060, button face at rest
+uint32_t theme_accent();               // 0xfff89b18, pressed button, window frame accent
+uint32_t theme_label(bool on_accent);  // 0xff0c0c0c on the accent, else 0xffcecece
 
 // ---- Texture binding -------------------------------------------------------------------
 // The NanoVG image of the picture on this context, made on first use (BGRA upload, so a

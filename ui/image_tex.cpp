@@ -3,14 +3,15 @@
 #include <cstdlib>
 
 #include "image/image.h"
-#include "nanovg.h"
 #include "ui/draw.h"
+
+#include "nanovg.h"
 
 namespace {
 
 // One per pair of picture and NanoVG context; lives until the picture is freed.
 struct image_tex_s {
-  image_s* image;   // not a counted reference: the binding dies with the picture
+  image_s* image;  // not a counted reference: the binding dies with the picture
   NVGcontext* vg;
   int handle;
 };

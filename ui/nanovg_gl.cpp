@@ -1,11 +1,12 @@
 // The one instance of NanoVG's OpenGL 3 back end. GL entry points come from libepoxy, which
 // must be seen before the back end's GL calls; the back end's diagnostics (shader errors, GL
 // errors under the debug flag) go to the program's debug log instead of standard output.
-#include <epoxy/gl.h>
-
 #include <cstdio>
 
+#include <epoxy/gl.h>
+
 #include "base/debug.h"
+
 #include "nanovg.h"
 
 #define NANOVG_GL3_IMPLEMENTATION

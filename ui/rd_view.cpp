@@ -131,17 +131,10 @@ bool rd_view_handler(widget_s* widget, int32_t code, void* data) {
       free(view);
       widget_set_data(widget, nullptr);
       return true;
-    case UI_KEY_DOWN:
-      rd_view_key(view, static_cast<const ui_key_s*>(data));
-      break;
-    case UI_DOWN:
-      widget_capture(widget);
-      return true;
-    case UI_UP:
-      widget_release(widget);
-      return true;
-    case UI_MOVE:
-      return true;
+    case UI_KEY_DOWN: rd_view_key(view, static_cast<const ui_key_s*>(data)); break;
+    case UI_DOWN: widget_capture(widget); return true;
+    case UI_UP: widget_release(widget); return true;
+    case UI_MOVE: return true;
     case UI_MEASURE: {
       // No size of its own: the column gives it the free space by its weight.
       ui_measure_s* m = static_cast<ui_measure_s*>(data);
@@ -149,11 +142,8 @@ bool rd_view_handler(widget_s* widget, int32_t code, void* data) {
       m->h = -1.0f;
       return true;
     }
-    case UI_DRAW:
-      rd_view_draw(view, static_cast<const ui_draw_s*>(data));
-      return true;
-    default:
-      break;
+    case UI_DRAW: rd_view_draw(view, static_cast<const ui_draw_s*>(data)); return true;
+    default: break;
   }
   return view_zoom_handle(&view->pan_zoom, widget, code, data);
 }
@@ -189,8 +179,7 @@ bool view_zoom_handle(view_zoom_s* z, widget_s* widget, int32_t code, void* data
       view_zoom_limit(z, widget_width(widget), widget_height(widget));
       return true;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 

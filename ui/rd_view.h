@@ -20,17 +20,17 @@ constexpr int32_t RD_VIEW_KEY_SAVE = 83;       // S, with Ctrl
 
 // Pan and zoom of a picture inside a widget.
 struct view_zoom_s {
-  float zoom;                          // 1 at creation, within 1/16 … 16
-  float pan_x, pan_y;                  // picture centre minus view centre, view units
-  float img_x, img_y, img_w, img_h;    // picture rectangle in view coordinates, per draw
-  float content_w, content_h;          // picture size, refreshed per draw; 0 before
+  float zoom;                        // 1 at creation, within 1/16 … 16
+  float pan_x, pan_y;                // picture centre minus view centre, view units
+  float img_x, img_y, img_w, img_h;  // picture rectangle in view coordinates, per draw
+  float content_w, content_h;        // picture size, refreshed per draw; 0 before
 };
 
 // The widget's private data.
 struct rd_view_s {
-  rd_s* rd;                           // not owned
+  rd_s* rd;  // not owned
   view_zoom_s pan_zoom;
-  rd_view_save_fn save;               // null: Ctrl+S does nothing
+  rd_view_save_fn save;  // null: Ctrl+S does nothing
   void* save_ctx;
 };
 

@@ -19,9 +19,7 @@ struct ui_spacing_s {
 // Shared by the column and the row: their spacing is their only parameter.
 bool ui_spacing_common(widget_s* widget, int32_t code, void* data) {
   switch (code) {
-    case UI_CREATE:
-      widget->data = calloc(1, sizeof(ui_spacing_s));
-      return true;
+    case UI_CREATE: widget->data = calloc(1, sizeof(ui_spacing_s)); return true;
     case UI_DESTROY:
       free(widget->data);
       widget->data = nullptr;
@@ -35,8 +33,7 @@ bool ui_spacing_common(widget_s* widget, int32_t code, void* data) {
       m->h = -1.0f;
       return true;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 

@@ -13,22 +13,22 @@ struct ui_s;
 // A handler gets (widget, code, argument record) and returns true when it handled the code.
 // Coordinates in records are local to the receiving widget.
 enum : int32_t {
-  UI_CREATE = 0,     // custom widgets: the user pointer itself; standard kinds: null
-  UI_DESTROY = 1,    // null
-  UI_SET = 2,        // column/row: float* spacing; button: ui_button_set_s*
-  UI_KEY_DOWN = 3,   // ui_key_s*
-  UI_KEY_UP = 4,     // ui_key_s*
-  UI_WHEEL = 5,      // ui_wheel_s*
-  UI_PAN = 7,        // ui_pan_s*
-  UI_ENTER = 8,      // null
-  UI_LEAVE = 9,      // null
-  UI_DOWN = 10,      // ui_pointer_s*
-  UI_MOVE = 11,      // ui_pointer_s* (button 0)
-  UI_UP = 12,        // ui_pointer_s*
-  UI_PEN = 13,       // ui_pen_s*
-  UI_LAYOUT = 14,    // ui_layout_s*
-  UI_MEASURE = 15,   // ui_measure_s*, w and h in and out
-  UI_DRAW = 16,      // ui_draw_s*
+  UI_CREATE = 0,    // custom widgets: the user pointer itself; standard kinds: null
+  UI_DESTROY = 1,   // null
+  UI_SET = 2,       // column/row: float* spacing; button: ui_button_set_s*
+  UI_KEY_DOWN = 3,  // ui_key_s*
+  UI_KEY_UP = 4,    // ui_key_s*
+  UI_WHEEL = 5,     // ui_wheel_s*
+  UI_PAN = 7,       // ui_pan_s*
+  UI_ENTER = 8,     // null
+  UI_LEAVE = 9,     // null
+  UI_DOWN = 10,     // ui_pointer_s*
+  UI_MOVE = 11,     // ui_pointer_s* (button 0)
+  UI_UP = 12,       // ui_pointer_s*
+  UI_PEN = 13,      // ui_pen_s*
+  UI_LAYOUT = 14,   // ui_layout_s*
+  UI_MEASURE = 15,  // ui_measure_s*, w and h in and out
+  UI_DRAW = 16,     // ui_draw_s*
 };
 
 constexpr int32_t MOD_ALT = 1;
@@ -40,12 +40,12 @@ constexpr int32_t BUTTON_MIDDLE = 1;
 constexpr int32_t BUTTON_RIGHT = 2;
 
 struct ui_key_s {
-  int32_t key;        // the platform's virtual-key code
+  int32_t key;  // the platform's virtual-key code
   int32_t mods;
 };
 struct ui_wheel_s {
   float x, y;
-  float amount;       // ±0.25 per wheel notch
+  float amount;  // ±0.25 per wheel notch
 };
 struct ui_pan_s {
   float x, y;
@@ -62,11 +62,11 @@ struct ui_pen_s {
 };
 struct ui_layout_s {
   draw_s* draw;
-  float x, y, w, h;   // the widget's own rectangle: (0, 0, w, h)
+  float x, y, w, h;  // the widget's own rectangle: (0, 0, w, h)
 };
 struct ui_measure_s {
   draw_s* draw;
-  float w, h;         // preset in, preferred size out; negative means no preference
+  float w, h;  // preset in, preferred size out; negative means no preference
 };
 struct ui_draw_s {
   draw_s* draw;
@@ -85,25 +85,25 @@ struct ui_button_set_s {
 
 // ---- Records ---------------------------------------------------------------------------
 struct widget_s {
-  widget_s* child;        // first child; children in creation order
-  void* data;             // the handler's private data
+  widget_s* child;  // first child; children in creation order
+  void* data;       // the handler's private data
   widget_s* sibling;
-  widget_s* parent;       // null for the root
+  widget_s* parent;  // null for the root
   widget_handler_fn handler;
   ui_s* ui;
-  float x, y, w, h;       // relative to the parent's origin, margins applied
-  float weight;           // share of free space in a row or column
+  float x, y, w, h;  // relative to the parent's origin, margins applied
+  float weight;      // share of free space in a row or column
   float margin_left, margin_top, margin_right, margin_bottom;
 };
 
 constexpr int UI_STACK_SIZE = 17;
 
 struct ui_s {
-  values_s* values;       // not owned
+  values_s* values;  // not owned
   widget_s* captured;
   widget_s* hover;
-  float pointer_x, pointer_y;   // window units; +infinity until the first pointer event
-  widget_s* stack[UI_STACK_SIZE]; // [0] the root; [1..top] the open containers ([1] the root)
+  float pointer_x, pointer_y;      // window units; +infinity until the first pointer event
+  widget_s* stack[UI_STACK_SIZE];  // [0] the root; [1..top] the open containers ([1] the root)
   int32_t top;
   float next_weight;
 };
@@ -138,12 +138,12 @@ widget_s* ui_hit(ui_s* ui, float px, float py);
 
 // ---- Input (window units) --------------------------------------------------------------
 // Each goes to the captured widget, else to the widget found by the hit test.
-void ui_key_down(ui_s* ui, int32_t key, int32_t mods);    // at the stored pointer
-void ui_key_up(ui_s* ui, int32_t key, int32_t mods);      // at the stored pointer
+void ui_key_down(ui_s* ui, int32_t key, int32_t mods);  // at the stored pointer
+void ui_key_up(ui_s* ui, int32_t key, int32_t mods);    // at the stored pointer
 void ui_pointer_down(ui_s* ui, float x, float y, int32_t button, int32_t mods);
 void ui_pointer_move(ui_s* ui, float x, float y, int32_t mods);  // with hover tracking
 void ui_pointer_up(ui_s* ui, float x, float y, int32_t button, int32_t mods);
-void ui_wheel(ui_s* ui, float x, float y, float amount);  // at the stored pointer
+void ui_wheel(ui_s* ui, float x, float y, float amount);      // at the stored pointer
 void ui_pan(ui_s* ui, float x, float y, float dx, float dy);  // at the stored pointer
 void ui_pen(ui_s* ui, float x, float y, float pressure, float altitude, float azimuth);
 

@@ -30,14 +30,14 @@ value_entry_s* values_find(values_s* values, const char* name) {
 // Newest watcher first; every matching watcher hears it, duplicates as often as registered.
 void values_notify(values_s* values, const char* name) {
   for (value_watch_s* watch = values->store->watches; watch; watch = watch->next)
-    if (strncmp(watch->name, name, VALUES_NAME_SIZE) == 0) watch->callback(watch->user, watch->name);
+    if (strncmp(watch->name, name, VALUES_NAME_SIZE) == 0)
+      watch->callback(watch->user, watch->name);
 }
 
 bool values_get_bool(values_s* values, const char* name) {
   value_entry_s* entry = values_find(values, name);
   switch (entry->kind) {
-    case VALUE_BOOL:
-      return entry->value[0] != 0;
+    case VALUE_BOOL: return entry->value[0] != 0;
     case VALUE_FLOAT: {
       float f;
       memcpy(&f, entry->value, sizeof f);
@@ -48,16 +48,14 @@ bool values_get_bool(values_s* values, const char* name) {
       memcpy(&i, entry->value, sizeof i);
       return i != 0;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 
 float values_get_float(values_s* values, const char* name) {
   value_entry_s* entry = values_find(values, name);
   switch (entry->kind) {
-    case VALUE_BOOL:
-      return entry->value[0] != 0 ? 1.0f : 0.0f;
+    case VALUE_BOOL: return entry->value[0] != 0 ? 1.0f : 0.0f;
     case VALUE_FLOAT: {
       float f;
       memcpy(&f, entry->value, sizeof f);
@@ -68,8 +66,7 @@ float values_get_float(values_s* values, const char* name) {
       memcpy(&i, entry->value, sizeof i);
       return static_cast<float>(i);
     }
-    default:
-      return 0.0f;
+    default: return 0.0f;
   }
 }
 

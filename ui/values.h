@@ -22,9 +22,9 @@ using values_watch_fn = void (*)(void* user, const char* name);
 
 struct value_entry_s {
   value_entry_s* next;
-  char name[VALUES_NAME_SIZE];   // bounded copy: zero-padded, unterminated at 16 characters
+  char name[VALUES_NAME_SIZE];  // bounded copy: zero-padded, unterminated at 16 characters
   int32_t kind;
-  unsigned char value[8];        // bool in byte 0, float or i32 in bytes 0-3, pointer in all 8
+  unsigned char value[8];  // bool in byte 0, float or i32 in bytes 0-3, pointer in all 8
 };
 
 struct value_watch_s {

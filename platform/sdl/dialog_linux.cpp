@@ -1,6 +1,9 @@
 // The save dialog on Linux: the desktop's own file chooser, run as a child program (zenity,
 // else kdialog) with an argument vector, never through a shell, its answer read from a pipe.
-#include "platform/dialog.h"
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -10,10 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstring>
-#include <string>
-#include <vector>
+#include "platform/dialog.h"
 
 extern char** environ;
 
@@ -67,8 +67,7 @@ static int dialog_spawn(const std::vector<std::string>& args, std::string* out) 
   close(fds[0]);
 
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
   return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
 }
 
@@ -95,15 +94,15 @@ bool save_file_dialog(const char* title, const char* ext, int size, char* buffer
   if (dialog_owner_xid) kdialog.push_back("--attach=" + std::to_string(dialog_owner_xid));
   char cwd[4096];
   std::string start = getcwd(cwd, sizeof cwd) ? std::string(cwd) + "/" : std::string("./");
-  kdialog.insert(kdialog.end(),
-                 {"--getsavefilename", start, pattern + "|" + pattern + "\n*|All"});
+  kdialog.insert(kdialog.end(), {"--getsavefilename", start, pattern + "|" + pattern + "\n*|All"});
 
   std::string out;
   int status = dialog_spawn(zenity, &out);
   if (status < 0) status = dialog_spawn(kdialog, &out);
   if (status < 0) {
-    fprintf(stderr, "No save dialog available: install zenity (or kdialog) to save pictures "
-                    "from the window.\n");
+    fprintf(stderr,
+            "No save dialog available: install zenity (or kdialog) to save pictures "
+            "from the window.\n");
     return false;
   }
   if (status != 0) return false;  // cancelled

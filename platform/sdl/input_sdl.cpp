@@ -25,9 +25,12 @@ int32_t input_key_code(SDL_Keycode key) {
     case SDLK_TAB: return 9;
     case SDLK_RETURN: return 13;
     case SDLK_KP_ENTER: return 13;
-    case SDLK_LSHIFT: case SDLK_RSHIFT: return 16;
-    case SDLK_LCTRL: case SDLK_RCTRL: return 17;
-    case SDLK_LALT: case SDLK_RALT: return 18;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT: return 16;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL: return 17;
+    case SDLK_LALT:
+    case SDLK_RALT: return 18;
     case SDLK_PAUSE: return 19;
     case SDLK_CAPSLOCK: return 20;
     case SDLK_ESCAPE: return 27;
@@ -159,8 +162,7 @@ static void input_caption_pointer(window_s* window, int x, int y, int kind) {
   } else if (kind == CAPTION_UP) {
     int32_t pressed = window->pressed;
     window->pressed = WINDOW_NO_BUTTON;
-    if (pressed != WINDOW_NO_BUTTON && pressed == window->hover)
-      input_caption_act(window, pressed);
+    if (pressed != WINDOW_NO_BUTTON && pressed == window->hover) input_caption_act(window, pressed);
   }
 }
 
@@ -191,8 +193,8 @@ static void input_drag_step(window_s* window, int x, int y) {
     if (dx < 0) amount = -amount;
     // Anchored at the remembered position, not the new one.
     if (window->ui)
-      ui_wheel(window->ui, static_cast<float>(window->last_x),
-               static_cast<float>(window->last_y), amount);
+      ui_wheel(window->ui, static_cast<float>(window->last_x), static_cast<float>(window->last_y),
+               amount);
     window->last_x = x;
     window->last_y = y;
   }
@@ -294,8 +296,7 @@ bool input_handle(window_s* window, const SDL_Event& event) {
       int32_t button = input_button(event.button.button);
       bool held = button >= 0 && (window->client_buttons & (1u << button));
       if (!held && input_is_frame(window, x, y)) {
-        if (event.button.button == SDL_BUTTON_LEFT)
-          input_caption_pointer(window, x, y, CAPTION_UP);
+        if (event.button.button == SDL_BUTTON_LEFT) input_caption_pointer(window, x, y, CAPTION_UP);
         return true;
       }
       if (button < 0) return true;
@@ -310,28 +311,21 @@ bool input_handle(window_s* window, const SDL_Event& event) {
                input_wheel_amount(event.wheel));
       return true;
     }
-    case SDL_DROPBEGIN:
-      input_drop_clear(window);
-      return true;
+    case SDL_DROPBEGIN: input_drop_clear(window); return true;
     case SDL_DROPFILE:
       if (event.drop.file) {
         input_drop_add(window, event.drop.file);
         SDL_free(event.drop.file);
       }
       return true;
-    case SDL_DROPTEXT:
-      SDL_free(event.drop.file);
-      return true;
-    case SDL_DROPCOMPLETE:
-      input_drop_finish(window);
-      return true;
+    case SDL_DROPTEXT: SDL_free(event.drop.file); return true;
+    case SDL_DROPCOMPLETE: input_drop_finish(window); return true;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_LEAVE) {
         input_caption_leave(window);
         return true;
       }
       return false;
-    default:
-      return false;
+    default: return false;
   }
 }

@@ -2,8 +2,9 @@
 // become the widget context's key codes, modifier bits, buttons and amounts, plus the zoom
 // and pan drags; and the caption strip's pointer regions.
 #pragma once
-#include <SDL.h>
 #include <cstdint>
+
+#include <SDL.h>
 
 struct window_s;
 

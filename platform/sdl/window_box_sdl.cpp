@@ -27,8 +27,7 @@ void window_box_frame(SDL_Window* native, draw_s* drawing, const window_box_s& b
 // True for the events that dismiss the box: Enter, Escape, a left press, a close request.
 bool window_box_dismisses(const SDL_Event& e, uint32_t window_id) {
   switch (e.type) {
-    case SDL_QUIT:
-      return true;
+    case SDL_QUIT: return true;
     case SDL_KEYDOWN:
       return e.key.windowID == window_id &&
              (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER ||
@@ -37,8 +36,7 @@ bool window_box_dismisses(const SDL_Event& e, uint32_t window_id) {
       return e.button.windowID == window_id && e.button.button == SDL_BUTTON_LEFT;
     case SDL_WINDOWEVENT:
       return e.window.windowID == window_id && e.window.event == SDL_WINDOWEVENT_CLOSE;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -57,8 +55,8 @@ window_box_result window_box_show(const window_box_s& box) {
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
 
   SDL_Window* native =
-      SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, box.width,
-                       box.height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+      SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, box.width, box.height,
+                       SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
   SDL_GLContext gl = native ? SDL_GL_CreateContext(native) : nullptr;
   if (!gl) {
     window_error_set(SDL_GetError());
@@ -77,8 +75,9 @@ window_box_result window_box_show(const window_box_s& box) {
     int top = 0, left = 0, bottom = 0, right = 0;
     if (SDL_GetWindowBordersSize(native, &top, &left, &bottom, &right) != 0)
       top = left = bottom = right = 0;
-    window_place_s place = {screen.x, screen.y, screen.w, screen.h, box.width + left + right,
-                            box.height + top + bottom, top, 0, 0};
+    window_place_s place = {
+        screen.x, screen.y, screen.w, screen.h, box.width + left + right, box.height + top + bottom,
+        top,      0,        0};
     box.place(box.user, &place);
     SDL_SetWindowPosition(native, place.x + left, place.y + top);
   }

@@ -10,18 +10,17 @@
 // Does not implement: pen tablets (there is no Wintab on Linux: no pen input is ever sent);
 // disabling the parent window while the loop runs (the window is made modal for it instead);
 // painting the caption outside a frame (frames are continuous).
-#include <epoxy/gl.h>
-
-#include <SDL.h>
-#include <nanovg.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "image/color.h"
+#include <SDL.h>
+#include <epoxy/gl.h>
+#include <nanovg.h>
+
 #include "base/debug.h"
 #include "base/resource.h"
+#include "image/color.h"
 #include "platform/dialog.h"
 #include "platform/sdl/input_sdl.h"
 #include "platform/sdl/window_sdl_internal.h"
@@ -29,10 +28,10 @@
 
 // Process-wide state of the back end.
 static struct {
-  bool first_window = true;   // GL version check and report still to do
-  bool video_kept = false;    // one video reference held for the life of the process
-  uint32_t end_event = 0;     // registered SDL event type of window_end; 0 until registered
-  char error[512];            // why the last window_create failed
+  bool first_window = true;  // GL version check and report still to do
+  bool video_kept = false;   // one video reference held for the life of the process
+  uint32_t end_event = 0;    // registered SDL event type of window_end; 0 until registered
+  char error[512];           // why the last window_create failed
   bool failed = false;
 } window_sdl;
 
@@ -82,8 +81,8 @@ static int window_caption_font(window_s* window, NVGcontext* vg) {
       uint32_t size = 0;
       window->font_bytes = resource_load("RobotoLight", &size);
       if (window->font_bytes)
-        window->text_font = nvgCreateFontMem(vg, "text", window->font_bytes,
-                                             static_cast<int>(size), 0);
+        window->text_font =
+            nvgCreateFontMem(vg, "text", window->font_bytes, static_cast<int>(size), 0);
       if (window->text_font < 0) window->text_font = -2;  // none to be had: stop looking
     }
   }
@@ -242,8 +241,7 @@ window_s* window_create(int width, int height) {
   }
   // Adaptive synchronisation when offered, else plain, else none: a display that refuses
   // them all (a virtual frame buffer does) still gets a window.
-  if (SDL_GL_SetSwapInterval(-1) != 0 && SDL_GL_SetSwapInterval(1) != 0)
-    SDL_GL_SetSwapInterval(0);
+  if (SDL_GL_SetSwapInterval(-1) != 0 && SDL_GL_SetSwapInterval(1) != 0) SDL_GL_SetSwapInterval(0);
 
   dialog_owner_set(native);
 
@@ -282,13 +280,16 @@ static int window_forget_event(void* user, SDL_Event* event) {
   uint32_t event_window = 0;
   switch (event->type) {
     case SDL_WINDOWEVENT: event_window = event->window.windowID; break;
-    case SDL_KEYDOWN: case SDL_KEYUP: event_window = event->key.windowID; break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: event_window = event->key.windowID; break;
     case SDL_MOUSEMOTION: event_window = event->motion.windowID; break;
-    case SDL_MOUSEBUTTONDOWN: case SDL_MOUSEBUTTONUP: event_window = event->button.windowID; break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: event_window = event->button.windowID; break;
     case SDL_MOUSEWHEEL: event_window = event->wheel.windowID; break;
-    case SDL_DROPBEGIN: case SDL_DROPFILE: case SDL_DROPTEXT: case SDL_DROPCOMPLETE:
-      event_window = event->drop.windowID;
-      break;
+    case SDL_DROPBEGIN:
+    case SDL_DROPFILE:
+    case SDL_DROPTEXT:
+    case SDL_DROPCOMPLETE: event_window = event->drop.windowID; break;
     default:
       if (event->type == window_sdl.end_event) event_window = event->user.windowID;
       break;
@@ -356,9 +357,7 @@ void window_size(const window_s* window, int32_t* width, int32_t* height) {
   *height = window->height;
 }
 
-void window_init(window_s* window, window_init_fn init, void* user) {
-  init(user, window->drawing);
-}
+void window_init(window_s* window, window_init_fn init, void* user) { init(user, window->drawing); }
 
 // ---- Frames ----------------------------------------------------------------------------
 
@@ -407,20 +406,21 @@ static void window_dispatch(window_s* window, const SDL_Event& event) {
         SDL_PushEvent(&quit);
         return;
       }
-      default:
-        input_handle(window, event);
-        return;
+      default: input_handle(window, event); return;
     }
   }
   uint32_t target = 0;
   switch (event.type) {
-    case SDL_KEYDOWN: case SDL_KEYUP: target = event.key.windowID; break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: target = event.key.windowID; break;
     case SDL_MOUSEMOTION: target = event.motion.windowID; break;
-    case SDL_MOUSEBUTTONDOWN: case SDL_MOUSEBUTTONUP: target = event.button.windowID; break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: target = event.button.windowID; break;
     case SDL_MOUSEWHEEL: target = event.wheel.windowID; break;
-    case SDL_DROPBEGIN: case SDL_DROPFILE: case SDL_DROPTEXT: case SDL_DROPCOMPLETE:
-      target = event.drop.windowID;
-      break;
+    case SDL_DROPBEGIN:
+    case SDL_DROPFILE:
+    case SDL_DROPTEXT:
+    case SDL_DROPCOMPLETE: target = event.drop.windowID; break;
     default: return;
   }
   if (target != 0 && target != window->native_id) {

@@ -1,7 +1,5 @@
 // `vornix grow` end to end: the program grows a pattern over a sample picture and is given
 // broken input; its files, exit status and messages are checked from the outside.
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +7,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "support/picture_files.h"
 #include "support/run_program.h"

@@ -1,7 +1,5 @@
 // `vornix lines` end to end: the program is run on sample pictures and broken input, and its
 // files, exit status and messages are checked from the outside.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +7,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "support/picture_files.h"
 #include "support/run_program.h"
@@ -182,8 +182,11 @@ TEST_F(LinesCommand, BadInputOrOutputFailsClearlyAndLeavesFilesAlone) {
 }
 
 TEST_F(LinesCommand, CommandLineMistakesAreUsageErrors) {
-  const char* cases[] = {"", "lines", "lines " VORNIX_SAMPLES_DIR "/camera.png",
-                         "lines -o x.png", "lines a.png -o b.png --no-such-option",
+  const char* cases[] = {"",
+                         "lines",
+                         "lines " VORNIX_SAMPLES_DIR "/camera.png",
+                         "lines -o x.png",
+                         "lines a.png -o b.png --no-such-option",
                          "no-such-command"};
   for (const char* arguments : cases) {
     test_run_s r = run(arguments);

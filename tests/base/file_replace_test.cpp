@@ -2,15 +2,15 @@
 // permissions and links, and every failure says which step failed and leaves no stray file.
 #include "base/file_replace.h"
 
-#include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "support/run_program.h"
 #include "support/temp_folder.h"
@@ -51,7 +51,7 @@ class FileReplace : public ::testing::Test {
 }  // namespace
 
 TEST(FileReplaceFolder, IsTheFolderPartOfThePath) {
-  const char* cases[][2] = {{"a.png", "."},     {"/a.png", "/"},     {"d/a.png", "d"},
+  const char* cases[][2] = {{"a.png", "."},     {"/a.png", "/"},    {"d/a.png", "d"},
                             {"/x/y/a", "/x/y"}, {"../a.png", ".."}, {"x/", "x"}};
   for (const auto& c : cases) EXPECT_EQ(file_replace_folder(c[0]), c[1]) << c[0];
 }

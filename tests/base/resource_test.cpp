@@ -1,15 +1,15 @@
 // The embedded resources: every entry decompresses to its size and content; names are exact.
-#include <gtest/gtest.h>
+#include "base/resource.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include <gtest/gtest.h>
 #include <stb/stb_image.h>
 #include <stb/stb_truetype.h>
 
-#include "base/resource.h"
 #include "resources/resource_table.h"
 
 namespace {
@@ -122,9 +122,16 @@ TEST(ResourceLoad, EachCallGivesAFreshBuffer) {
 }
 
 TEST(ResourceLoad, NamesAreComparedExactly) {
-  const char* names[] = {"robotolight", "RobotoLight ", " RobotoLight", "ROBOTOLIGHT",
-                         "Roboto",      "icon",         "icon256\n",    "",
-                         "tarnwickicons.ttf", nullptr};
+  const char* names[] = {"robotolight",
+                         "RobotoLight ",
+                         " RobotoLight",
+                         "ROBOTOLIGHT",
+                         "Roboto",
+                         "icon",
+                         "icon256\n",
+                         "",
+                         "tarnwickicons.ttf",
+                         nullptr};
   for (const char* name : names) {
     uint32_t size = 12345;
     EXPECT_EQ(resource_load(name, &size), nullptr) << "'" << (name ? name : "(null)") << "'";

@@ -2,13 +2,13 @@
 // waits from inside tasks.
 #include "base/task.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <chrono>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -64,7 +64,7 @@ TEST(TaskLauncher, EveryGridShapeGivesEachIndexOnceWithItsCoordinates) {
   struct grid_s {
     int32_t c0, c1, c2;
   };
-  const grid_s grids[] = {{1, 1, 1}, {7, 1, 1}, {1, 7, 1}, {1, 1, 7},
+  const grid_s grids[] = {{1, 1, 1}, {7, 1, 1}, {1, 7, 1},   {1, 1, 7},
                           {4, 3, 2}, {5, 2, 3}, {16, 16, 1}, {64, 64, 1}};
   for (const grid_s& grid : grids) {
     int32_t n = grid.c0 * grid.c1 * grid.c2;

@@ -1,12 +1,12 @@
 // The host side's persistent registry file and descriptor bytes: round trips, atomic
 // replacement, damaged files and the default location.
-#include <gtest/gtest.h>
-#include <stdlib.h>
-
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include "editor/editor_descriptor.h"
 #include "support/temp_folder.h"

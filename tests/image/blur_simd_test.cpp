@@ -1,15 +1,15 @@
 // The binomial blur of the structure tensor and the line drawing on every vector level
 // against blur_binomial, plane for plane with memcmp: odd sizes, planes narrower than a
 // vector or than the kernel, and radii from 0 up.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "base/simd.h"
 #include "image/blur.h"
 #include "image/image_kernels.h"
-#include "base/simd.h"
 #include "support/compare.h"
 #include "support/simd_guard.h"
 

@@ -1,5 +1,5 @@
 // The binomial kernel and the separable blur with clamped edges.
-#include <gtest/gtest.h>
+#include "image/blur.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "image/blur.h"
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -79,8 +79,8 @@ TEST(BlurBinomial, EdgesRepeatTheBorderValue) {
   std::vector<float> plane(4 * 3, 0.0f);
   plane[0] = 1.0f;
   std::vector<float> out = blurred(4, 3, plane, 1);
-  EXPECT_EQ(out[0], 0.5625f);      // 0.75 × 0.75
-  EXPECT_EQ(out[1], 0.1875f);      // 0.25 × 0.75
+  EXPECT_EQ(out[0], 0.5625f);  // 0.75 × 0.75
+  EXPECT_EQ(out[1], 0.1875f);  // 0.25 × 0.75
   EXPECT_EQ(out[4], 0.1875f);
   EXPECT_EQ(out[5], 0.0625f);
   EXPECT_EQ(out[2], 0.0f);

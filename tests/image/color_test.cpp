@@ -1,9 +1,9 @@
 // Luminance and per-byte blends of colour words.
-#include <gtest/gtest.h>
+#include "image/color.h"
 
 #include <cstdint>
 
-#include "image/color.h"
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,15 +1,15 @@
 // Edge tangent flow on every vector level against the scalar pass, compared byte for byte:
 // sizes that are not whole vectors or tiles, pictures smaller than the window, radii from 0
 // up, random fields with zero and non-unit tangents, and smooth fields.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "base/simd.h"
 #include "image/image.h"
 #include "image/orient.h"
-#include "base/simd.h"
 #include "support/compare.h"
 #include "support/pictures.h"
 #include "support/simd_guard.h"
@@ -72,8 +72,8 @@ TEST_P(EtfSimd, EveryLevelRefinesLikeTheScalarPass) {
   for (field_kind kind : {RANDOM, SMOOTH}) {
     const std::vector<float> want = refine(c, kind, SIMD_SCALAR);
     for (int level = SIMD_SSE41; level <= simd_best(); ++level) {
-      ASSERT_TRUE(test_same_bits(refine(c, kind, static_cast<simd_level>(level)), want, c.w,
-                                 c.h, {"tx", "ty"}))
+      ASSERT_TRUE(test_same_bits(refine(c, kind, static_cast<simd_level>(level)), want, c.w, c.h,
+                                 {"tx", "ty"}))
           << simd_name(static_cast<simd_level>(level)) << ", "
           << (kind == RANDOM ? "random" : "smooth") << " field";
     }

@@ -1,14 +1,14 @@
 // Edge tangent flow passes: fixed points, flipping, zero vectors, tiling and the exact
 // arithmetic against a plain single-threaded rendering of the same formulas.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "base/task.h"
 #include "image/image.h"
 #include "image/orient.h"
-#include "base/task.h"
 #include "support/pictures.h"
 
 namespace {
@@ -189,8 +189,10 @@ TEST(Etf, RadiusZeroNormalisesEachTangent) {
   ASSERT_TRUE(orient_etf(f.orient, 0));
   for (int i = 0; i < n; ++i) {
     float len = std::sqrt(cases[i].tx * cases[i].tx + cases[i].ty * cases[i].ty);
-    EXPECT_NEAR(f.orient->tx[i], cases[i].tx / len, 1e-6f) << "(" << cases[i].tx << ", " << cases[i].ty << ")";
-    EXPECT_NEAR(f.orient->ty[i], cases[i].ty / len, 1e-6f) << "(" << cases[i].tx << ", " << cases[i].ty << ")";
+    EXPECT_NEAR(f.orient->tx[i], cases[i].tx / len, 1e-6f)
+        << "(" << cases[i].tx << ", " << cases[i].ty << ")";
+    EXPECT_NEAR(f.orient->ty[i], cases[i].ty / len, 1e-6f)
+        << "(" << cases[i].tx << ", " << cases[i].ty << ")";
   }
 }
 

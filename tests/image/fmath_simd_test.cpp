@@ -1,16 +1,16 @@
 // The hyperbolic tangent of our own: the C library's bits, odd to the bit, within the C
 // library's error bound, the same on every vector level whatever shares the register, and the
 // float form of the flow pass's magnitude weight.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <vector>
 
-#include "image/fmath.h"
+#include <gtest/gtest.h>
+
 #include "base/simd.h"
+#include "image/fmath.h"
 
 namespace {
 
@@ -59,8 +59,8 @@ struct special_case {
 
 TEST(FmathTanh, SpecialValues) {
   const float inf = std::numeric_limits<float>::infinity();
-  const special_case cases[] = {{0.0f, 0.0f}, {inf, 1.0f}, {-inf, -1.0f},
-                                {22.0f, 1.0f}, {-30.0f, -1.0f}, {0x1p-149f, 0x1p-149f},
+  const special_case cases[] = {{0.0f, 0.0f},        {inf, 1.0f},     {-inf, -1.0f},
+                                {22.0f, 1.0f},       {-30.0f, -1.0f}, {0x1p-149f, 0x1p-149f},
                                 {0x1p-60f, 0x1p-60f}};
   for (const special_case& c : cases)
     EXPECT_EQ(bits_of(fmath_tanhf(c.x)), bits_of(c.want)) << "tanh(" << c.x << ")";
@@ -114,8 +114,8 @@ TEST(FmathTanh, EveryVectorLevelGivesTheScalarBits) {
     for (float other : neighbours) {
       std::vector<float> in(xs.size() * 16, other), out(in.size());
       for (size_t i = 0; i < xs.size(); ++i) in[i * 16 + i % 16] = xs[i];
-      ASSERT_TRUE(fmath_tanhf_array(static_cast<simd_level>(level), in.data(), out.data(),
-                                    in.size()));
+      ASSERT_TRUE(
+          fmath_tanhf_array(static_cast<simd_level>(level), in.data(), out.data(), in.size()));
       for (size_t i = 0; i < xs.size(); ++i) {
         const float want = fmath_tanhf(xs[i]), got = out[i * 16 + i % 16];
         if (std::isnan(want) && std::isnan(got)) continue;

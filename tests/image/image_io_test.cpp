@@ -2,16 +2,16 @@
 // reason given for every file that cannot be read or written.
 #include "image/image_io.h"
 
-#include <fcntl.h>
-#include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "image/image.h"
 #include "support/picture_files.h"
@@ -56,10 +56,12 @@ TEST(ImageFormat, ComesFromTheExtensionInAnyCase) {
     image_format format;
   };
   const case_s cases[] = {
-      {"a.png", IMAGE_FORMAT_PNG},   {"dir/A.PNG", IMAGE_FORMAT_PNG}, {".png", IMAGE_FORMAT_PNG},
-      {"b.jpg", IMAGE_FORMAT_JPEG},  {"c.JPEG", IMAGE_FORMAT_JPEG},   {"d.Jpeg", IMAGE_FORMAT_JPEG},
-      {"e.jpe", IMAGE_FORMAT_NONE},  {"png", IMAGE_FORMAT_NONE},      {"f.gif", IMAGE_FORMAT_NONE},
-      {"g.png.x", IMAGE_FORMAT_NONE}, {"", IMAGE_FORMAT_NONE},
+      {"a.png", IMAGE_FORMAT_PNG},   {"dir/A.PNG", IMAGE_FORMAT_PNG},
+      {".png", IMAGE_FORMAT_PNG},    {"b.jpg", IMAGE_FORMAT_JPEG},
+      {"c.JPEG", IMAGE_FORMAT_JPEG}, {"d.Jpeg", IMAGE_FORMAT_JPEG},
+      {"e.jpe", IMAGE_FORMAT_NONE},  {"png", IMAGE_FORMAT_NONE},
+      {"f.gif", IMAGE_FORMAT_NONE},  {"g.png.x", IMAGE_FORMAT_NONE},
+      {"", IMAGE_FORMAT_NONE},
   };
   for (const case_s& c : cases) EXPECT_EQ(image_format_of(c.path), c.format) << c.path;
 }
@@ -135,8 +137,8 @@ TEST_F(ImageIo, FilesThatCannotBeReadSayWhy) {
       {"notes.txt", IMAGE_LOAD_ANY_SIZE, IMAGE_IO_NOT_PICTURE, IMAGE_IO_NOT_PICTURE, 0, 0},
       {"bad-header.png", IMAGE_LOAD_ANY_SIZE, IMAGE_IO_DAMAGED, IMAGE_IO_DAMAGED, 0, 0},
       {"cut.png", IMAGE_LOAD_ANY_SIZE, IMAGE_IO_OK, IMAGE_IO_CUT_SHORT, 512, 512},
-      {"huge-rgba.png", IMAGE_LOAD_ANY_SIZE, IMAGE_IO_DECODER_LIMIT, IMAGE_IO_DECODER_LIMIT,
-       20000, 15000},
+      {"huge-rgba.png", IMAGE_LOAD_ANY_SIZE, IMAGE_IO_DECODER_LIMIT, IMAGE_IO_DECODER_LIMIT, 20000,
+       15000},
       {"huge-rgba.png", 100000000, IMAGE_IO_DECODER_LIMIT, IMAGE_IO_PIXEL_LIMIT, 20000, 15000},
       {"huge-grey.png", 400000000, IMAGE_IO_OK, IMAGE_IO_PIXEL_LIMIT, 30000, 20000},
       {"cut.png", 512 * 512 - 1, IMAGE_IO_OK, IMAGE_IO_PIXEL_LIMIT, 512, 512},

@@ -1,10 +1,10 @@
 // The picture container: creation limits, reference counting, lock/unlock and listeners.
-#include <gtest/gtest.h>
+#include "image/image.h"
 
 #include <cstdint>
 #include <vector>
 
-#include "image/image.h"
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -13,9 +13,9 @@ struct heard_s {
   int listener;
   uint32_t event;
   void* data;
-  int modified;       // the byte behind 'unlk' data, -1 for other events
-  uint32_t flags;     // the image's flags when the listener ran
-  int32_t version;    // the image's version when the listener ran
+  int modified;     // the byte behind 'unlk' data, -1 for other events
+  uint32_t flags;   // the image's flags when the listener ran
+  int32_t version;  // the image's version when the listener ran
 };
 
 struct recorder_s {
@@ -115,7 +115,8 @@ TEST(ImageNew, CopyTakesTheWordsAndCloneIsIndependent) {
   image_lock(source);
   image_unlock(source, true);
   int key = 0;
-  ASSERT_TRUE(image_listen(source, &key, [](void*, uint32_t, void*) {}, nullptr));
+  ASSERT_TRUE(image_listen(
+      source, &key, [](void*, uint32_t, void*) {}, nullptr));
   image_retain(source);
 
   image_s* copy = image_clone(source);

@@ -1,15 +1,15 @@
 // The line drawing and the batch rendering on every vector level against the scalar drawing,
 // word for word: odd sizes, pictures smaller than a vector, curves that leave the picture,
 // and no flow or cross samples at all.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "base/simd.h"
 #include "image/image.h"
 #include "image/orient.h"
-#include "base/simd.h"
 #include "support/compare.h"
 #include "support/line_drawing.h"
 #include "support/simd_guard.h"
@@ -57,15 +57,15 @@ TEST_P(LinesSimd, EveryLevelDrawsLikeTheScalarDrawing) {
   image_release(picture);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Parameters, LinesSimd,
-    ::testing::Values(test_drawing_case_s{83, 57, 5, 8, 8, 2, 0.98f, 0.9999f},
-                      test_drawing_case_s{33, 17, 5, 8, 8, 2, 0.98f, 0.9999f},
-                      test_drawing_case_s{5, 3, 5, 8, 8, 2, 0.98f, 0.9999f},
-                      test_drawing_case_s{1, 1, 5, 8, 8, 2, 0.98f, 0.9999f},
-                      test_drawing_case_s{40, 70, 1, 3, 3, 1, 0.9f, 0.99f},
-                      test_drawing_case_s{61, 13, 2, 6, 0, 0, 0.98f, 0.9999f},
-                      test_drawing_case_s{131, 2, 3, 4, 12, 3, 0.95f, 0.999f}));
+INSTANTIATE_TEST_SUITE_P(Parameters, LinesSimd,
+                         ::testing::Values(test_drawing_case_s{83, 57, 5, 8, 8, 2, 0.98f, 0.9999f},
+                                           test_drawing_case_s{33, 17, 5, 8, 8, 2, 0.98f, 0.9999f},
+                                           test_drawing_case_s{5, 3, 5, 8, 8, 2, 0.98f, 0.9999f},
+                                           test_drawing_case_s{1, 1, 5, 8, 8, 2, 0.98f, 0.9999f},
+                                           test_drawing_case_s{40, 70, 1, 3, 3, 1, 0.9f, 0.99f},
+                                           test_drawing_case_s{61, 13, 2, 6, 0, 0, 0.98f, 0.9999f},
+                                           test_drawing_case_s{131, 2, 3, 4, 12, 3, 0.95f,
+                                                               0.999f}));
 
 // The whole windowless rendering: field, passes, and drawing.
 TEST(LinesSimd, BatchRenderingIsTheSameOnEveryLevel) {

@@ -1,7 +1,5 @@
 // Flow-guided line drawing and the batch rendering: two tones, backgrounds that must stay
 // blank, a drawn line, exact arithmetic against a plain rendering, and thread independence.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -9,11 +7,13 @@
 #include <stdexcept>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "base/task.h"
 #include "image/blur.h"
 #include "image/color.h"
 #include "image/image.h"
 #include "image/orient.h"
-#include "base/task.h"
 #include "support/compare.h"
 #include "support/line_drawing.h"
 #include "support/pictures.h"
@@ -130,8 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
                   [](int x, int y) { return std::abs(x - y) > 6; }}));
 
 // The drawing written out plainly, pixel after pixel, over the same field.
-std::vector<uint32_t> reference_drawing(image_s* picture, const orient_s* o, int rc, int rs,
-                                        int n, int m, float tau, float threshold) {
+std::vector<uint32_t> reference_drawing(image_s* picture, const orient_s* o, int rc, int rs, int n,
+                                        int m, float tau, float threshold) {
   const int w = static_cast<int>(image_width(picture)), h = static_cast<int>(image_height(picture));
   std::vector<float> yl(static_cast<size_t>(w) * h);
   const uint32_t* px = image_lock(picture);
@@ -186,7 +186,8 @@ std::vector<uint32_t> reference_drawing(image_s* picture, const orient_s* o, int
         t += ka[i];
       }
       float hv = s / t;
-      bool ink = hv < 0 && 1.0 + std::tanh(static_cast<double>(hv)) < static_cast<double>(threshold);
+      bool ink =
+          hv < 0 && 1.0 + std::tanh(static_cast<double>(hv)) < static_cast<double>(threshold);
       out[y * w + x] = ink ? INK : PAPER;
     }
   }
@@ -213,11 +214,11 @@ TEST_P(DrawingMatchesReference, EveryPixel) {
   image_release(picture);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Parameters, DrawingMatchesReference,
-    ::testing::Values(test_drawing_case_s{83, 57, 5, 8, 8, 2, 0.98f, 0.9999f},
-                      test_drawing_case_s{40, 70, 1, 3, 3, 1, 0.9f, 0.99f},
-                      test_drawing_case_s{61, 13, 2, 6, 0, 0, 0.98f, 0.9999f}));
+INSTANTIATE_TEST_SUITE_P(Parameters, DrawingMatchesReference,
+                         ::testing::Values(test_drawing_case_s{83, 57, 5, 8, 8, 2, 0.98f, 0.9999f},
+                                           test_drawing_case_s{40, 70, 1, 3, 3, 1, 0.9f, 0.99f},
+                                           test_drawing_case_s{61, 13, 2, 6, 0, 0, 0.98f,
+                                                               0.9999f}));
 
 TEST(LineDrawing, SameResultWithOneAndTwoThreads) {
   const int threads = task_thread_count();

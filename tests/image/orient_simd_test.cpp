@@ -1,13 +1,13 @@
 // The structure tensor on every vector level against the scalar code, all ten planes byte
 // for byte: odd sizes, pictures narrower than a vector, one-pixel pictures, radii 0 … 13.
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "base/simd.h"
 #include "image/image.h"
 #include "image/orient.h"
-#include "base/simd.h"
 #include "support/compare.h"
 #include "support/pictures.h"
 #include "support/simd_guard.h"
@@ -25,8 +25,8 @@ image_s* noisy_picture(int w, int h) {
 std::vector<float> planes_of(const orient_s* o) {
   const size_t n = static_cast<size_t>(o->width) * o->height;
   std::vector<float> all;
-  for (const float* p : {o->mag, o->gx, o->gy, o->sxx, o->syy, o->sxy, o->tx, o->ty, o->lmin,
-                         o->lmax})
+  for (const float* p :
+       {o->mag, o->gx, o->gy, o->sxx, o->syy, o->sxy, o->tx, o->ty, o->lmin, o->lmax})
     all.insert(all.end(), p, p + n);
   return all;
 }
@@ -48,9 +48,9 @@ TEST_P(OrientSimd, EveryLevelComputesTheScalarPlanes) {
   for (int level = SIMD_SSE41; level <= simd_best(); ++level) {
     simd_force(static_cast<simd_level>(level));
     orient_compute(o, c.radius, nullptr, nullptr);
-    ASSERT_TRUE(test_same_bits(planes_of(o), want, c.w, c.h,
-                               {"mag", "gx", "gy", "sxx", "syy", "sxy", "tx", "ty", "lmin",
-                                "lmax"}))
+    ASSERT_TRUE(
+        test_same_bits(planes_of(o), want, c.w, c.h,
+                       {"mag", "gx", "gy", "sxx", "syy", "sxy", "tx", "ty", "lmin", "lmax"}))
         << simd_name(static_cast<simd_level>(level));
   }
   orient_free(o);

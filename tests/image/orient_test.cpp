@@ -1,15 +1,16 @@
 // Orientation record: gradient, structure tensor, eigen-decomposition, progress, and the
 // clamped and bilinear reads of the tangent field.
-#include <gtest/gtest.h>
+#include "image/orient.h"
 
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "image/blur.h"
 #include "image/color.h"
 #include "image/image.h"
-#include "image/orient.h"
 #include "support/pictures.h"
 
 namespace {
@@ -42,12 +43,14 @@ class UniformPicture : public ::testing::TestWithParam<size_case> {};
 TEST_P(UniformPicture, HasNoGradientAndTheUnitXTangent) {
   const size_case c = GetParam();
   for (uint32_t colour : {0xFF4080C0u, 0xFFFFFFFFu, 0xFF000000u}) {
-    field_s f(c.w, c.h, [&](int, int) { return colour; }, 3);
+    field_s f(
+        c.w, c.h, [&](int, int) { return colour; }, 3);
     const float eps = colour == 0xFF000000u ? 0.0f : 1e-7f;
     for (int y = 0; y < c.h; ++y) {
       for (int x = 0; x < c.w; ++x) {
         const orient_s* o = f.orient;
-        SCOPED_TRACE(::testing::Message() << std::hex << colour << std::dec << " x=" << x << " y=" << y);
+        SCOPED_TRACE(::testing::Message()
+                     << std::hex << colour << std::dec << " x=" << x << " y=" << y);
         ASSERT_EQ(f.at(o->gx, x, y), 0.0f);
         ASSERT_LE(std::fabs(f.at(o->gy, x, y)), eps);
         ASSERT_LE(f.at(o->mag, x, y), eps);
@@ -91,7 +94,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ComputeProgress,
                                            size_case{9, 4}));
 
 TEST(OrientCompute, NullCallbackIsNotCalled) {
-  field_s f(3, 3, [](int x, int y) { return test_noise(x, y, 1); }, 1);
+  field_s f(
+      3, 3, [](int x, int y) { return test_noise(x, y, 1); }, 1);
   EXPECT_EQ(f.orient->width, 3);
 }
 
@@ -103,7 +107,8 @@ TEST(OrientNew, NullPictureGivesNull) { EXPECT_EQ(orient_new(nullptr), nullptr);
 // closed form degenerates to (1, 0) instead of the edge's (0, 1).
 TEST(OrientCompute, PureVerticalEdgeGivesTheUnitXTangent) {
   const int w = 12, h = 8;
-  field_s f(w, h, [](int x, int) { return x < 6 ? 0xFF000000u : 0xFFFFFFFFu; }, 3);
+  field_s f(
+      w, h, [](int x, int) { return x < 6 ? 0xFF000000u : 0xFFFFFFFFu; }, 3);
   const orient_s* o = f.orient;
   for (int y = 0; y < h; ++y) {
     // Left minus right: dark minus bright, so the edge's gradient is negative.
@@ -128,7 +133,8 @@ TEST(OrientCompute, PureVerticalEdgeGivesTheUnitXTangent) {
 // runs across it, (1, −1) / √2.
 TEST(OrientCompute, DiagonalRampGivesTangentAcrossTheGradient) {
   const int w = 24, h = 24, r = 3;
-  field_s f(w, h, [](int x, int y) { return test_grey((x + y) * 5); }, r);
+  field_s f(
+      w, h, [](int x, int y) { return test_grey((x + y) * 5); }, r);
   const orient_s* o = f.orient;
   for (int y = r + 1; y < h - r - 1; ++y) {
     for (int x = r + 1; x < w - r - 1; ++x) {
@@ -146,7 +152,8 @@ TEST(OrientCompute, DiagonalRampGivesTangentAcrossTheGradient) {
 TEST(OrientCompute, BorderGradientUsesClampedNeighbours) {
   const int w = 3, h = 3;
   const int v[h][w] = {{10, 200, 30}, {40, 50, 160}, {70, 80, 90}};
-  field_s f(w, h, [&](int x, int y) { return test_grey(v[y][x]); }, 0);
+  field_s f(
+      w, h, [&](int x, int y) { return test_grey(v[y][x]); }, 0);
   auto l = [&](int x, int y) { return static_cast<double>(color_luma(test_grey(v[y][x]))); };
   // Column 0, row 1: left column = column 0, right column = column 1.
   double gx01 = (l(0, 0) + l(0, 1) + l(0, 2) - l(1, 0) - l(1, 1) - l(1, 2)) / 6;
@@ -218,17 +225,19 @@ TEST_P(ComputeMatchesReference, EveryPlaneBitForBit) {
   std::vector<uint32_t> px(static_cast<size_t>(c.w) * c.h);
   for (int y = 0; y < c.h; ++y)
     for (int x = 0; x < c.w; ++x) px[y * c.w + x] = test_noise(x, y, 7);
-  field_s f(c.w, c.h, [&](int x, int y) { return px[y * c.w + x]; }, c.r);
+  field_s f(
+      c.w, c.h, [&](int x, int y) { return px[y * c.w + x]; }, c.r);
   reference_field ref = reference_compute(c.w, c.h, px, c.r);
   const orient_s* o = f.orient;
   struct {
     const char* name;
     const float* got;
     const std::vector<float>* want;
-  } planes[] = {{"mag", o->mag, &ref.mag}, {"gx", o->gx, &ref.gx},       {"gy", o->gy, &ref.gy},
-                {"sxx", o->sxx, &ref.sxx}, {"syy", o->syy, &ref.syy},    {"sxy", o->sxy, &ref.sxy},
-                {"tx", o->tx, &ref.tx},    {"ty", o->ty, &ref.ty},       {"lmin", o->lmin, &ref.lmin},
-                {"lmax", o->lmax, &ref.lmax}};
+  } planes[] = {{"mag", o->mag, &ref.mag},    {"gx", o->gx, &ref.gx},
+                {"gy", o->gy, &ref.gy},       {"sxx", o->sxx, &ref.sxx},
+                {"syy", o->syy, &ref.syy},    {"sxy", o->sxy, &ref.sxy},
+                {"tx", o->tx, &ref.tx},       {"ty", o->ty, &ref.ty},
+                {"lmin", o->lmin, &ref.lmin}, {"lmax", o->lmax, &ref.lmax}};
   for (const auto& p : planes) {
     for (size_t i = 0; i < ref.mag.size(); ++i) {
       ASSERT_EQ(p.got[i], (*p.want)[i]) << p.name << " at x=" << i % c.w << " y=" << i / c.w;
@@ -264,8 +273,8 @@ class OrientReads : public ::testing::Test {
 TEST_F(OrientReads, AtClampsToTheNearestBorderPixel) {
   struct {
     int x, y, pixel;
-  } cases[] = {{0, 0, 0},  {2, 1, 5},   {1, 1, 4},  {-1, 0, 0},        {-100, 1, 3},
-               {3, 0, 2},  {50, 50, 5}, {1, -7, 1}, {-3, 9, 3},        {2, -1, 2}};
+  } cases[] = {{0, 0, 0}, {2, 1, 5},   {1, 1, 4},  {-1, 0, 0}, {-100, 1, 3},
+               {3, 0, 2}, {50, 50, 5}, {1, -7, 1}, {-3, 9, 3}, {2, -1, 2}};
   for (const auto& c : cases) {
     orient_sample_s s = orient_at(orient, c.x, c.y);
     EXPECT_EQ(s.tx, static_cast<float>(c.pixel)) << "x=" << c.x << " y=" << c.y;

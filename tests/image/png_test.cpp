@@ -1,6 +1,4 @@
 // PNG encoding and saving (image_io): byte order, refusal of oversized pictures, failed writes.
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
+#include <gtest/gtest.h>
 #include <stb/stb_image.h>
+#include <unistd.h>
 
 #include "image/image.h"
 #include "image/image_io.h"
@@ -45,8 +43,8 @@ class PngFiles : public ::testing::Test {
 };
 
 TEST(ImageEncodePng, OnePixelDecodesToTheWordsRedGreenBlueAlpha) {
-  const uint32_t words[] = {0x80FF4010u, 0xFF000000u, 0x00000000u, 0xFFFFFFFFu, 0x01020304u,
-                            0x00FFFFFFu};
+  const uint32_t words[] = {0x80FF4010u, 0xFF000000u, 0x00000000u,
+                            0xFFFFFFFFu, 0x01020304u, 0x00FFFFFFu};
   for (uint32_t word : words) {
     image_s* image = image_new_copy(1, 1, &word);
     ASSERT_NE(image, nullptr);
@@ -62,10 +60,9 @@ TEST(ImageEncodePng, OnePixelDecodesToTheWordsRedGreenBlueAlpha) {
     EXPECT_EQ(w, 1);
     EXPECT_EQ(h, 1);
     EXPECT_EQ(channels, 4) << "the file is not RGBA";
-    const unsigned char expected[4] = {static_cast<unsigned char>(word >> 16),
-                                       static_cast<unsigned char>(word >> 8),
-                                       static_cast<unsigned char>(word),
-                                       static_cast<unsigned char>(word >> 24)};
+    const unsigned char expected[4] = {
+        static_cast<unsigned char>(word >> 16), static_cast<unsigned char>(word >> 8),
+        static_cast<unsigned char>(word), static_cast<unsigned char>(word >> 24)};
     for (int i = 0; i < 4; ++i) {
       EXPECT_EQ(rgba[i], expected[i]) << std::hex << "word 0x" << word << ", byte " << i;
     }
@@ -90,8 +87,8 @@ TEST(ImageEncodePng, RowsRunTopToBottom) {
     uint32_t got = static_cast<uint32_t>(rgba[i * 4 + 3]) << 24 |
                    static_cast<uint32_t>(rgba[i * 4]) << 16 |
                    static_cast<uint32_t>(rgba[i * 4 + 1]) << 8 | rgba[i * 4 + 2];
-    EXPECT_EQ(got, words[i]) << std::hex << "pixel " << std::dec << i << std::hex
-                             << ": got 0x" << got << ", want 0x" << words[i];
+    EXPECT_EQ(got, words[i]) << std::hex << "pixel " << std::dec << i << std::hex << ": got 0x"
+                             << got << ", want 0x" << words[i];
   }
   image_release(image);
 }

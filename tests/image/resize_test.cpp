@@ -1,9 +1,9 @@
 // Resampling: the fitted sizes, exact sizes, channel handling and the lock protocol.
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "image/image.h"
 #include "support/compare.h"
@@ -17,18 +17,21 @@ struct fit_case_s {
 
 TEST(ImageResize, FitModeScalesTheLongerSideToA) {
   const fit_case_s cases[] = {
-      {4000, 3000, 1024, 1024, 768}, {1500, 1500, 1024, 1024, 1024},
-      {3000, 1000, 1024, 1024, 341}, {1000, 3000, 1024, 341, 1024},
-      {1025, 100, 1024, 1024, 100},  {100, 50, 1024, 1024, 512},  // smaller: enlarged
-      {3, 2, 5, 5, 3},               {7, 7, 7, 7, 7},
+      {4000, 3000, 1024, 1024, 768},
+      {1500, 1500, 1024, 1024, 1024},
+      {3000, 1000, 1024, 1024, 341},
+      {1000, 3000, 1024, 341, 1024},
+      {1025, 100, 1024, 1024, 100},
+      {100, 50, 1024, 1024, 512},  // smaller: enlarged
+      {3, 2, 5, 5, 3},
+      {7, 7, 7, 7, 7},
   };
   for (const fit_case_s& c : cases) {
     image_s* source = image_new(c.w, c.h);
     ASSERT_NE(source, nullptr);
     image_s* result = image_resize(source, c.a, 0);
     ASSERT_NE(result, nullptr) << c.w << " x " << c.h;
-    EXPECT_TRUE(test_size_is(result, c.new_w, c.new_h))
-        << c.w << " x " << c.h << " fit to " << c.a;
+    EXPECT_TRUE(test_size_is(result, c.new_w, c.new_h)) << c.w << " x " << c.h << " fit to " << c.a;
     image_release(result);
     image_release(source);
   }
@@ -91,8 +94,8 @@ TEST(ImageResize, UniformPictureKeepsItsBytesInEveryChannel) {
       ASSERT_NE(result, nullptr);
       for (uint32_t i = 0; i < size[0] * size[1]; ++i) {
         ASSERT_EQ(result->pixels[i], word)
-            << std::hex << "word 0x" << word << std::dec << " at " << size[0] << " x "
-            << size[1] << ", pixel " << i << std::hex << ": 0x" << result->pixels[i];
+            << std::hex << "word 0x" << word << std::dec << " at " << size[0] << " x " << size[1]
+            << ", pixel " << i << std::hex << ": 0x" << result->pixels[i];
       }
       image_release(result);
     }

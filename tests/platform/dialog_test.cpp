@@ -1,16 +1,17 @@
 // The save dialog against stand-in dialog programs on PATH: the chosen path (with the
 // default extension added), cancelling, the arguments it is run with, the kdialog fallback
 // and no dialog program at all.
-#include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/dialog.h"
 
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 
-#include "platform/dialog.h"
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "support/temp_folder.h"
 
 namespace {
@@ -25,9 +26,7 @@ class DialogTest : public ::testing::Test {
     saved_path = path ? path : "";
     setenv("PATH", dir.c_str(), 1);
   }
-  void TearDown() override {
-    setenv("PATH", saved_path.c_str(), 1);
-  }
+  void TearDown() override { setenv("PATH", saved_path.c_str(), 1); }
 
   // A stand-in that records its arguments one per line, prints output and exits with status.
   void stand_in(const std::string& name, const std::string& output, int status) {

@@ -13,14 +13,17 @@ TEST(InputValues, KeysBecomeTheVirtualKeyCodesWidgetsCompare) {
     SDL_Keycode sdl;
     int32_t expected;
   } cases[] = {
-      {SDLK_a, 65},        {SDLK_s, 83},         {SDLK_z, 90},        {SDLK_0, 48},
-      {SDLK_1, 49},        {SDLK_9, 57},         {SDLK_END, 35},      {SDLK_HOME, 36},
-      {SDLK_LEFT, 37},     {SDLK_UP, 38},        {SDLK_RIGHT, 39},    {SDLK_DOWN, 40},
-      {SDLK_F1, 112},      {SDLK_F12, 123},      {SDLK_ESCAPE, 27},   {SDLK_RETURN, 13},
-      {SDLK_KP_ENTER, 13}, {SDLK_SPACE, 32},     {SDLK_BACKSPACE, 8}, {SDLK_TAB, 9},
-      {SDLK_DELETE, 46},   {SDLK_PAGEUP, 33},    {SDLK_LSHIFT, 16},   {SDLK_RCTRL, 17},
-      {SDLK_LALT, 18},     {SDLK_KP_0, 96},      {SDLK_KP_5, 101},    {SDLK_MINUS, 189},
-      {SDLK_LEFTBRACKET, 91}, {SDLK_RIGHTBRACKET, 93}, {SDLK_LGUI, 0},  {SDLK_UNKNOWN, 0},
+      {SDLK_a, 65},        {SDLK_s, 83},           {SDLK_z, 90},
+      {SDLK_0, 48},        {SDLK_1, 49},           {SDLK_9, 57},
+      {SDLK_END, 35},      {SDLK_HOME, 36},        {SDLK_LEFT, 37},
+      {SDLK_UP, 38},       {SDLK_RIGHT, 39},       {SDLK_DOWN, 40},
+      {SDLK_F1, 112},      {SDLK_F12, 123},        {SDLK_ESCAPE, 27},
+      {SDLK_RETURN, 13},   {SDLK_KP_ENTER, 13},    {SDLK_SPACE, 32},
+      {SDLK_BACKSPACE, 8}, {SDLK_TAB, 9},          {SDLK_DELETE, 46},
+      {SDLK_PAGEUP, 33},   {SDLK_LSHIFT, 16},      {SDLK_RCTRL, 17},
+      {SDLK_LALT, 18},     {SDLK_KP_0, 96},        {SDLK_KP_5, 101},
+      {SDLK_MINUS, 189},   {SDLK_LEFTBRACKET, 91}, {SDLK_RIGHTBRACKET, 93},
+      {SDLK_LGUI, 0},      {SDLK_UNKNOWN, 0},
   };
   for (const auto& c : cases)
     EXPECT_EQ(input_key_code(c.sdl), c.expected) << SDL_GetKeyName(c.sdl) << " (" << c.sdl << ")";
@@ -56,11 +59,9 @@ TEST(InputValues, WheelNotchIsAQuarter) {
     uint32_t direction;
     float expected;
   } cases[] = {
-      {1.0f, SDL_MOUSEWHEEL_NORMAL, 0.25f},
-      {-1.0f, SDL_MOUSEWHEEL_NORMAL, -0.25f},
+      {1.0f, SDL_MOUSEWHEEL_NORMAL, 0.25f},    {-1.0f, SDL_MOUSEWHEEL_NORMAL, -0.25f},
       {0.25f, SDL_MOUSEWHEEL_NORMAL, 0.0625f},  // a high-resolution wheel's 30 of 120
-      {3.0f, SDL_MOUSEWHEEL_NORMAL, 0.75f},
-      {1.0f, SDL_MOUSEWHEEL_FLIPPED, -0.25f},
+      {3.0f, SDL_MOUSEWHEEL_NORMAL, 0.75f},    {1.0f, SDL_MOUSEWHEEL_FLIPPED, -0.25f},
   };
   for (const auto& c : cases) {
     SDL_MouseWheelEvent wheel{};
@@ -140,8 +141,8 @@ TEST_F(InputTest, KeysArriveWithTheirCodesAndModifiers) {
   struct expect_s {
     int32_t code, key, mods;
   } expected[] = {
-      {UI_KEY_DOWN, 65, 0},        {UI_KEY_UP, 65, 0},     {UI_KEY_DOWN, 55, 0},
-      {UI_KEY_DOWN, 35, 0},        {UI_KEY_DOWN, 91, 0},   {UI_KEY_DOWN, 91, MOD_SHIFT},
+      {UI_KEY_DOWN, 65, 0},        {UI_KEY_UP, 65, 0},   {UI_KEY_DOWN, 55, 0},
+      {UI_KEY_DOWN, 35, 0},        {UI_KEY_DOWN, 91, 0}, {UI_KEY_DOWN, 91, MOD_SHIFT},
       {UI_KEY_DOWN, 83, MOD_CTRL},
   };
   ASSERT_EQ(log.size(), std::size(expected));
@@ -242,8 +243,8 @@ TEST_F(InputTest, WheelNotchSendsAQuarterAtTheClientPoint) {
 
 TEST_F(InputTest, PressedPointerKeepsReachingTheWidgetOutsideTheWindow) {
   press(true, SDL_BUTTON_LEFT, 100, 124);
-  move(-20, -40);        // above and left of the window: still the widget's
-  move(300, 10);         // over the caption strip while held: still the widget's
+  move(-20, -40);  // above and left of the window: still the widget's
+  move(300, 10);   // over the caption strip while held: still the widget's
   press(false, SDL_BUTTON_LEFT, -20, -40);
   EXPECT_EQ(codes(), (std::vector<int32_t>{UI_DOWN, UI_MOVE, UI_MOVE, UI_UP}));
   const auto& log = rec->rec.log;
@@ -313,7 +314,8 @@ TEST_F(InputTest, PushedEventsGoThroughTheLoopToo) {
   push_key(SDLK_END);
   push_key(SDLK_1);
   window_end(window, 4);
-  window_set_draw(window, [](void*, draw_s*, int, int, float) {}, nullptr);
+  window_set_draw(
+      window, [](void*, draw_s*, int, int, float) {}, nullptr);
   EXPECT_EQ(window_run_modal(window, nullptr), 4);
   auto keys = rec->rec.of(UI_KEY_DOWN);
   ASSERT_EQ(keys.size(), 2u);

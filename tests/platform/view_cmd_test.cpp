@@ -1,15 +1,15 @@
 // `vornix view` as a user runs it: without a display it says so; with one, OK clicked with
 // the real pointer writes the picture at the input's size, Cancel writes nothing, and
 // Ctrl+S saves through the save dialog.
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <functional>
+#include <thread>
+
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-
-#include <chrono>
-#include <csignal>
-#include <functional>
-#include <fstream>
-#include <thread>
 
 #include "image/image.h"
 #include "image/image_io.h"
@@ -190,9 +190,8 @@ class ViewWindowTest : public ViewCommandTest {
 TEST_F(ViewWindowTest, OkWritesThePictureOnScreenAtTheInputSize) {
   run_s run = spawn_vornix({"view", input, "-o", output}, {}, dir);
   ASSERT_GT(run.pid, 0);
-  int code = drive_window(run, [](const std::string& id) {
-    click_window(id, FILTER_OK_X, FILTER_BUTTON_Y);
-  });
+  int code = drive_window(
+      run, [](const std::string& id) { click_window(id, FILTER_OK_X, FILTER_BUTTON_Y); });
   EXPECT_EQ(code, 0) << test_read_file(run.err_file);
   ASSERT_TRUE(exists(output));
   EXPECT_EQ(png_size(output), std::make_pair(200u, 150u));
@@ -201,9 +200,8 @@ TEST_F(ViewWindowTest, OkWritesThePictureOnScreenAtTheInputSize) {
 TEST_F(ViewWindowTest, CancelWritesNothingAndExitsWithThree) {
   run_s run = spawn_vornix({"view", input, "-o", output}, {}, dir);
   ASSERT_GT(run.pid, 0);
-  int code = drive_window(run, [](const std::string& id) {
-    click_window(id, FILTER_CANCEL_X, FILTER_BUTTON_Y);
-  });
+  int code = drive_window(
+      run, [](const std::string& id) { click_window(id, FILTER_CANCEL_X, FILTER_BUTTON_Y); });
   EXPECT_EQ(code, 3);
   EXPECT_NE(test_read_file(run.err_file).find("cancelled"), std::string::npos);
   EXPECT_FALSE(exists(output));

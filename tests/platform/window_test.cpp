@@ -205,8 +205,7 @@ TEST_F(WindowTest, CaptionButtonsShowHoverAndPressedStates) {
     EXPECT_EQ(hex(window_pixel(window, 600, 3)), hex(s.close_face)) << s.what;
     EXPECT_EQ(hex(window_pixel(window, 550, 3)), hex(s.maximize_face)) << s.what;
   }
-  EXPECT_FALSE(SDL_GetWindowFlags(static_cast<SDL_Window*>(window->native)) &
-               SDL_WINDOW_MAXIMIZED);
+  EXPECT_FALSE(SDL_GetWindowFlags(static_cast<SDL_Window*>(window->native)) & SDL_WINDOW_MAXIMIZED);
 
   // Leaving the window clears both states.
   input_handle(window, motion_event(window, 600, 12));
@@ -368,7 +367,7 @@ TEST(WindowDisplay, HoldSucceedsOnADisplayAndSaysWhyWithoutOne) {
         bool held = window_display_hold(false);
         const char* why = window_error();
         std::exit(!held && why && std::string(why) == "no display is set (DISPLAY is empty)" ? 0
-                                                                                            : 1);
+                                                                                             : 1);
       },
       ::testing::ExitedWithCode(0), "");
 }
@@ -379,8 +378,8 @@ TEST(WindowDisplay, HoldSucceedsOnADisplayAndSaysWhyWithoutOne) {
 // which only comes when that event did not dismiss the box, pushes a quit request instead.
 struct box_seen_s {
   SDL_Event event{};
-  bool to_box = true;        // address the event to the box's window
-  bool then_quit = false;    // then a quit request, as SDL sends when the last window closes
+  bool to_box = true;      // address the event to the box's window
+  bool then_quit = false;  // then a quit request, as SDL sends when the last window closes
   int inits = 0;
   int frames = 0;
   bool quit_pushed = false;

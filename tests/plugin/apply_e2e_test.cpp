@@ -1,10 +1,6 @@
 // `vornix apply` and `vornix about` end to end: the program loads the built module and its
 // window is driven with xdotool on a private virtual display, so no other test's window can
 // take the clicks. Mistakes on the command line and a missing display need no window.
-#include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +8,10 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include "support/picture_files.h"
 #include "support/run_program.h"

@@ -1,10 +1,10 @@
 // The module's batch rendering as a host sees it: the line drawing lands in the document
 // (only inside a selection), through three or four planes, odd row strides, 16- or 32-bit
 // rectangles, with progress; a depth the filter does not handle leaves the document alone.
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <set>
+
+#include <gtest/gtest.h>
 
 #include "support/host_fixture.h"
 

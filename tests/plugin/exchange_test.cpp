@@ -1,12 +1,12 @@
 // Pixel exchange with a hand-made host record: the rectangles in use, the planes asked for,
 // the mapping of plane bytes to colour words and back, strides and depths.
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <vector>
 
-#include "plugin/host_exchange.h"
+#include <gtest/gtest.h>
+
 #include "image/image.h"
+#include "plugin/host_exchange.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // The parameters: scripting reads and writes and registry reads and writes, called directly
 // on the host side's procedures and suites, and their order within the module's selectors
 // (defaults, registry round trip, cancel restoring the registry values).
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <limits>
 #include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "plugin/resources.h"
 #include "support/host_fixture.h"

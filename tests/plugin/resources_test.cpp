@@ -2,14 +2,14 @@
 // strings, about text), what it exports, and the modules a host refuses.
 #include "plugin/resources.h"
 
-#include <dlfcn.h>
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
 
 #include "filterapi/res_bytes.h"
 #include "support/host_fixture.h"

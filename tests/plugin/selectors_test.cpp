@@ -1,10 +1,10 @@
 // Every selector of the real module driven by the host side: blocks and their result codes,
 // the memory reservation, the rectangles, exceptions from host procedures, and the log.
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <regex>
 #include <stdexcept>
+
+#include <gtest/gtest.h>
 
 #include "plugin/resources.h"
 #include "support/host_fixture.h"

@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "image/image.h"
-#include "support/window_testing.h"
 #include "sim/rd.h"
+#include "support/window_testing.h"
 #include "ui/draw.h"
 
 namespace {
@@ -136,8 +136,10 @@ TEST_F(SessionWindowTest, FrameDrawsTheLayoutInItsColours) {
     for (int dx = -60; dx <= 60; dx += 8) {
       uint32_t c = drawing_pixel(window, cx + dx, cy + dy);
       uint32_t r = c >> 16 & 255, g = c >> 8 & 255, b = c & 255;
-      if (r == g && g == b && c >> 24 == 255) grey++;
-      else coloured++;
+      if (r == g && g == b && c >> 24 == 255)
+        grey++;
+      else
+        coloured++;
     }
   EXPECT_EQ(coloured, 0) << grey << " grey probes";
 }

@@ -2,17 +2,17 @@
 // for plane with memcmp: every sample set, random and smooth direction fields, sizes that are
 // not whole vectors or tiles, planes under 40 pixels (where the wrap is a full modulo), pixels
 // whose ellipse outgrows the padded border, and steps with and without the padded copy.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "base/simd.h"
 #include "image/image.h"
 #include "image/orient.h"
-#include "base/simd.h"
 #include "sim/rd_state.h"
 #include "support/compare.h"
 #include "support/pictures.h"
@@ -93,8 +93,8 @@ TEST_P(RdKernelSimd, EveryLevelComputesTheScalarNextPlane) {
         for (bool prepared : {true, false}) {
           std::memset(p.s->next, 0xFF, p.count() * sizeof(float));
           ASSERT_TRUE(test_same_bits(p.tiles(set, prepared), want, c.w))
-              << simd_name(static_cast<simd_level>(level)) << ", set " << set << ", field "
-              << kind << (prepared ? ", wrapped copy" : ", tile windows");
+              << simd_name(static_cast<simd_level>(level)) << ", set " << set << ", field " << kind
+              << (prepared ? ", wrapped copy" : ", tile windows");
           ASSERT_TRUE(test_same_bits(p.cur(), pattern, c.w)) << "cur must not change";
         }
       }
@@ -177,8 +177,9 @@ TEST(RdKernelSimd, StepEndStretchesLikeTheScalarLoops) {
   std::vector<finish_case> cases = {
       {"signed zeros low", {0.0f, -0.0f, 3.0f, 0.5f, -0.0f}},
       {"signed zeros high", {-2.0f, 0.0f, -0.0f, -1.5f, -0.0f, 0.0f, -0.25f, -1.0f, 0.0f}},
-      {"NaN inside", {0.25f, nan, -3.0f, 7.0f, nan, 1.0f, 2.0f, 0.0f, 0.1f, 0.2f, 0.3f, 0.4f,
-                      0.5f, 0.6f, 0.7f, 0.8f, 0.9f}},
+      {"NaN inside",
+       {0.25f, nan, -3.0f, 7.0f, nan, 1.0f, 2.0f, 0.0f, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f,
+        0.8f, 0.9f}},
       {"flat", std::vector<float>(37, 0.3f)},
       {"span 0.01 or less", {0.5f, 0.505f, 0.51f, 0.5f, 0.502f}},
   };

@@ -1,10 +1,10 @@
 // The tile kernel: where the ellipse samples land (turning, truncation, torus wrap), the
 // radius per pixel, the rise-or-fall rule, the tile grid, and the stretch after a step.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <limits>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "image/image.h"
 #include "image/orient.h"
@@ -72,8 +72,8 @@ TEST(RdKernel, EllipseSamplesLandOnTheExpectedPixel) {
       {"beyond the bottom edge reads from the top", 7, 5, 3, 0, 1, 1, 0, 7, 2},
       {"the y axis of a point lies across the direction", 2, 5, 4, 1, 0, 0, 0.5f, 2, 1},
       {"a vertical direction turns the cross axis to -x", 5, 1, 4, 0, 1, 0, 0.5f, 3, 1},
-      {"a turned point: (x+2, y+11), wrapped fully on a 6-row plane", 3, 2, 10, 0.6f, 0.8f, 1,
-       0.5f, 5, 1},
+      {"a turned point: (x+2, y+11), wrapped fully on a 6-row plane", 3, 2, 10, 0.6f, 0.8f, 1, 0.5f,
+       5, 1},
       {"four plane widths to the left wrap fully", 3, 1, 40, -1, 0, 1, 0, 3, 1},
       {"a zero direction reads the pixel itself", 6, 3, 40, 0, 0, 1, 0.5f, 6, 3},
   };
@@ -84,8 +84,7 @@ TEST(RdKernel, EllipseSamplesLandOnTheExpectedPixel) {
     float mean = rd_ellipse_mean(plane.s, c.x, c.y, c.r, c.c, c.s);
     float expected = (float)(c.py * 10 + c.px);
     EXPECT_EQ(mean, expected) << c.what << ": read pixel (" << (int)mean % 10 << ", "
-                              << (int)mean / 10 << "), expected (" << c.px << ", " << c.py
-                              << ")";
+                              << (int)mean / 10 << "), expected (" << c.px << ", " << c.py << ")";
   }
 }
 
@@ -140,8 +139,7 @@ struct radius_case {
 
 TEST(RdKernel, PixelRadiusFollowsScaleWithAFloorOfThree) {
   const radius_case cases[] = {
-      {0.0f, 3}, {0.1f, 3}, {0.5f, 10}, {1.0f, 20},
-      {std::numeric_limits<float>::quiet_NaN(), 3},
+      {0.0f, 3}, {0.1f, 3}, {0.5f, 10}, {1.0f, 20}, {std::numeric_limits<float>::quiet_NaN(), 3},
   };
   // One row, direction (1, 0), every sample at (1, 0): the means read x + r and x + 2r.
   const int32_t x = 10;
@@ -367,8 +365,7 @@ TEST(RdKernel, WholeStepMatchesThePlainRuleBitForBit) {
   for (int32_t set = 0; set < 8; set++) {
     s->sample_set = set;
     for (int32_t ty = 0; ty < (h + 15) / 16; ty++)
-      for (int32_t tx = 0; tx < (w + 15) / 16; tx++)
-        rd_tile_update(s, 16 * tx, 16 * ty, 16, 16);
+      for (int32_t tx = 0; tx < (w + 15) / 16; tx++) rd_tile_update(s, 16 * tx, 16 * ty, 16, 16);
     for (int32_t y = 0; y < h; y++)
       for (int32_t x = 0; x < w; x++) {
         const int32_t i = y * w + x;
@@ -377,8 +374,8 @@ TEST(RdKernel, WholeStepMatchesThePlainRuleBitForBit) {
         orient_sample_s o = orient_at(s->orient, x, y);
         float a = plain_mean(s, x, y, r, o.tx, o.ty);
         float b = plain_mean(s, x, y, r * 2.0f, o.tx, o.ty);
-        ASSERT_EQ(rd_ellipse_mean(s, x, y, r, o.tx, o.ty), a) << "set " << set << " (" << x
-                                                              << ", " << y << ")";
+        ASSERT_EQ(rd_ellipse_mean(s, x, y, r, o.tx, o.ty), a)
+            << "set " << set << " (" << x << ", " << y << ")";
         float expected = a > b ? 0.04f + s->cur[i] : -0.04f + s->cur[i];
         ASSERT_EQ(s->next[i], expected) << "set " << set << " (" << x << ", " << y << ")";
       }

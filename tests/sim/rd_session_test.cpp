@@ -1,20 +1,19 @@
 // The simulation session: preparation, running and paused states, the display copy, the
 // randomize request, the step limit, teardown, and agreement with a one-thread reference.
-#include "sim/rd.h"
-
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <cstring>
 #include <set>
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "base/task.h"
 #include "image/image.h"
 #include "image/orient.h"
+#include "sim/rd.h"
 #include "sim/rd_internal.h"
 #include "sim/rd_state.h"
-#include "base/task.h"
 
 namespace {
 
@@ -34,8 +33,7 @@ image_s* test_picture(uint32_t w, uint32_t h) {
 
 std::vector<uint32_t> display_words(rd_s* rd) {
   const uint32_t* p = image_lock(rd->display);
-  std::vector<uint32_t> words(p, p + (size_t)image_width(rd->display) *
-                                         image_height(rd->display));
+  std::vector<uint32_t> words(p, p + (size_t)image_width(rd->display) * image_height(rd->display));
   image_unlock(rd->display, false);
   return words;
 }
@@ -51,8 +49,8 @@ void show_until(rd_s* rd, int32_t n) {
 // What a session must compute, on one thread: the same construction, the eight passes
 // and plain steps.
 rd_state_s* reference_state(image_s* picture, uint32_t seed, int steps) {
-  rd_state_s* s = rd_state_new_seeded((int32_t)image_width(picture),
-                                      (int32_t)image_height(picture), seed);
+  rd_state_s* s =
+      rd_state_new_seeded((int32_t)image_width(picture), (int32_t)image_height(picture), seed);
   EXPECT_TRUE(rd_state_load_image(s, picture));
   for (int i = 0; i < 8; i++) orient_etf(s->orient, 3);
   for (int i = 0; i < steps; i++) rd_state_step(s);
@@ -69,7 +67,7 @@ TEST(RdSession, PreparesThenRunsAndPauses) {
   // On a busy machine the preparation of so small a picture can end before the pause lands;
   // only a pause stored while not yet prepared guarantees a worker that starts paused.
   const bool paused_in_time = !rd->prepared.load();
-  image_release(picture);   // the session keeps its own reference
+  image_release(picture);  // the session keeps its own reference
 
   // Before the first step, the display copy must not touch the (still missing) state.
   rd_update_display(rd);

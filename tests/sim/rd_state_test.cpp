@@ -2,13 +2,13 @@
 // restart from noise and the grey picture of the pattern.
 #include "sim/rd_state.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "image/image.h"
 #include "image/orient.h"
@@ -77,8 +77,8 @@ TEST(RdState, EverySampleSetHas64PointsSpreadInsideTheEllipse) {
     for (int j = 0; j < 64; j++) {
       float x = s->samples[64 * k + j][0], y = s->samples[64 * k + j][1];
       float x2 = x * x, y2 = y * y;
-      ASSERT_LE(4.0 * (double)y2 + (double)x2, 1.0) << "set " << k << " point " << j << " ("
-                                                    << x << ", " << y << ")";
+      ASSERT_LE(4.0 * (double)y2 + (double)x2, 1.0)
+          << "set " << k << " point " << j << " (" << x << ", " << y << ")";
       left += x < 0;
       right += x > 0;
       up += y < 0;
@@ -126,16 +126,16 @@ struct luma_case {
 
 TEST(RdState, LoadingTakesTheLuminanceIntoScaleAndPattern) {
   const luma_case cases[] = {
-      {0xFFFFFFFFu, 1.0f},       {0xFF000000u, 0.0f},  {0xFF808080u, 0.50196081f},
-      {0xFFFF0000u, 0.299f},     {0xFF00FF00u, 0.587f}, {0x00FFFFFFu, 1.0f},  // alpha ignored
+      {0xFFFFFFFFu, 1.0f},   {0xFF000000u, 0.0f},   {0xFF808080u, 0.50196081f},
+      {0xFFFF0000u, 0.299f}, {0xFF00FF00u, 0.587f}, {0x00FFFFFFu, 1.0f},  // alpha ignored
   };
   for (const luma_case& c : cases) {
     image_s* picture = uniform_picture(6, 4, c.word);
     rd_state_s* s = rd_state_new_seeded(6, 4, 3);
     ASSERT_TRUE(rd_state_load_image(s, picture));
     for (int i = 0; i < 24; i++) {
-      ASSERT_EQ(s->scale[i], c.expected) << std::hex << "word 0x" << c.word << std::dec
-                                         << ", pixel " << i;
+      ASSERT_EQ(s->scale[i], c.expected)
+          << std::hex << "word 0x" << c.word << std::dec << ", pixel " << i;
       ASSERT_EQ(s->cur[i], c.expected) << std::hex << "word 0x" << c.word;
     }
     // The orientation field of a uniform picture: tangent (1, 0) everywhere.
@@ -195,9 +195,12 @@ struct grey_case {
 
 TEST(RdState, GreyPictureMapsMinusOneToBlackAndOneToWhite) {
   const grey_case cases[] = {
-      {-1.0f, 0xFF000000u},  {0.0f, 0xFF7F7F7Fu},   // 127.5 truncated
-      {1.0f, 0xFFFFFFFFu},   {1.04f, 0xFFFFFFFFu},  {-1.04f, 0xFF000000u},
-      {0.5f, 0xFFBFBFBFu},   // 191.25
+      {-1.0f, 0xFF000000u},
+      {0.0f, 0xFF7F7F7Fu},  // 127.5 truncated
+      {1.0f, 0xFFFFFFFFu},
+      {1.04f, 0xFFFFFFFFu},
+      {-1.04f, 0xFF000000u},
+      {0.5f, 0xFFBFBFBFu},  // 191.25
       {std::numeric_limits<float>::quiet_NaN(), 0xFF000000u},
       {std::numeric_limits<float>::infinity(), 0xFFFFFFFFu},
       {-std::numeric_limits<float>::infinity(), 0xFF000000u},
@@ -208,7 +211,7 @@ TEST(RdState, GreyPictureMapsMinusOneToBlackAndOneToWhite) {
   std::vector<uint32_t> out(n, 0);
   rd_state_to_pixels(s, out.data());
   for (int i = 0; i < n; i++)
-    EXPECT_EQ(out[i], cases[i].word) << "value " << cases[i].value << " gave 0x" << std::hex
-                                     << out[i];
+    EXPECT_EQ(out[i], cases[i].word)
+        << "value " << cases[i].value << " gave 0x" << std::hex << out[i];
   rd_state_free(s);
 }

@@ -2,9 +2,9 @@
 // reference array seeding, the derived draws, and seeding from the system.
 #include "sim/rng.h"
 
-#include <gtest/gtest.h>
-
 #include <random>
+
+#include <gtest/gtest.h>
 
 TEST(Rng, NumberSeedingGivesTheStandardMersenneTwisterSequence) {
   // Past the first regeneration too (624 words per twist).
@@ -32,9 +32,8 @@ TEST(Rng, SeedingStartsAtTheFirstWordWithAFullRegeneration) {
 TEST(Rng, ArraySeedingMatchesTheReferenceOutputs) {
   // The published outputs of the reference init_by_array({0x123, 0x234, 0x345, 0x456}).
   const uint32_t key[4] = {0x123, 0x234, 0x345, 0x456};
-  const uint32_t expected[10] = {1067595299u, 955945823u,  477289528u,  4107218783u,
-                                 4228976476u, 3344332714u, 3355579695u, 227628506u,
-                                 810200273u,  2591290167u};
+  const uint32_t expected[10] = {1067595299u, 955945823u,  477289528u, 4107218783u, 4228976476u,
+                                 3344332714u, 3355579695u, 227628506u, 810200273u,  2591290167u};
   rng_s rng;
   rng_seed_array(&rng, key, 4);
   for (int i = 0; i < 10; i++) EXPECT_EQ(rng_u32(&rng), expected[i]) << "output " << i;
@@ -48,12 +47,8 @@ TEST(Rng, RealSignedAndUptoAreDerivedFromOneOutputEach) {
     uint32_t u = rng_u32(&twin);
     double real = (double)u * (1.0 / 4294967295.0);
     switch (i % 3) {
-      case 0:
-        ASSERT_EQ(rng_real(&rng), real) << "output " << i;
-        break;
-      case 1:
-        ASSERT_EQ(rng_signed(&rng), (float)(2.0 * real - 1.0)) << "output " << i;
-        break;
+      case 0: ASSERT_EQ(rng_real(&rng), real) << "output " << i; break;
+      case 1: ASSERT_EQ(rng_signed(&rng), (float)(2.0 * real - 1.0)) << "output " << i; break;
       case 2:
         // 7 is all ones below its top bit: the first draw always succeeds, low three bits.
         ASSERT_EQ(rng_upto(&rng, 7), u & 7u) << "output " << i;

@@ -2,13 +2,13 @@
 // the vector levels must match the scalar code (NaNs and signed zeros included), and picture
 // sizes. A failure says where and what differs.
 #pragma once
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <type_traits>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "image/image.h"
 

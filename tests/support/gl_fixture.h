@@ -2,14 +2,14 @@
 // and read pixels back. Frames go to an offscreen framebuffer of the fixture's size, so the
 // pixels are defined whether or not the window is mapped. Skips without an X display.
 #pragma once
-#include <epoxy/gl.h>
-#include <SDL.h>
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+#include <gtest/gtest.h>
 
 #include "base/resource.h"
 #include "ui/draw.h"
@@ -49,14 +49,16 @@ class GlTest : public ::testing::Test {
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rbo_[0]);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
                               rbo_[1]);
-    ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+    ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER),
+              static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
 
     draw_ = draw_new();
     ASSERT_NE(draw_, nullptr);
     ASSERT_NE(draw_->vg, nullptr);
     font_ = resource_load("RobotoLight", &font_size_);
-    if (!font_) font_ = load_file(
-        "/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Light.ttf", &font_size_);
+    if (!font_)
+      font_ = load_file("/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Light.ttf",
+                        &font_size_);
     ASSERT_NE(font_, nullptr) << "no Roboto Light face";
     ASSERT_EQ(draw_add_text_font(draw_, font_size_, font_), 0) << "the text face is font 0";
   }

@@ -2,21 +2,21 @@
 // and a fresh host for every test with its own desktop folder (for the log) and config
 // folder (for the registry), so no test sees another's files.
 #pragma once
-#include <gtest/gtest.h>
-#include <stdlib.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "plugin/params.h"
-#include "filterapi/pi_types.h"
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
 #include "editor/editor.h"
 #include "editor/editor_handles.h"
 #include "editor/editor_module.h"
 #include "editor/editor_scripting.h"
+#include "filterapi/pi_types.h"
+#include "plugin/params.h"
 #include "support/temp_folder.h"
 
 inline const std::string& test_module_path() {

@@ -16,8 +16,7 @@ inline std::string test_sample(const char* name) {
 
 // A PNG file that is only a signature and a header chunk stating the given size and colour
 // type (0 grey, 6 RGBA): what a reader sees first of a picture too large to make.
-inline std::string test_png_header(uint32_t width, uint32_t height,
-                                   unsigned char colour_type) {
+inline std::string test_png_header(uint32_t width, uint32_t height, unsigned char colour_type) {
   auto be32 = [](uint32_t v) {
     return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
   };

@@ -1,13 +1,13 @@
 // For the tests that run the built `vornix` program as a user would, through the shell, and
 // judge it from the outside: its exit status, what it printed and the files it left.
 #pragma once
-#include <sys/wait.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+
+#include <sys/wait.h>
 
 inline const std::string TEST_VORNIX = VORNIX_BINARY_DIR "/app/vornix";
 
@@ -43,8 +43,7 @@ struct test_run_s {
 // gone again when this returns.
 inline test_run_s test_run(const std::string& command, const std::filesystem::path& dir) {
   std::filesystem::path out = dir / ".stdout", err = dir / ".stderr";
-  std::string line = command + " >" + test_quote(out.string()) + " 2>" +
-                     test_quote(err.string());
+  std::string line = command + " >" + test_quote(out.string()) + " 2>" + test_quote(err.string());
   int raw = std::system(line.c_str());
   test_run_s r;
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

@@ -2,13 +2,13 @@
 // with all it holds when the record goes, pass or fail. Folders a test locked (to make a write
 // fail) are opened again first, so that nothing is left behind.
 #pragma once
-#include <stdlib.h>
-
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
+
+#include <stdlib.h>
 
 struct test_temp_folder_s {
   std::filesystem::path path;  // empty when the folder could not be made

@@ -2,26 +2,25 @@
 // dropping queued events, a widget that records the input it receives, and driving the real
 // pointer with xdotool one test process at a time.
 #pragma once
-#include <epoxy/gl.h>
-
-#include <SDL.h>
-#include <fcntl.h>
-#include <gtest/gtest.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "platform/window.h"
 #include "support/run_program.h"
 #include "ui/ui.h"
 #include "ui/values.h"
 
-#define VORNIX_NEED_DISPLAY()                                               \
-  do {                                                                      \
+#define VORNIX_NEED_DISPLAY()                                                      \
+  do {                                                                             \
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: run under xvfb-run"; \
   } while (0)
 
@@ -62,9 +61,9 @@ inline std::string hex(uint32_t c) {
 
 struct recorded_s {
   int32_t code;
-  float x, y;       // pointer, wheel and pan position
-  float a, b;       // wheel amount / pan dx, dy
-  int32_t key;      // key code or button
+  float x, y;   // pointer, wheel and pan position
+  float a, b;   // wheel amount / pan dx, dy
+  int32_t key;  // key code or button
   int32_t mods;
 };
 
@@ -121,10 +120,8 @@ inline bool recorder_handler(widget_s* widget, int32_t code, void* data) {
       if (code == UI_UP) widget_release(widget);
       break;
     }
-    case UI_PEN:
-      break;
-    default:
-      return false;
+    case UI_PEN: break;
+    default: return false;
   }
   rec->log.push_back(r);
   return true;
@@ -203,9 +200,9 @@ inline std::string find_vornix_window(pid_t pid, int timeout_s) {
 // Moves the window to the lower right quarter of the screen, where the centred windows of
 // other tests never reach its buttons, and raises it.
 inline void place_window_apart(const std::string& id) {
-  std::system(("xdotool windowmove --sync " + id + " 640 544 windowraise " + id +
-               " >/dev/null 2>&1")
-                  .c_str());
+  std::system(
+      ("xdotool windowmove --sync " + id + " 640 544 windowraise " + id + " >/dev/null 2>&1")
+          .c_str());
 }
 
 // Clicks the left button at (x, y) of the window (window coordinates).

@@ -1,8 +1,8 @@
 // The push button: the click rule (no GL needed), then its size and its face and caption
 // colours on a real GL context.
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "support/gl_fixture.h"
 #include "ui/draw.h"

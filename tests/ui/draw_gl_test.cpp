@@ -2,10 +2,11 @@
 // metrics, pictures and their texture binding. Pixels are read back from the frame.
 #include <gtest/gtest.h>
 
-#include "support/gl_fixture.h"
 #include "image/image.h"
-#include "nanovg.h"
+#include "support/gl_fixture.h"
 #include "ui/draw.h"
+
+#include "nanovg.h"
 
 namespace {
 

@@ -1,16 +1,15 @@
 // The widget core: building, layout of root/column/row, hit test, hover, input routing,
 // capture, the draw pass and destruction. Probe widgets with fixed preferred sizes stand in
 // for real ones; the drawing context has no NanoVG context, so no GL is needed.
-#include "ui/ui.h"
-
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <set>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "ui/draw.h"
+#include "ui/ui.h"
 #include "ui/values.h"
 
 namespace {
@@ -32,8 +31,8 @@ struct Probe {
   std::string name;
   std::vector<std::string>* log = nullptr;
   float pw = -1.0f, ph = -1.0f;
-  bool capture = false;             // take the capture on UI_DOWN, give it back on UI_UP
-  float last_x = NAN, last_y = NAN; // coordinates of the last record with x and y
+  bool capture = false;              // take the capture on UI_DOWN, give it back on UI_UP
+  float last_x = NAN, last_y = NAN;  // coordinates of the last record with x and y
   ui_draw_s last_draw{};
   int32_t last_key = -1;
 };
@@ -86,20 +85,12 @@ bool probe_handler(widget_s* widget, int32_t code, void* data) {
       if (p->capture && code == UI_DOWN) widget_capture(widget);
       if (p->capture && code == UI_UP) widget_release(widget);
       return true;
-    case UI_WHEEL:
-      return remember_point(p, static_cast<ui_wheel_s*>(data));
-    case UI_PAN:
-      return remember_point(p, static_cast<ui_pan_s*>(data));
-    case UI_PEN:
-      return remember_point(p, static_cast<ui_pen_s*>(data));
-    case UI_KEY_DOWN:
-      p->last_key = static_cast<ui_key_s*>(data)->key;
-      return true;
-    case UI_DRAW:
-      p->last_draw = *static_cast<ui_draw_s*>(data);
-      return true;
-    default:
-      return true;
+    case UI_WHEEL: return remember_point(p, static_cast<ui_wheel_s*>(data));
+    case UI_PAN: return remember_point(p, static_cast<ui_pan_s*>(data));
+    case UI_PEN: return remember_point(p, static_cast<ui_pen_s*>(data));
+    case UI_KEY_DOWN: p->last_key = static_cast<ui_key_s*>(data)->key; return true;
+    case UI_DRAW: p->last_draw = *static_cast<ui_draw_s*>(data); return true;
+    default: return true;
   }
 }
 
@@ -108,10 +99,11 @@ struct Rect {
 };
 
 ::testing::AssertionResult RectIs(const widget_s* w, Rect r) {
-  if (w->x == r.x && w->y == r.y && w->w == r.w && w->h == r.h) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "rect (" << w->x << ", " << w->y << ", " << w->w << ", "
-                                       << w->h << "), expected (" << r.x << ", " << r.y << ", "
-                                       << r.w << ", " << r.h << ")";
+  if (w->x == r.x && w->y == r.y && w->w == r.w && w->h == r.h)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "rect (" << w->x << ", " << w->y << ", " << w->w << ", " << w->h << "), expected ("
+         << r.x << ", " << r.y << ", " << r.w << ", " << r.h << ")";
 }
 
 class UiTest : public ::testing::Test {
@@ -242,23 +234,55 @@ TEST_F(UiTest, RootPlacesChildrenAtItsOriginWithTheirPreferredSize) {
 struct LineCase {
   const char* what;
   bool row;
-  std::vector<float> pref;      // preferred width (row) or height (column)
+  std::vector<float> pref;  // preferred width (row) or height (column)
   std::vector<float> weight;
-  std::vector<float> pos;       // expected x (row) or y (column)
-  std::vector<float> size;      // expected width (row) or height (column)
+  std::vector<float> pos;   // expected x (row) or y (column)
+  std::vector<float> size;  // expected width (row) or height (column)
 };
 
 TEST_F(UiTest, RowAndColumnShareFreeSpaceByTheirRules) {
   const LineCase cases[] = {
-      {"row, weights 1 with widths: exact widths, rest empty", true, {40, 60}, {1, 1}, {0, 50}, {40, 60}},
-      {"row, one stretching child takes all free width", true, {40, -1}, {1, 1}, {0, 50}, {40, 250}},
-      {"row, weight 2 adds a share to the preferred width", true, {40, -1}, {2, 2}, {0, 175}, {165, 125}},
-      {"row, weight 0 with width gives exactly the width", true, {40, -1}, {0, 1}, {0, 50}, {40, 250}},
-      {"column, positive heights exact, stretching shares by weight", false, {40, -1, -1}, {1, 1, 3},
-       {0, 50, 120}, {40, 60, 180}},
-      {"column, weight other than 1 adds nothing to a fixed height", false, {40, -1}, {0.5f, 0.5f},
-       {0, 50}, {40, 250}},
-      {"column, a child measuring 0 counts its weight and gets 0", false, {0, -1}, {1, 1}, {0, 10},
+      {"row, weights 1 with widths: exact widths, rest empty",
+       true,
+       {40, 60},
+       {1, 1},
+       {0, 50},
+       {40, 60}},
+      {"row, one stretching child takes all free width",
+       true,
+       {40, -1},
+       {1, 1},
+       {0, 50},
+       {40, 250}},
+      {"row, weight 2 adds a share to the preferred width",
+       true,
+       {40, -1},
+       {2, 2},
+       {0, 175},
+       {165, 125}},
+      {"row, weight 0 with width gives exactly the width",
+       true,
+       {40, -1},
+       {0, 1},
+       {0, 50},
+       {40, 250}},
+      {"column, positive heights exact, stretching shares by weight",
+       false,
+       {40, -1, -1},
+       {1, 1, 3},
+       {0, 50, 120},
+       {40, 60, 180}},
+      {"column, weight other than 1 adds nothing to a fixed height",
+       false,
+       {40, -1},
+       {0.5f, 0.5f},
+       {0, 50},
+       {40, 250}},
+      {"column, a child measuring 0 counts its weight and gets 0",
+       false,
+       {0, -1},
+       {1, 1},
+       {0, 10},
        {0, 145}},
   };
   for (const LineCase& c : cases) {
@@ -317,7 +341,7 @@ TEST_F(UiTest, LayoutAndDrawVisitParentsBeforeChildrenInListOrder) {
   log.clear();
   frame(100, 100);
   EXPECT_EQ(log, (std::vector<std::string>{"layout:a", "layout:b", "layout:c", "draw:a", "draw:b",
-                                            "draw:c"}));
+                                           "draw:c"}));
 }
 
 TEST_F(UiTest, DrawGetsSizeAndPointerRelativeToTheWidget) {
@@ -495,7 +519,7 @@ TEST(UiDestroyTest, ChildrenAreDestroyedBeforeParentsInListOrder) {
   log.clear();
   ui_free(ui);
   EXPECT_EQ(log, (std::vector<std::string>{"destroy:a", "destroy:b", "destroy:c", "destroy:child",
-                                            "destroy:parent", "destroy:d"}));
+                                           "destroy:parent", "destroy:d"}));
   values->destroy(values);
   ui_free(nullptr);
 }

@@ -1,12 +1,12 @@
 // The named value store: defaults, conversions between kinds, watchers, names.
 #include "ui/values.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -120,7 +120,8 @@ TEST_F(ValuesTest, FifteenCharacterNameIsStoredWholeAndFoundAgain) {
   values->set_float(values, name, 1.5f);
   EXPECT_STREQ(values->store->entries->name, name);
   EXPECT_EQ(values->get_float(values, name), 1.5f);
-  EXPECT_EQ(values->get_float(values, "abcdefghijklmn"), 0.0f) << "a 14-character prefix is another name";
+  EXPECT_EQ(values->get_float(values, "abcdefghijklmn"), 0.0f)
+      << "a 14-character prefix is another name";
   EXPECT_EQ(entry_count(), 2);
 }
 

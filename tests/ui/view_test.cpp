@@ -1,17 +1,16 @@
 // The simulation view: creation, picture rectangle, zoom about the pointer, pan limit, keys
 // (logic without GL, on a stand-in session that is never started), then what it draws.
-#include "ui/rd_view.h"
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cmath>
 #include <string>
 
-#include "support/gl_fixture.h"
+#include <gtest/gtest.h>
+
 #include "image/image.h"
 #include "sim/rd_internal.h"
+#include "support/gl_fixture.h"
 #include "ui/draw.h"
+#include "ui/rd_view.h"
 #include "ui/ui.h"
 #include "ui/values.h"
 
@@ -99,13 +98,15 @@ TEST_F(ViewTest, WheelKeepsThePicturePointUnderThePointerUpToZoomSixteen) {
     ui_wheel(ui, px, py, 0.25f);
     frame();
     if (z().img_w > 620) {
-      EXPECT_NEAR((px - z().img_x) / z().zoom, u, 1e-3f) << "notch " << notch << ", zoom " << z().zoom;
+      EXPECT_NEAR((px - z().img_x) / z().zoom, u, 1e-3f)
+          << "notch " << notch << ", zoom " << z().zoom;
       ++held_x;
     } else {
       EXPECT_EQ(z().pan_x, 0.0f);
     }
     if (z().img_h > 420) {
-      EXPECT_NEAR((py - z().img_y) / z().zoom, v, 1e-3f) << "notch " << notch << ", zoom " << z().zoom;
+      EXPECT_NEAR((py - z().img_y) / z().zoom, v, 1e-3f)
+          << "notch " << notch << ", zoom " << z().zoom;
       ++held_y;
     } else {
       EXPECT_EQ(z().pan_y, 0.0f) << "notch " << notch;
@@ -118,7 +119,8 @@ TEST_F(ViewTest, WheelKeepsThePicturePointUnderThePointerUpToZoomSixteen) {
 
 TEST_F(ViewTest, ZoomNeverLeavesOneSixteenthToSixteen) {
   ui_pointer_move(ui, 310, 210, 0);
-  const float amounts[] = {1000.0f, 0.25f, -0.99f, -0.99f, -0.99f, -5.0f, -0.25f, 3.0f, -1.0f, 0.5f};
+  const float amounts[] = {1000.0f, 0.25f,  -0.99f, -0.99f, -0.99f,
+                           -5.0f,   -0.25f, 3.0f,   -1.0f,  0.5f};
   for (float a : amounts) {
     ui_wheel(ui, 310, 210, a);
     EXPECT_GE(z().zoom, 0.0625f) << "after amount " << a;
@@ -221,8 +223,8 @@ TEST(ViewProgressTest, PercentRoundsHalvesAwayFromZero) {
   const struct {
     float progress;
     int percent;
-  } cases[] = {{0.0f, 0},    {0.125f, 13}, {0.25f, 25}, {0.375f, 38}, {0.5f, 50},
-               {0.625f, 63}, {0.75f, 75},  {0.875f, 88}, {1.0f, 100}, {0.004f, 0}};
+  } cases[] = {{0.0f, 0},    {0.125f, 13}, {0.25f, 25},  {0.375f, 38}, {0.5f, 50},
+               {0.625f, 63}, {0.75f, 75},  {0.875f, 88}, {1.0f, 100},  {0.004f, 0}};
   for (const auto& c : cases)
     EXPECT_EQ(rd_view_progress_percent(c.progress), c.percent) << "progress " << c.progress;
 }
