@@ -80,8 +80,8 @@ bool about_show(about_record_s* about) {
   (void)about;
   about_box_s box;
   box.lines = about_lines();
-  window_box_s spec = {ABOUT_WIDTH, ABOUT_HEIGHT, about_init, about_draw, about_place, &box};
-  window_box_result shown = window_box_show(spec);
+  window_box_s layout = {ABOUT_WIDTH, ABOUT_HEIGHT, about_init, about_draw, about_place, &box};
+  window_box_result shown = window_box_show(layout);
   std::free(box.font);
   if (shown == WINDOW_BOX_NO_DISPLAY) {
     std::fprintf(stderr, "The about box needs a display: %s\n", window_error());
