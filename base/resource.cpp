@@ -4,8 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <lz4.h>
-
+#include "base/lz4_block.h"
 #include "resources/resource_table.h"
 
 unsigned char* resource_load(const char* name, uint32_t* size) {
@@ -26,10 +25,8 @@ unsigned char* resource_load(const char* name, uint32_t* size) {
     }
     // The block carries no size of its own: the decoder gets the exact size from the table
     // and anything else it produces means the block is damaged.
-    int n =
-        LZ4_decompress_safe(reinterpret_cast<const char*>(entry.data), reinterpret_cast<char*>(out),
-                            static_cast<int>(entry.packed_size), static_cast<int>(entry.size));
-    if (n < 0 || static_cast<uint32_t>(n) != entry.size) {
+    int64_t n = lz4_block_decode(entry.data, entry.packed_size, out, entry.size);
+    if (n < 0 || static_cast<uint64_t>(n) != entry.size) {
       std::free(out);
       return nullptr;
     }

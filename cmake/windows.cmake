@@ -1,0 +1,25 @@
+# What the Windows cross-build uses in place of the Linux build's system libraries.
+#
+# The header-only libraries (stb, CLI11) are Debian's, seen through a folder of links so that
+# the cross compiler does not get the build machine's whole /usr/include. stb's decoders,
+# encoder and resizer are compiled here (Debian ships them as a Linux shared library), with the
+# same float rules as the rest of the code, so pictures come out as on Linux.
+set(VORNIX_HOST_INCLUDE /usr/include CACHE PATH "Where Debian's stb/ and CLI/ headers are")
+set(vornix_shim ${CMAKE_BINARY_DIR}/host-include)
+file(MAKE_DIRECTORY ${vornix_shim})
+foreach(dir stb CLI)
+  if(NOT EXISTS ${VORNIX_HOST_INCLUDE}/${dir})
+    message(FATAL_ERROR "${VORNIX_HOST_INCLUDE}/${dir} not found: run scripts/setup.sh")
+  endif()
+  file(CREATE_LINK ${VORNIX_HOST_INCLUDE}/${dir} ${vornix_shim}/${dir} SYMBOLIC)
+endforeach()
+set(STB_INCLUDE_DIR ${vornix_shim})
+set(CLI11_INCLUDE_DIR ${vornix_shim})
+
+add_library(stb_lib STATIC ${PROJECT_SOURCE_DIR}/external/stb_impl.c)
+target_include_directories(stb_lib PUBLIC ${vornix_shim})
+set_source_files_properties(${PROJECT_SOURCE_DIR}/external/stb_impl.c PROPERTIES COMPILE_OPTIONS "-w")
+
+# The resources are packed by a tool that runs on the build machine: a Linux build folder
+# made first (scripts/build-windows.sh) hands over its generated table.
+set(VORNIX_NATIVE_BUILD "" CACHE PATH "A Linux build folder whose resources/ the Windows build reuses")
