@@ -31,7 +31,9 @@ bytes pattern_bytes(const std::string& kind, size_t n) {
 
 bytes compress(const bytes& in, bool hc) {
   bytes out(size_t(LZ4_compressBound(int(in.size()))));
-  const char* src = reinterpret_cast<const char*>(in.data());
+  // liblz4 wants a real address even for no bytes.
+  static const char none = 0;
+  const char* src = in.empty() ? &none : reinterpret_cast<const char*>(in.data());
   char* dst = reinterpret_cast<char*>(out.data());
   int n = hc ? LZ4_compress_HC(src, dst, int(in.size()), int(out.size()), LZ4HC_CLEVEL_MAX)
              : LZ4_compress_default(src, dst, int(in.size()), int(out.size()));
