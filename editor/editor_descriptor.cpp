@@ -11,10 +11,16 @@
 #include <fstream>
 #include <sstream>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <filesystem>
 
+#include <sys/stat.h>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+#include "base/file_replace.h"
 #include "filterapi/res_bytes.h"
 
 namespace {
@@ -23,16 +29,6 @@ constexpr uint32_t DESCRIPTOR_MAGIC = pi_code("VXD1");
 constexpr const char* REGISTRY_HEADER = "vornix-registry 1";
 
 std::string code_quoted(uint32_t code) { return "'" + res_code_text(code) + "'"; }
-
-bool make_folders(const std::string& folder) {
-  if (folder.empty()) return true;
-  struct stat st;
-  if (stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
-  size_t slash = folder.rfind('/');
-  if (slash != std::string::npos && slash > 0 && !make_folders(folder.substr(0, slash)))
-    return false;
-  return mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
-}
 
 bool parse_hex(const std::string& text, uint32_t* value) {
   if (text.size() != 10 || text.compare(0, 2, "0x") != 0) return false;
@@ -142,6 +138,11 @@ bool editor_descriptor_decode(const uint8_t* bytes, size_t size, editor_descript
 // hexadecimal so that any four bytes survive; numbers with 17 digits so they read back equal.
 
 std::string editor_registry_default_path() {
+#ifdef _WIN32
+  // Where Windows programs keep their users' settings: %APPDATA%\vornix\registry.
+  const char* appdata = std::getenv("APPDATA");
+  return std::string(appdata && *appdata ? appdata : ".") + "\\vornix\\registry";
+#else
   const char* config = std::getenv("XDG_CONFIG_HOME");
   std::string base;
   if (config && *config == '/') {
@@ -151,6 +152,7 @@ std::string editor_registry_default_path() {
     base = std::string(home ? home : ".") + "/.config";
   }
   return base + "/vornix/registry";
+#endif
 }
 
 bool editor_registry_load(editor_registry_s* registry, const std::string& path,
@@ -244,40 +246,29 @@ bool editor_registry_save(const editor_registry_s* registry, std::string* error)
   const std::string data = text.str();
 
   const std::string& path = registry->path;
-  size_t slash = path.rfind('/');
-  std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
   auto fail = [&](const std::string& what) {
     if (error) *error = "cannot write the registry " + path + ": " + what;
     return false;
   };
-  if (!make_folders(folder)) return fail(std::strerror(errno));
+  std::error_code made;
+  std::filesystem::create_directories(std::filesystem::u8path(file_replace_folder(path)), made);
+  if (made) return fail(made.message());
   // Written beside the file and renamed over it, so a reader (or a crash) never sees half.
-  std::string temp = path + ".XXXXXX";
-  int fd = mkstemp(temp.data());
-  if (fd < 0) return fail(std::strerror(errno));
+  file_replace_status_s status;
+  file_replace_s* replace = file_replace_begin(path, &status);
+  if (!replace) return fail(std::strerror(status.error ? status.error : EIO));
   size_t done = 0;
   while (done < data.size()) {
-    ssize_t n = write(fd, data.data() + done, data.size() - done);
+    auto n = write(replace->fd, data.data() + done, unsigned(data.size() - done));
     if (n < 0) {
       if (errno == EINTR) continue;
       std::string why = std::strerror(errno);
-      close(fd);
-      unlink(temp.c_str());
+      file_replace_abort(replace);
       return fail(why);
     }
     done += size_t(n);
   }
-  bool synced = fsync(fd) == 0;
-  std::string why = synced ? "" : std::strerror(errno);
-  if (close(fd) != 0 && synced) why = std::strerror(errno), synced = false;
-  if (!synced) {
-    unlink(temp.c_str());
-    return fail(why);
-  }
-  if (rename(temp.c_str(), path.c_str()) != 0) {
-    why = std::strerror(errno);
-    unlink(temp.c_str());
-    return fail(why);
-  }
+  if (!file_replace_commit(replace, &status))
+    return fail(std::strerror(status.error ? status.error : EIO));
   return true;
 }

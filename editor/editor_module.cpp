@@ -2,14 +2,10 @@
 // must name a filter for RGB documents and its entry point) and its terminology.
 #include "editor/editor_module.h"
 
-#include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 
-#include <dlfcn.h>
-#include <unistd.h>
-
+#include "editor/editor_library.h"
 #include "filterapi/pi_resources.h"
 #include "filterapi/res_bytes.h"
 
@@ -63,16 +59,6 @@ void pipl_property(uint32_t key, const uint8_t* data, size_t length, editor_pipl
     }
   }
   if (!r.ok) *ok = false;
-}
-
-std::string program_folder() {
-  char buffer[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (n <= 0) return ".";
-  buffer[n] = 0;
-  std::string path(buffer);
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
 }  // namespace
@@ -167,58 +153,46 @@ bool editor_pipl_accept(const editor_pipl_s& pipl, std::string* error) {
 }
 
 editor_module_s* editor_module_load(const std::string& path, std::string* error) {
-  // A bare name would make dlopen search the library path instead of the folder.
-  std::string open_path = path.find('/') == std::string::npos ? "./" + path : path;
-  if (access(open_path.c_str(), R_OK) != 0) {
-    fail(error, "cannot read the filter module " + path + ": " + std::strerror(errno));
-    return nullptr;
-  }
-  // Never unmapped: the module's worker threads and exit handlers may outlive its handle.
-  void* library = dlopen(open_path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-  if (!library) {
-    const char* why = dlerror();
-    fail(error, "cannot load the filter module " + path + ": " + (why ? why : "unknown error"));
-    return nullptr;
-  }
+  editor_library_s* library = editor_library_open(path, error);
+  if (!library) return nullptr;
   auto refuse = [&](const std::string& why) -> editor_module_s* {
-    dlclose(library);
+    editor_library_close(library);
     fail(error, path + " " + why);
     return nullptr;
   };
 
-  auto resource = reinterpret_cast<pi_resource_fn>(dlsym(library, PI_RESOURCE_SYMBOL));
-  if (!resource) return refuse("is not a filter module: it has no resource lookup");
+  if (!editor_library_has_resources(library))
+    return refuse("is not a filter module: it has no resource lookup");
   uint32_t size = 0;
-  const uint8_t* bytes = resource(RES_TYPE_PIPL, RES_ID, &size);
+  const uint8_t* bytes = editor_library_resource(library, RES_TYPE_PIPL, RES_ID, &size);
   if (!bytes) return refuse("is not a filter module: it has no property list");
   editor_pipl_s pipl;
   std::string why;
   if (!editor_pipl_parse(bytes, size, &pipl, &why)) return refuse("is not a usable module: " + why);
   if (!editor_pipl_accept(pipl, &why)) return refuse(why);
-  auto entry = reinterpret_cast<pi_entry_fn>(dlsym(library, pipl.entry.c_str()));
+  auto entry = reinterpret_cast<pi_entry_fn>(editor_library_symbol(library, pipl.entry.c_str()));
   if (!entry) return refuse("does not export its entry point " + pipl.entry);
 
-  return new editor_module_s{path, library, entry, resource, pipl};
+  return new editor_module_s{path, library, entry, pipl};
 }
 
 void editor_module_free(editor_module_s* module) {
   if (!module) return;
-  dlclose(module->library);
+  editor_library_close(module->library);
   delete module;
 }
 
 const uint8_t* editor_module_resource(const editor_module_s* module, uint32_t type, int32_t id,
                                       uint32_t* size) {
-  *size = 0;
-  return module->resource(type, id, size);
+  return editor_library_resource(module->library, type, id, size);
 }
 
 std::string editor_module_default_path() {
   const char* named = std::getenv("VORNIX_MODULE");
   if (named && *named) return named;
-  std::string folder = program_folder();
+  std::string folder = editor_library_program_folder();
   for (const std::string& candidate :
        {folder + "/Vornix.8bf", folder + "/../Vornix.8bf", folder + "/../lib/vornix/Vornix.8bf"})
-    if (access(candidate.c_str(), R_OK) == 0) return candidate;
+    if (editor_library_readable(candidate)) return candidate;
   return folder + "/Vornix.8bf";
 }

@@ -70,11 +70,11 @@ bool editor_terminology_parse(const uint8_t* bytes, size_t size, editor_terminol
                               std::string* error);
 
 // ---- Module ----------------------------------------------------------------------------
+struct editor_library_s;
 struct editor_module_s {
   std::string path;
-  void* library;
+  editor_library_s* library;
   pi_entry_fn entry;
-  pi_resource_fn resource;
   editor_pipl_s pipl;
 };
 

@@ -1,0 +1,111 @@
+// Replacing a file on Windows: a uniquely named file beside the target, flushed with _commit,
+// then moved over the target with MoveFileEx, which replaces it in one step and waits for the
+// move to reach the disk. Not done here: permission bits (the new file inherits the folder's
+// access rules, as files Windows programs save do) and following symbolic links.
+#include "base/file_replace.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+
+namespace {
+
+// errno for the last Win32 failure, so callers word every platform's faults alike.
+int errno_of_last_error() {
+  switch (GetLastError()) {
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return EACCES;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return ENOENT;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    default:
+      return EIO;
+  }
+}
+
+// Creates an empty hidden file in folder; its name goes to *temp. On failure returns -1 with
+// *status saying why.
+int create_temp(const std::string& folder, std::string* temp, file_replace_status_s* status) {
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    char name[64];
+    std::snprintf(name, sizeof name, "/.vornix-%lu-%lu-%u", GetCurrentProcessId(),
+                  GetTickCount(), attempt);
+    *temp = folder + name;
+    int fd = _open(temp->c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY | _O_NOINHERIT,
+                   _S_IREAD | _S_IWRITE);
+    if (fd >= 0) return fd;
+    if (errno == EEXIST) continue;
+    int err = errno;
+    struct _stat64 st;
+    if (err == ENOENT && _stat64(folder.c_str(), &st) != 0)
+      *status = {FILE_REPLACE_NO_FOLDER, err};
+    else
+      *status = {FILE_REPLACE_CREATE, err};
+    return -1;
+  }
+  *status = {FILE_REPLACE_CREATE, EEXIST};
+  return -1;
+}
+
+}  // namespace
+
+bool file_replace_probe(const std::string& folder, file_replace_status_s* status) {
+  std::string probe;
+  int fd = create_temp(folder, &probe, status);
+  if (fd < 0) return false;
+  _close(fd);
+  _unlink(probe.c_str());
+  *status = {};
+  return true;
+}
+
+file_replace_s* file_replace_begin(const std::string& path, file_replace_status_s* status) {
+  struct _stat64 st;
+  if (_stat64(path.c_str(), &st) == 0 && (st.st_mode & _S_IFDIR)) {
+    *status = {FILE_REPLACE_IS_FOLDER, 0};
+    return nullptr;
+  }
+  auto* replace = new file_replace_s;
+  replace->target = path;
+  replace->fd = create_temp(file_replace_folder(path), &replace->temp, status);
+  if (replace->fd < 0) {
+    delete replace;
+    return nullptr;
+  }
+  *status = {};
+  return replace;
+}
+
+bool file_replace_commit(file_replace_s* replace, file_replace_status_s* status) {
+  *status = {};
+  if (_commit(replace->fd) != 0) *status = {FILE_REPLACE_WRITE, errno};
+  if (_close(replace->fd) != 0 && !status->fault) *status = {FILE_REPLACE_WRITE, errno};
+  if (!status->fault &&
+      !MoveFileExA(replace->temp.c_str(), replace->target.c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    *status = {FILE_REPLACE_RENAME, errno_of_last_error()};
+  if (status->fault) {
+    _unlink(replace->temp.c_str());
+    delete replace;
+    return false;
+  }
+  delete replace;
+  return true;
+}
+
+void file_replace_abort(file_replace_s* replace) {
+  if (!replace) return;
+  _close(replace->fd);
+  _unlink(replace->temp.c_str());
+  delete replace;
+}
