@@ -13,7 +13,11 @@
 #include <fstream>
 
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 #include "base/file_replace.h"
 #include "image/image.h"
@@ -30,7 +34,9 @@ std::string reason(int err) {
     case EACCES:
     case EPERM: return "permission denied";
     case ENOSPC: return "no space left on the device";
+#ifdef EDQUOT
     case EDQUOT: return "disk quota exceeded";
+#endif
     case EROFS: return "the file system is read-only";
     case ENAMETOOLONG: return "the name is too long";
     case ENOTDIR: return "a part of the path is not a folder";
@@ -210,6 +216,13 @@ bool cli_write_picture(image_s* image, const std::string& path, std::string* err
 
 // ---- Memory ----------------------------------------------------------------------------
 
+#ifdef _WIN32
+uint64_t cli_memory_bytes() {
+  MEMORYSTATUSEX status{};
+  status.dwLength = sizeof status;
+  return GlobalMemoryStatusEx(&status) ? uint64_t(status.ullTotalPhys) : UINT64_MAX;
+}
+#else
 uint64_t cli_memory_bytes() {
   long pages = sysconf(_SC_PHYS_PAGES);
   long page_size = sysconf(_SC_PAGE_SIZE);
@@ -222,6 +235,7 @@ uint64_t cli_memory_bytes() {
     bytes = std::min<uint64_t>(bytes, std::strtoull(limit.c_str(), nullptr, 10));
   return bytes;
 }
+#endif
 
 // ---- Messages and the checks before the work -------------------------------------------
 

@@ -19,8 +19,8 @@ struct task_info_s {
   task_group_s* group;  // lets a syncing thread pick its own group's records off the queue
   int32_t index;
   int32_t count0, count1, count2;
-  // Manual-reset completion event: 1 once the call has returned. The release store after
-  // the call and the acquire load in the wait carry the task's writes to the syncer.
+  // Manual-reset completion event: 1 once the call has returned. The store after the call
+  // and the load in the wait carry the task's writes to the syncer.
   std::atomic<uint32_t> done;
 };
 
@@ -47,6 +47,14 @@ struct pool_s {
   std::deque<task_info_s*> queue;
   bool stop = false;
   std::vector<std::thread> threads;
+  // Where a syncing thread sleeps until a record it waits for is done. Not std::atomic's
+  // wait: without a futex (MinGW's libstdc++) that loses wake-ups and the sync hangs. A
+  // finished task takes the lock only when someone sleeps: `sleepers` is read after `done`
+  // is set and raised before `done` is read, both sequentially consistent, so either the
+  // task sees the sleeper or the sleeper sees the task done.
+  std::mutex done_mutex;
+  std::condition_variable done_wake;
+  std::atomic<int32_t> sleepers{0};
   std::mutex start_mutex;  // serialises starting and replacing the threads
   std::atomic<bool> started{false};
   int thread_count = 0;
@@ -76,8 +84,23 @@ void run_record(task_info_s* rec) {
                             .thread_index = 0,
                             .thread_count = 1};
   rec->fn(rec->data, call);
-  rec->done.store(1, std::memory_order_release);
-  rec->done.notify_all();
+  rec->done.store(1, std::memory_order_seq_cst);
+  pool_s& p = pool();
+  if (p.sleepers.load(std::memory_order_seq_cst) > 0) {
+    std::lock_guard<std::mutex> lock(p.done_mutex);
+    p.done_wake.notify_all();
+  }
+}
+
+// Sleeps until rec is done.
+void wait_done(task_info_s* rec) {
+  pool_s& p = pool();
+  p.sleepers.fetch_add(1, std::memory_order_seq_cst);
+  {
+    std::unique_lock<std::mutex> lock(p.done_mutex);
+    p.done_wake.wait(lock, [&] { return rec->done.load(std::memory_order_seq_cst) != 0; });
+  }
+  p.sleepers.fetch_sub(1, std::memory_order_relaxed);
 }
 
 void worker_main() {
@@ -227,7 +250,7 @@ void task_sync(task_group group) {
         run_record(own);
         continue;
       }
-      rec->done.wait(0, std::memory_order_acquire);
+      wait_done(rec);
     }
     rec->done.store(0, std::memory_order_relaxed);
   }
