@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "support/run_program.h"
+#include "support/file_bytes.h"
 #include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -35,14 +35,16 @@ class FileReplace : public ::testing::Test {
                            file_replace_status_s* status) {
     file_replace_s* r = file_replace_begin(path, status);
     if (!r) return false;
-    EXPECT_EQ(write(r->fd, text.data(), text.size()), ssize_t(text.size()));
+    EXPECT_EQ(write(r->fd, text.data(), text.size()), static_cast<long long>(text.size()));
     return file_replace_commit(r, status);
   }
 
+#ifndef _WIN32
   static unsigned mode_of(const fs::path& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
   }
+#endif
 
   test_temp_folder_s folder_{"vornix-replace"};
   const fs::path& dir_ = folder_.path;
@@ -54,8 +56,14 @@ TEST(FileReplaceFolder, IsTheFolderPartOfThePath) {
   const char* cases[][2] = {{"a.png", "."},     {"/a.png", "/"},    {"d/a.png", "d"},
                             {"/x/y/a", "/x/y"}, {"../a.png", ".."}, {"x/", "x"}};
   for (const auto& c : cases) EXPECT_EQ(file_replace_folder(c[0]), c[1]) << c[0];
+#ifdef _WIN32
+  const char* windows[][2] = {{"C:\\a.png", "C:\\"}, {"d\\a.png", "d"}, {"C:\\x\\a", "C:\\x"}};
+  for (const auto& c : windows) EXPECT_EQ(file_replace_folder(c[0]), c[1]) << c[0];
+#endif
 }
 
+// Permission bits and symbolic links are POSIX matters.
+#ifndef _WIN32
 TEST_F(FileReplace, ExistingFileGetsTheNewContentsAndKeepsItsPermissions) {
   const fs::path path = dir_ / "picture.png";
   test_write_file(path, "old contents");
@@ -91,6 +99,8 @@ TEST_F(FileReplace, SymbolicLinkStaysAndItsTargetIsReplaced) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "real"), fs::directory_iterator()), 1);
 }
 
+#endif
+
 TEST_F(FileReplace, AbortLeavesTheTargetAsItWas) {
   const fs::path path = dir_ / "keep.png";
   test_write_file(path, "precious");
@@ -119,8 +129,10 @@ TEST_F(FileReplace, BeginAndProbeSayWhyNoFileCanBeMade) {
       {"target is a folder", dir_ / "folder", FILE_REPLACE_IS_FOLDER, FILE_REPLACE_OK, 0},
       {"folder missing", dir_ / "none" / "a.png", FILE_REPLACE_NO_FOLDER, FILE_REPLACE_NO_FOLDER,
        ENOENT},
+#ifndef _WIN32
       {"folder is a file", dir_ / "plain.txt" / "a.png", FILE_REPLACE_CREATE, FILE_REPLACE_CREATE,
        ENOTDIR},
+#endif
   };
   for (const case_s& c : cases) {
     SCOPED_TRACE(c.what);

@@ -134,6 +134,13 @@ TEST_F(Registry, FailedSaveLeavesTheOldFileWhole) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);
 }
 
+#ifdef _WIN32
+TEST_F(Registry, DefaultPathIsInAppData) {
+  const char* appdata = getenv("APPDATA");
+  ASSERT_NE(appdata, nullptr);
+  EXPECT_EQ(editor_registry_default_path(), std::string(appdata) + "\\vornix\\registry");
+}
+#else
 TEST_F(Registry, DefaultPathFollowsXdgConfigHome) {
   const char* old = getenv("XDG_CONFIG_HOME");
   std::string saved = old ? old : "";
@@ -148,6 +155,7 @@ TEST_F(Registry, DefaultPathFollowsXdgConfigHome) {
   else
     unsetenv("XDG_CONFIG_HOME");
 }
+#endif
 
 TEST(Descriptor, BytesRoundTripAndDamageIsRefused) {
   editor_descriptor_s d;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "base/task.h"
+#include "image/fmath.h"
 #include "image/image.h"
 #include "image/orient.h"
 #include "support/pictures.h"
@@ -66,7 +67,7 @@ void reference_pass(int w, int h, int r, const float* mag, std::vector<float>& t
           int n = ny * w + nx;
           float d = ty[n] * ty[c] + tx[n] * tx[c];
           float s = d > 0 ? 1.0f : -1.0f;
-          float th = tanhf(mag[n] - mag[c]);
+          float th = fmath_tanhf(mag[n] - mag[c]);
           float wm = static_cast<float>((static_cast<double>(th) + 1.0) * 0.5);
           float wt = (wm * s) * fabsf(d);
           sx += wt * tx[n];
@@ -131,12 +132,12 @@ INSTANTIATE_TEST_SUITE_P(Sizes, EtfMatchesReference,
                                            etf_case{40, 35, 0, 1}));
 
 // A pass shares one tanh call between the pairs (c, n) and (n, c), negating it for the
-// second; that is exact only while the library's tanhf is odd over the magnitudes' range.
-TEST(Etf, LibraryTanhIsOddOverTheMagnitudeRange) {
+// second; that is exact only while tanhf is odd over the magnitudes' range.
+TEST(Etf, TanhIsOddOverTheMagnitudeRange) {
   for (uint32_t i = 0; i < (1u << 20); ++i) {
     float x = static_cast<float>(i) * (0.75f / static_cast<float>(1u << 20)) +
               test_unit_noise(i * 3u + 9) * 1e-6f;
-    float p = std::tanh(x), m = std::tanh(-x);
+    float p = fmath_tanhf(x), m = fmath_tanhf(-x);
     ASSERT_EQ(m, -p) << "tanhf(" << -x << ") is not -tanhf(" << x << ")";
   }
 }

@@ -16,7 +16,7 @@
 #include "image/image.h"
 #include "support/picture_files.h"
 #include "support/pictures.h"
-#include "support/run_program.h"
+#include "support/file_bytes.h"
 #include "support/temp_folder.h"
 
 namespace fs = std::filesystem;

@@ -112,7 +112,7 @@ TEST_F(PngFiles, SavedFileIsTheEncodedPicture) {
   image_s* image = image_new_copy(2, 2, words);
   ASSERT_NE(image, nullptr);
   fs::path path = dir_ / "picture.png";
-  ASSERT_TRUE(image_save_png(image, path.c_str()));
+  ASSERT_TRUE(image_save_png(image, path.string().c_str()));
   std::ifstream in(path, std::ios::binary);
   std::vector<unsigned char> file((std::istreambuf_iterator<char>(in)),
                                   std::istreambuf_iterator<char>());
@@ -129,9 +129,9 @@ TEST_F(PngFiles, UnwritablePathsReturnFalseAndCreateNothing) {
   image_s* image = image_new_copy(1, 1, &word);
   ASSERT_NE(image, nullptr);
   fs::path missing = dir_ / "no such folder" / "picture.png";
-  EXPECT_FALSE(image_save_png(image, missing.c_str()));
+  EXPECT_FALSE(image_save_png(image, missing.string().c_str()));
   EXPECT_FALSE(fs::exists(dir_ / "no such folder"));
-  EXPECT_FALSE(image_save_png(image, dir_.c_str())) << "a folder is not a file";
+  EXPECT_FALSE(image_save_png(image, dir_.string().c_str())) << "a folder is not a file";
   EXPECT_TRUE(fs::is_empty(dir_));
   image_release(image);
 }
@@ -142,7 +142,7 @@ TEST_F(PngFiles, PictureThatCannotBeEncodedIsNotSaved) {
   fake.width = 65536;
   fake.height = 16384;
   fs::path path = dir_ / "too_large.png";
-  EXPECT_FALSE(image_save_png(&fake, path.c_str()));
+  EXPECT_FALSE(image_save_png(&fake, path.string().c_str()));
   EXPECT_FALSE(fs::exists(path));
 }
 

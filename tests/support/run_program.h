@@ -9,6 +9,8 @@
 
 #include <sys/wait.h>
 
+#include "support/file_bytes.h"
+
 inline const std::string TEST_VORNIX = VORNIX_BINARY_DIR "/app/vornix";
 
 // s as one word for the shell, whatever it holds.
@@ -16,16 +18,6 @@ inline std::string test_quote(const std::string& s) {
   std::string q = "'";
   for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return q + "'";
-}
-
-// The file's bytes; empty when it cannot be read.
-inline std::string test_read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void test_write_file(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
 }
 
 // Whether a program of that name is on the PATH.

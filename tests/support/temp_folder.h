@@ -2,13 +2,10 @@
 // with all it holds when the record goes, pass or fail. Folders a test locked (to make a write
 // fail) are opened again first, so that nothing is left behind.
 #pragma once
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <system_error>
-
-#include <stdlib.h>
 
 struct test_temp_folder_s {
   std::filesystem::path path;  // empty when the folder could not be made
@@ -16,11 +13,18 @@ struct test_temp_folder_s {
 
   // prefix names the folder for whoever finds one left by a crashed run.
   explicit test_temp_folder_s(const std::string& prefix) {
-    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
-    if (mkdtemp(pattern.data()))
-      path = pattern;
-    else
-      error = "cannot make " + pattern + ": " + std::strerror(errno);
+    std::error_code ec;
+    std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && !ec; ++attempt) {
+      std::filesystem::path candidate = base / (prefix + "-" + std::to_string(random()));
+      if (std::filesystem::create_directory(candidate, ec)) {
+        path = candidate;
+        return;
+      }
+    }
+    error = "cannot make a folder in " + base.string() + ": " +
+            (ec ? ec.message() : std::string("every name taken"));
   }
   ~test_temp_folder_s() {
     if (path.empty()) return;
