@@ -4,6 +4,7 @@
 # the cross compiler does not get the build machine's whole /usr/include. stb's decoders,
 # encoder and resizer are compiled here (Debian ships them as a Linux shared library), with the
 # same float rules as the rest of the code, so pictures come out as on Linux.
+enable_language(RC)
 set(VORNIX_HOST_INCLUDE /usr/include CACHE PATH "Where Debian's stb/ and CLI/ headers are")
 set(vornix_shim ${CMAKE_BINARY_DIR}/host-include)
 file(MAKE_DIRECTORY ${vornix_shim})

@@ -13,6 +13,7 @@
 #include "plugin/host_exchange.h"
 #include "plugin/params.h"
 #include "plugin/plugin.h"
+#include "plugin/plugin_export.h"
 #include "session/filter_session.h"
 
 namespace {
@@ -235,7 +236,7 @@ void plugin_call(int16_t selector, void* record, intptr_t* data, int16_t* result
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) void PluginMain(int16_t selector, void* record,
+extern "C" PLUGIN_ENTRY_EXPORT void PluginMain(int16_t selector, void* record,
                                                                   intptr_t* data, int16_t* result) {
   std::string log;
   auto start = std::chrono::steady_clock::now();

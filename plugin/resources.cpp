@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "plugin/plugin_export.h"
+
 const char* about_text() {
   return "Vornix\n\nVersion CC 2015.5 Release 1 (03/31/2016)\n\nReaction diffusion simulation "
          "plugin";
@@ -27,7 +29,7 @@ const std::vector<uint8_t>& version_bytes() {
   return bytes;
 }
 
-extern "C" __attribute__((visibility("default"))) const uint8_t* vornix_resource(uint32_t type,
+extern "C" PLUGIN_RESOURCE_EXPORT const uint8_t* vornix_resource(uint32_t type,
                                                                                  int32_t id,
                                                                                  uint32_t* size) {
   const std::vector<uint8_t>* bytes = nullptr;
