@@ -25,3 +25,10 @@ if(VORNIX_ASAN)
   add_compile_options(${vornix_asan_flags} -g -O1 -Wno-maybe-uninitialized)
   add_link_options(${vornix_asan_flags})
 endif()
+
+# GCC on Win64 keeps the stack 16-byte aligned but may spill 256- and 512-bit registers with
+# aligned moves, which fault when a slot is not 32/64-byte aligned: the assembler turns every
+# aligned vector move into an unaligned one (the same speed on aligned data).
+if(WIN32)
+  add_compile_options(-Wa,-muse-unaligned-vector-move)
+endif()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs everything Vornix needs to build, test and run on Debian 12.
-# Safe to run again: apt-get skips what is already there.
+# Safe to run again: apt-get skips what is already there. With --windows, also what the
+# Windows cross-build and its tests under Wine need (scripts/build-windows.sh passes it).
 set -euo pipefail
 
 packages=(
@@ -11,6 +12,10 @@ packages=(
   libsdl2-dev libepoxy-dev dpf-source
   xvfb xauth xdotool libgl1-mesa-dri
 )
+if [ "${1:-}" = "--windows" ]; then
+  packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+             googletest wine64)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
