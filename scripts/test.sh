@@ -3,9 +3,10 @@
 # X display (window tests draw for real with Mesa's software OpenGL):
 #   1. the Release build (build/), the one users get;
 #   2. AddressSanitizer + UndefinedBehaviorSanitizer (build-asan/): every test, any report fails;
-#   3. ThreadSanitizer (build-tsan/): every test, so every test that starts threads.
-# SANITIZERS=0 scripts/test.sh runs the first only, for a quick local check. Each stage says
-# how long it took.
+#   3. ThreadSanitizer (build-tsan/): every test, so every test that starts threads;
+#   4. the Windows build under Wine (scripts/test-windows.sh).
+# SANITIZERS=0 skips 2 and 3, WINDOWS=0 skips 4, for a quick local check. Each stage says how
+# long it took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
@@ -23,6 +24,12 @@ suite() {  # suite BUILD-DIR
 echo "== All tests (Release)"
 suite build
 stage_done "Release build and tests"
+
+if [ "${WINDOWS:-1}" != 0 ]; then
+  echo "== Windows: cross-build, tests under Wine, same pictures as Linux"
+  bash scripts/test-windows.sh
+  stage_done "Windows build and tests"
+fi
 
 [ "${SANITIZERS:-1}" = 0 ] && exit 0
 
