@@ -68,6 +68,46 @@ for sample in samples/*.png samples/*.jpg; do
   echo "   $name: lines and grow, ${levels[*]}"
 done
 
+echo "== vornix.exe apply: the window, OK and Cancel"
+# Starts vornix.exe apply on a sample, waits for its window, then keeps clicking at (x, y) in
+# it until the program ends. Sets run_status to the exit status.
+ok_x=160 cancel_x=480 button_y=446
+apply_clicking() {  # OUTPUT X Y
+  local out="$1" x="$2" y="$3" wid="" pid
+  VORNIX_DEBUG=1 "$wine" build-win/app/vornix.exe apply samples/chelsea.jpg -o "$out" \
+    >"$scratch/apply.out" 2>"$scratch/apply.err" &
+  pid=$!
+  for _ in $(seq 1 300); do
+    wid="$(xdotool search --onlyvisible --class vornix.exe 2>/dev/null | head -1)" || true
+    [ -n "$wid" ] && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.2
+  done
+  # OK is ignored until a pattern is on screen, so it is pressed until the window goes.
+  for _ in $(seq 1 600); do
+    kill -0 "$pid" 2>/dev/null || break
+    [ -n "$wid" ] && xdotool mousemove --window "$wid" "$x" "$y" click 1 2>/dev/null
+    sleep 0.25
+  done
+  kill "$pid" 2>/dev/null || true
+  run_status=0
+  wait "$pid" || run_status=$?
+}
+apply_clicking "$scratch/applied.png" "$ok_x" "$button_y"
+if [ "$run_status" -ne 0 ]; then
+  fail "vornix.exe apply with OK exited with $run_status: $(tail -3 "$scratch/apply.err")"
+elif [ "$(head -c 8 "$scratch/applied.png" | od -An -tx1 | tr -d ' ')" != 89504e470d0a1a0a ]; then
+  fail "vornix.exe apply with OK wrote no PNG"
+else
+  echo "   OK wrote the picture"
+fi
+apply_clicking "$scratch/cancelled.png" "$cancel_x" "$button_y"
+if [ "$run_status" -ne 3 ] || [ -e "$scratch/cancelled.png" ]; then
+  fail "vornix.exe apply with Cancel: status $run_status (3 expected), output left: $(ls "$scratch/cancelled.png" 2>/dev/null)"
+else
+  echo "   Cancel wrote nothing and said so (status 3)"
+fi
+
 if [ "$failures" -gt 0 ]; then
   echo "== Windows: $failures check(s) failed"
   exit 1
