@@ -56,7 +56,6 @@ editor_s* editor_new(pi_entry_fn entry, const editor_options_s& options) {
   rec.handleProcs = &host->handle_procs;
   rec.platformData = &inner.platform;
   rec.supportsDummyChannels = has(host, EDITOR_HOST_NO_DUMMY_CHANNELS) ? 0 : 1;
-  rec.dummyPlaneValue = -1;
   rec.descriptorParameters =
       has(host, EDITOR_HOST_NO_DESCRIPTOR_PARAMETERS) ? nullptr : &host->descriptor_parameters;
   basic_suite_s* basic = has(host, EDITOR_HOST_NO_BASIC_SUITE) ? nullptr : &host->basic;

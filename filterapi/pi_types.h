@@ -260,7 +260,8 @@ struct platform_data_s {
 
 // ---- Packed records --------------------------------------------------------------------
 // The filter record and the big-document record are laid out with 4-byte packing, so a
-// pointer may sit on a 4-byte boundary (the abort procedure is at offset 4).
+// pointer may sit on a 4-byte boundary (the abort procedure is at offset 4). Read such a field
+// by value: a reference or pointer to it (as test assertions bind) would be misaligned.
 #pragma pack(push, 4)
 
 // Once the plug-in sets PluginUsing32BitCoordinates, the host reads and writes these

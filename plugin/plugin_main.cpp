@@ -18,6 +18,8 @@
 
 namespace {
 
+// The data block lives in the host's memory, named by the data slot (data_slot.h). Its bytes
+// are never read back: what counts is that it exists and is locked around every call.
 constexpr int32_t DATA_BLOCK_SIZE = 96;
 
 // Whether this call has handed its blocks back, so an exception never unlocks them twice.

@@ -101,7 +101,7 @@ TEST_P(HostBehaviour, SelectorsKeepTheirBlocksAndTheDataSlotUnchanged) {
     EXPECT_EQ(editor_call(host_, selector), noErr);
     EXPECT_EQ(editor_data_slot(host_), slot);
     expect_slot_sound(host_);
-    EXPECT_EQ(host_->record.parameters, params);
+    EXPECT_EQ(pi_handle(host_->record.parameters), params);
     EXPECT_EQ(data_block_of(host_), data) << "a data block was made again";
     EXPECT_EQ(editor_locks(host_, data), 0);
     EXPECT_EQ(editor_locks(host_, host_->record.parameters), 0);

@@ -43,7 +43,7 @@ class Selectors : public HostTest {
 
 TEST_F(Selectors, ParametersCreatesBothBlocksWithDefaultsAndHandsThemBackUnlocked) {
   EXPECT_EQ(call(PI_SELECTOR_PARAMETERS), noErr);
-  ASSERT_NE(host_->record.parameters, nullptr);
+  ASSERT_NE(pi_handle(host_->record.parameters), nullptr);
   ASSERT_NE(editor_data_slot(host_), 0);
   ASSERT_NE(data_handle(), nullptr);
   auto* params_handle = reinterpret_cast<editor_handle_s*>(host_->record.parameters);
@@ -61,7 +61,7 @@ TEST_F(Selectors, ParametersCreatesBothBlocksWithDefaultsAndHandsThemBackUnlocke
   pi_handle kept = host_->record.parameters;
   params_of(host_)->percent = 7;
   EXPECT_EQ(call(PI_SELECTOR_PARAMETERS), noErr);
-  EXPECT_EQ(host_->record.parameters, kept);
+  EXPECT_EQ(pi_handle(host_->record.parameters), kept);
   EXPECT_EQ(params_of(host_)->percent, 50);
   EXPECT_EQ(host_->handles.size(), 2u);
 }
@@ -84,7 +84,7 @@ TEST_F(Selectors, BlockCreationFailureIsMemFullAndNothingIsLocked) {
     host_ = make_host();
     host_->handle_procs.newProc = new_fails;
     EXPECT_EQ(call(selector), memFullErr);
-    EXPECT_EQ(host_->record.parameters, nullptr);
+    EXPECT_EQ(pi_handle(host_->record.parameters), nullptr);
     EXPECT_EQ(editor_data_slot(host_), 0);
 
     // Only the data block failing: the parameter block is made but not initialised.
