@@ -37,8 +37,9 @@ bool editor_behaviour_parse(const std::string& text, uint32_t* bits, std::string
       if (error) {
         std::string names;
         for (const editor_behaviour_s* k = editor_behaviours(); k->bit; ++k)
-          names += std::string(k->name) + ", ";
-        *error = "unknown host behaviour '" + name + "': name any of " + names + "or all, none";
+          names += (names.empty() ? "" : ", ") + std::string(k->name);
+        *error = "unknown host behaviour '" + name + "': the behaviours are " + names +
+                 " (or all, none), separated by commas";
       }
       return false;
     }
