@@ -28,6 +28,7 @@ struct apply_options_s {
   std::string selection;
   std::string module;
   std::string disposition;
+  std::string host;
   double amount = 0.0;
   bool ignore_selection = false;
   bool verbose = false;
@@ -67,6 +68,13 @@ const char* const APPLY_FOOTER =
     "  ~/Desktop), else in the current folder. The module is found beside the program, or\n"
     "  named with --module or $VORNIX_MODULE.\n"
     "\n"
+    "Host behaviours:\n"
+    "  --host LIST makes the editor behave like a more limited one, to try a module the way\n"
+    "  other editors run it. LIST is comma-separated, or all:\n";
+
+// After the list of host behaviours.
+const char* const APPLY_FOOTER_END =
+    "\n"
     "Needs a display with OpenGL 3.2; `vornix grow` and `vornix lines` work without one.\n"
     "\n"
     "Exit status: 0 OK, 1 the picture, the module or the display could not be had or the\n"
@@ -98,10 +106,15 @@ CLI::App* apply_add(CLI::App& app) {
                 "Set the filter's ignore-selection switch, recorded");
   sub->add_option("--module", o.module, "The filter module to load (default: beside vornix)")
       ->type_name("PATH");
+  sub->add_option("--host", o.host, "Behave like a more limited editor (see below)")
+      ->type_name("LIST");
   sub->add_flag("-q,--quiet", o.quiet, "No progress bar");
   sub->add_flag("-v,--verbose", o.verbose,
                 "Print the settings the filter recorded (as options that replay the run)");
-  sub->footer(APPLY_FOOTER);
+  std::string behaviours;
+  for (const editor_behaviour_s* b = editor_behaviours(); b->bit; ++b)
+    behaviours += "    " + std::string(b->name) + ": " + b->description + "\n";
+  sub->footer(APPLY_FOOTER + behaviours + APPLY_FOOTER_END);
   return sub;
 }
 
@@ -221,6 +234,10 @@ int apply_run() {
   const apply_options_s& o = options();
   std::string error;
 
+  editor_options_s host_options;
+  if (!editor_behaviour_parse(o.host, &host_options.behaviour, &error))
+    return cli_fail("--host: " + error, 2);
+
   // Everything that can be checked is checked before the window opens.
   uint32_t width = 0, height = 0;
   if (int status = cli_preflight(o.input, o.output, nullptr, &width, &height)) return status;
@@ -262,7 +279,7 @@ int apply_run() {
     return cli_fail(error, 1);
   }
 
-  editor_s* host = editor_new(module->entry);
+  editor_s* host = editor_new(module->entry, host_options);
   editor_set_document_image(host, picture, planes_of(picture));
   image_release(picture);
   if (!o.selection.empty()) editor_select(host, selection);
@@ -314,6 +331,7 @@ int apply_run() {
         std::string replay = "vornix apply " + shell_quote(o.input) + " -o " +
                              shell_quote(o.output) + replay_options(recorded);
         if (!o.selection.empty()) replay += " --selection " + shell_quote(o.selection);
+        if (!o.host.empty()) replay += " --host " + shell_quote(o.host);
         std::printf("replay: %s\n", replay.c_str());
       }
     }

@@ -18,6 +18,13 @@ void proc_progress(int32_t done, int32_t total) {
   if (g_host->progress) g_host->progress(done, total);
 }
 
+// Our host has no way for the user to stop a filter other than its own window.
+pi_boolean proc_abort() { return 0; }
+
+bool has(const editor_s* host, uint32_t behaviour) {
+  return (host->inner->options.behaviour & behaviour) != 0;
+}
+
 }  // namespace
 
 editor_s* editor_current() { return g_host; }
@@ -35,20 +42,27 @@ editor_s* editor_new(pi_entry_fn entry, const editor_options_s& options) {
   host->descriptor_parameters = {1,       PI_PLAY_DIALOG_DISPLAY, PI_RECORD_DIALOG_OPTIONAL,
                                  nullptr, &host->write_procs,     &inner.read_procs};
   host->basic = editor_basic_suite();
-  inner.platform.hwnd = nullptr;  // no main window to own the filter's windows
+  inner.platform.hwnd = 0;  // no main window to own the filter's windows
 
   filter_record_s& rec = host->record;
   rec.serialNumber = 0;
+  rec.abortProc = proc_abort;
   rec.progressProc = proc_progress;
+  rec.hostSig = pi_code("VXed");
   rec.depth = options.depth;
   rec.maxSpace = options.max_space;
+  rec.maxSpace64 = options.max_space;
   rec.advanceState = editor_advance_state;
   rec.handleProcs = &host->handle_procs;
   rec.platformData = &inner.platform;
-  rec.descriptorParameters = &host->descriptor_parameters;
-  rec.sSPBasic = &host->basic;
-  rec.bigDocumentData = options.big_document ? &host->big : nullptr;
-  inner.about = {&inner.platform, &host->basic};
+  rec.supportsDummyChannels = has(host, EDITOR_HOST_NO_DUMMY_CHANNELS) ? 0 : 1;
+  rec.descriptorParameters =
+      has(host, EDITOR_HOST_NO_DESCRIPTOR_PARAMETERS) ? nullptr : &host->descriptor_parameters;
+  basic_suite_s* basic = has(host, EDITOR_HOST_NO_BASIC_SUITE) ? nullptr : &host->basic;
+  rec.sSPBasic = basic;
+  rec.bigDocumentData = has(host, EDITOR_HOST_NO_BIG_DOCUMENT) ? nullptr : &host->big;
+  inner.about.platformData = &inner.platform;
+  inner.about.sSPBasic = basic;
 
   const uint8_t black[4] = {0, 0, 0, 255};
   editor_set_document(host, 1, 1, 4, black);
@@ -71,7 +85,12 @@ int16_t editor_call(editor_s* host, int16_t selector) {
   void* record = selector == PI_SELECTOR_ABOUT ? static_cast<void*>(&host->inner->about)
                                                : static_cast<void*>(&host->record);
   if (selector == PI_SELECTOR_CONTINUE) ++host->continue_calls;
-  host->entry(selector, record, &host->data_slot, &result);
+  // The narrow slot is handed out as the entry point's declaration says, but only its 4
+  // bytes are the host's: a filter that reads or writes 8 meets the canary.
+  intptr_t* slot = has(host, EDITOR_HOST_NARROW_DATA_SLOT)
+                       ? reinterpret_cast<intptr_t*>(&host->narrow_slot.value)
+                       : &host->data_slot;
+  host->entry(selector, record, slot, &result);
   if (selector == PI_SELECTOR_START || selector == PI_SELECTOR_CONTINUE) {
     // The output of a failed call never reaches the document.
     if (result == noErr)
@@ -122,5 +141,17 @@ int16_t editor_run(editor_s* host) {
 }
 
 int16_t editor_about(editor_s* host) { return editor_call(host, PI_SELECTOR_ABOUT); }
+
+int64_t editor_data_slot(const editor_s* host) {
+  return has(host, EDITOR_HOST_NARROW_DATA_SLOT) ? int64_t(host->narrow_slot.value)
+                                                 : int64_t(host->data_slot);
+}
+
+void editor_set_data_slot(editor_s* host, int64_t value) {
+  if (has(host, EDITOR_HOST_NARROW_DATA_SLOT))
+    host->narrow_slot.value = uint32_t(value);
+  else
+    host->data_slot = intptr_t(value);
+}
 
 void editor_activate(editor_s* host) { g_host = host; }

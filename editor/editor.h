@@ -26,13 +26,41 @@ constexpr pi_err EDITOR_ERR_PARAM = -50;          // a request the host cannot s
 constexpr pi_err EDITOR_ERR_WRONG_TYPE = -1703;   // a descriptor value read as the wrong type
 constexpr pi_err EDITOR_ERR_UNREAD_KEY = -1708;   // the reader left a key it was handed unread
 constexpr pi_err EDITOR_ERR_MISSING_KEY = -1715;  // a key the reader needs is not in the descriptor
+constexpr pi_err EDITOR_ERR_WRITE = -20;          // the registry could not be kept on disk
 constexpr pi_suite_err EDITOR_SUITE_NOT_FOUND = pi_code("S!Fd");
-constexpr pi_suite_err EDITOR_SUITE_NO_KEY = -1715;
+constexpr pi_err EDITOR_SUITE_NO_KEY = -1715;
+
+// ---- Host behaviours -------------------------------------------------------------------
+// What real editors leave out or do their own way. Each bit turns our full-service host into
+// one that behaves so; the tests run the module under each, and `vornix apply --host` too.
+constexpr uint32_t EDITOR_HOST_NO_BIG_DOCUMENT = 1u << 0;           // 16-bit rectangles only
+constexpr uint32_t EDITOR_HOST_NO_DUMMY_CHANNELS = 1u << 1;         // RGB comes 3 bytes a pixel
+constexpr uint32_t EDITOR_HOST_NO_DESCRIPTOR_PARAMETERS = 1u << 2;  // no scripting
+constexpr uint32_t EDITOR_HOST_NO_BASIC_SUITE = 1u << 3;            // no suites, no registry
+constexpr uint32_t EDITOR_HOST_DESCRIPTOR_SUITE_V2 = 1u << 4;  // descriptor suite at version 2 only
+constexpr uint32_t EDITOR_HOST_NARROW_DATA_SLOT = 1u << 5;     // a data slot 4 bytes wide
+constexpr uint32_t EDITOR_HOST_ALL = (1u << 6) - 1;
+
+struct editor_behaviour_s {
+  uint32_t bit;
+  const char* name;         // as `vornix apply --host` takes it: "no-dummy-channels"
+  const char* description;  // what such a host does
+};
+// Every behaviour, ended by a zero bit.
+const editor_behaviour_s* editor_behaviours();
+// A comma-separated list of names, "all" or "none", to bits; false with a sentence in *error.
+bool editor_behaviour_parse(const std::string& text, uint32_t* bits, std::string* error);
+// "no-dummy-channels,narrow-data-slot", or "full service" for 0.
+std::string editor_behaviour_text(uint32_t bits);
+
+// What surrounds the 4-byte data slot of EDITOR_HOST_NARROW_DATA_SLOT: a filter that writes
+// more than the slot's 4 bytes changes it.
+constexpr uint32_t EDITOR_SLOT_CANARY = 0xC0FFEE42u;
 
 // ---- Host ------------------------------------------------------------------------------
 // How the host presents itself; tests vary these.
 struct editor_options_s {
-  bool big_document = true;   // offer the 32-bit rectangles
+  uint32_t behaviour = 0;     // EDITOR_HOST_* bits; 0 serves everything
   int16_t depth = 8;          // bits per sample in the buffers
   int32_t row_padding = 0;    // bytes after every buffer row
   uint8_t dummy_value = 255;  // what the host puts into dummy planes
@@ -51,7 +79,15 @@ struct editor_s {
   descriptor_parameters_s descriptor_parameters{};
   write_descriptor_procs_s write_procs{};
   basic_suite_s basic{};
+  // The data slot kept between calls: pointer-wide, or with EDITOR_HOST_NARROW_DATA_SLOT only
+  // the 4 bytes of narrow_slot.value between two canaries. The value sits 4 bytes past an
+  // 8-byte boundary, as in a host that keeps its slots among 32-bit words.
   intptr_t data_slot = 0;
+  struct alignas(8) {
+    uint32_t before = EDITOR_SLOT_CANARY;
+    uint32_t value = 0;
+    uint32_t after = EDITOR_SLOT_CANARY;
+  } narrow_slot;
 
   // The out and mask buffers of the last advanceState, as the filter was handed them.
   std::vector<uint8_t> out_buffer, mask_buffer;
@@ -60,8 +96,9 @@ struct editor_s {
   std::set<editor_descriptor_s*> descriptors;  // made through the descriptor suite
   std::set<void*> tokens;                      // open read and write tokens
   editor_registry_s registry;
-  std::string registry_error;                  // the last failure to keep the registry on disk
-  std::map<std::string, int32_t> suites_held;  // acquired minus released, by suite name
+  std::string registry_error;                     // the last failure to keep the registry on disk
+  std::map<std::string, int32_t> suites_held;     // acquired minus released, by suite name
+  std::map<std::string, int32_t> suite_versions;  // the version last handed out, by name
 
   // Observations and fault injection for the tests.
   pi_err advance_error = noErr;  // the next advanceState fails with this, then it resets
@@ -86,6 +123,10 @@ int16_t editor_call(editor_s* host, int16_t selector);
 int16_t editor_run(editor_s* host);
 // The about selector with the host's about record.
 int16_t editor_about(editor_s* host);
+// The data slot as the filter last left it (the narrow one when the host has one), and the
+// same slot set from outside, as a host that lost track of it would.
+int64_t editor_data_slot(const editor_s* host);
+void editor_set_data_slot(editor_s* host, int64_t value);
 // Makes the host the one whose procedures answer, as every call does first; for code that
 // uses the record's procedures outside a selector call.
 void editor_activate(editor_s* host);

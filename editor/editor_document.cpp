@@ -88,8 +88,10 @@ void editor_set_document(editor_s* host, int32_t width, int32_t height, int32_t 
   doc.height = height;
   doc.planes = planes;
   doc.pixels.assign(pixels, pixels + size_t(width) * size_t(height) * size_t(planes));
-  host->record.imageWidth = width;
-  host->record.imageHeight = height;
+  host->record.imageSize = {clamp16(height), clamp16(width)};
+  host->record.wholeSize = host->record.imageSize;
+  host->big.imageSize32 = {height, width};
+  host->big.wholeSize32 = host->big.imageSize32;
   host->record.planes = int16_t(planes);
   host->inner->out_pending = false;
   editor_select_all(host);
@@ -194,14 +196,19 @@ pi_err editor_deliver(editor_s* host) {
   const pi_rect32_s in = editor_in_rect(host), out = editor_out_rect(host),
                     mask = editor_mask_rect(host);
   const int32_t planes = host->document.planes;
-  auto planes_ok = [&](int16_t lo, int16_t hi, int16_t dummies) {
-    return lo >= 0 && lo <= hi && hi < planes && dummies >= 0 && dummies <= 4;
+  // Dummy planes come only after the planes asked for, and only from a host that has them.
+  const int16_t most_dummies = rec.supportsDummyChannels ? 4 : 0;
+  auto planes_ok = [&](int16_t lo, int16_t hi, int16_t before, int16_t dummies) {
+    return lo >= 0 && lo <= hi && hi < planes && before == 0 && dummies >= 0 &&
+           dummies <= most_dummies;
   };
-  if (!rect_empty(in) && (!planes_ok(rec.inLoPlane, rec.inHiPlane, rec.inPostDummyPlanes) ||
-                          rec.inputRate != 0x00010000 || !rect_inside(host, in)))
+  if (!rect_empty(in) &&
+      (!planes_ok(rec.inLoPlane, rec.inHiPlane, rec.inPreDummyPlanes, rec.inPostDummyPlanes) ||
+       rec.inputRate != 0x00010000 || !rect_inside(host, in)))
     return EDITOR_ERR_PARAM;
-  if (!rect_empty(out) && (!planes_ok(rec.outLoPlane, rec.outHiPlane, rec.outPostDummyPlanes) ||
-                           !rect_inside(host, out)))
+  if (!rect_empty(out) &&
+      (!planes_ok(rec.outLoPlane, rec.outHiPlane, rec.outPreDummyPlanes, rec.outPostDummyPlanes) ||
+       !rect_inside(host, out)))
     return EDITOR_ERR_PARAM;
   const bool want_mask = rec.haveMask && !rect_empty(mask);
   if (want_mask && (rec.maskRate != 0x00010000 || !rect_inside(host, mask)))
@@ -223,6 +230,12 @@ pi_err editor_deliver(editor_s* host) {
       }
     rec.maskData = host->mask_buffer.data();
   }
+  // How one pixel and one plane sample lie in the buffers, as hosts tell it.
+  rec.inPlaneBytes = rec.outPlaneBytes = sample_bytes(host);
+  rec.inColumnBytes =
+      (rec.inHiPlane - rec.inLoPlane + 1 + rec.inPostDummyPlanes) * sample_bytes(host);
+  rec.outColumnBytes =
+      (rec.outHiPlane - rec.outLoPlane + 1 + rec.outPostDummyPlanes) * sample_bytes(host);
   if (!inner.in_buffer.empty()) rec.inData = inner.in_buffer.data();
   if (!host->out_buffer.empty()) {
     rec.outData = host->out_buffer.data();

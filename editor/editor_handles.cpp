@@ -19,7 +19,15 @@ int32_t proc_get_size(pi_handle handle) {
   return h ? int32_t(h->bytes.size()) : 0;
 }
 
-void* proc_lock(pi_handle handle, uint8_t) {
+// A locked handle keeps its size: its bytes may be in use through the lock's pointer.
+pi_err proc_set_size(pi_handle handle, int32_t size) {
+  editor_handle_s* h = editor_handle_of(handle);
+  if (!h || size < 0 || h->locks > 0) return EDITOR_ERR_PARAM;
+  h->bytes.resize(size_t(size), 0);
+  return noErr;
+}
+
+void* proc_lock(pi_handle handle, pi_boolean) {
   editor_handle_s* h = editor_handle_of(handle);
   if (!h) return nullptr;
   ++h->locks;
@@ -32,10 +40,22 @@ void proc_unlock(pi_handle handle) {
   if (h && h->locks > 0) --h->locks;
 }
 
+// Nothing is cached that could be given back.
+void proc_recover_space(int32_t) {}
+
 }  // namespace
 
 handle_procs_s editor_handle_procs() {
-  return {1, 5, proc_new, editor_handle_dispose, proc_get_size, proc_lock, proc_unlock};
+  return {1,
+          8,
+          proc_new,
+          editor_handle_dispose,
+          proc_get_size,
+          proc_set_size,
+          proc_lock,
+          proc_unlock,
+          proc_recover_space,
+          editor_handle_dispose};
 }
 
 editor_handle_s* editor_handle_of(pi_handle handle) {

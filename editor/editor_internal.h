@@ -4,6 +4,9 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "editor/editor.h"
@@ -22,6 +25,9 @@ struct editor_inner_s {
   pi_rect32_s delivered_out{};
   int16_t delivered_lo = 0, delivered_hi = -1, delivered_planes = 0;
   bool out_pending = false;
+
+  // The suites acquired and not yet released: name and version, once per acquisition.
+  std::multiset<std::pair<std::string, int32_t>> suites_out;
 };
 
 // The host whose call is in progress, or null.

@@ -54,18 +54,18 @@ pi_read_token proc_open_read(pi_handle descriptor, const uint32_t* keys) {
   return static_cast<pi_read_token>(token_key(t));
 }
 
-bool proc_get_key(pi_read_token token, uint32_t* key, uint32_t* type, int32_t* flags) {
+pi_boolean proc_get_key(pi_read_token token, uint32_t* key, uint32_t* type, int32_t* flags) {
   auto* t = token_of<read_token_s>(token);
-  if (!t) return false;
+  if (!t) return 0;
   if (t->index >= 0 && t->index < int32_t(t->read.size()) && !t->read[size_t(t->index)])
     t->left_unread = true;
   if (t->index < int32_t(t->descriptor.items.size())) ++t->index;
-  if (t->index >= int32_t(t->descriptor.items.size())) return false;
+  if (t->index >= int32_t(t->descriptor.items.size())) return 0;
   const editor_item_s& item = t->descriptor.items[size_t(t->index)];
   if (key) *key = item.key;
   if (type) *type = item.type;
   if (flags) *flags = 0;
-  return true;
+  return 1;
 }
 
 // The item handed out last, when it has the type asked for; else the error, remembered.
@@ -104,7 +104,7 @@ pi_err proc_get_enumerated(pi_read_token token, uint32_t* value) {
   return noErr;
 }
 
-pi_err proc_get_boolean(pi_read_token token, uint8_t* value) {
+pi_err proc_get_boolean(pi_read_token token, pi_boolean* value) {
   auto* t = token_of<read_token_s>(token);
   if (!t) return EDITOR_ERR_PARAM;
   pi_err err;
@@ -167,7 +167,7 @@ pi_err proc_put_enumerated(pi_write_token token, uint32_t key, uint32_t type, ui
   return noErr;
 }
 
-pi_err proc_put_boolean(pi_write_token token, uint32_t key, uint8_t value) {
+pi_err proc_put_boolean(pi_write_token token, uint32_t key, pi_boolean value) {
   auto* t = token_of<write_token_s>(token);
   if (!t) return EDITOR_ERR_PARAM;
   editor_item_s item;
@@ -191,27 +191,66 @@ pi_err proc_close_write(pi_write_token token, pi_handle* descriptor) {
   return noErr;
 }
 
+// The host's descriptors hold only unit floats, enumerated values and booleans: a get of any
+// other type reads the wrong type (and the read's close says so), a put of one is refused.
+template <typename... Rest>
+pi_err proc_get_other(pi_read_token token, Rest...) {
+  auto* t = token_of<read_token_s>(token);
+  if (!t) return EDITOR_ERR_PARAM;
+  pi_err err;
+  read_current(t, 0, &err);
+  return err;
+}
+
+template <typename... Rest>
+pi_err proc_put_other(pi_write_token, Rest...) {
+  return EDITOR_ERR_PARAM;
+}
+
 }  // namespace
 
 read_descriptor_procs_s editor_read_procs() {
-  return {1,
-          6,
-          proc_open_read,
-          proc_close_read,
-          proc_get_key,
-          proc_get_unit_float,
-          proc_get_enumerated,
-          proc_get_boolean};
+  return {.readDescriptorProcsVersion = 1,
+          .numReadDescriptorProcs = 18,
+          .openReadDescriptorProc = proc_open_read,
+          .closeReadDescriptorProc = proc_close_read,
+          .getKeyProc = proc_get_key,
+          .getIntegerProc = proc_get_other,
+          .getFloatProc = proc_get_other,
+          .getUnitFloatProc = proc_get_unit_float,
+          .getBooleanProc = proc_get_boolean,
+          .getTextProc = proc_get_other,
+          .getAliasProc = proc_get_other,
+          .getEnumeratedProc = proc_get_enumerated,
+          .getClassProc = proc_get_other,
+          .getSimpleReferenceProc = proc_get_other,
+          .getObjectProc = proc_get_other,
+          .getCountProc = proc_get_other,
+          .getStringProc = proc_get_other,
+          .getPinnedIntegerProc = proc_get_other,
+          .getPinnedFloatProc = proc_get_other,
+          .getPinnedUnitFloatProc = proc_get_other};
 }
 
 write_descriptor_procs_s editor_write_procs() {
-  return {1,
-          5,
-          proc_open_write,
-          proc_close_write,
-          proc_put_unit_float,
-          proc_put_enumerated,
-          proc_put_boolean};
+  return {.writeDescriptorProcsVersion = 1,
+          .numWriteDescriptorProcs = 16,
+          .openWriteDescriptorProc = proc_open_write,
+          .closeWriteDescriptorProc = proc_close_write,
+          .putIntegerProc = proc_put_other,
+          .putFloatProc = proc_put_other,
+          .putUnitFloatProc = proc_put_unit_float,
+          .putBooleanProc = proc_put_boolean,
+          .putTextProc = proc_put_other,
+          .putAliasProc = proc_put_other,
+          .putEnumeratedProc = proc_put_enumerated,
+          .putClassProc = proc_put_other,
+          .putSimpleReferenceProc = proc_put_other,
+          .putObjectProc = proc_put_other,
+          .putCountProc = proc_put_other,
+          .putStringProc = proc_put_other,
+          .putScopedClassProc = proc_put_other,
+          .putScopedObjectProc = proc_put_other};
 }
 
 // Tokens left open by a filter are freed with the type they were made with.

@@ -19,6 +19,22 @@ pi_rect16_s rect_to16(const rect32_s& r) {
 
 pi_rect32_s rect_to32(const rect32_s& r) { return {r.top, r.left, r.bottom, r.right}; }
 
+// The planes asked for and the bytes of one pixel in the buffers the host delivers.
+struct host_layout_s {
+  int16_t hi_plane;      // planes 0 … hi_plane
+  int16_t dummy_planes;  // added by the host after them
+  int32_t pixel_bytes;
+};
+
+// A layer without transparency has three planes. A host with dummy channels pads each pixel
+// to four bytes with one, as the colour words are; any other host delivers the three bytes
+// as they are, and the picture is then opaque.
+host_layout_s host_layout(const filter_record_s* record) {
+  if (record->planes == 3)
+    return record->supportsDummyChannels ? host_layout_s{2, 1, 4} : host_layout_s{2, 0, 3};
+  return {3, 0, 4};
+}
+
 }  // namespace
 
 bool host_uses_32bit(const filter_record_s* record) {
@@ -60,14 +76,11 @@ image_s* host_read_source(filter_record_s* record, const rect32_s& r, int16_t* r
   if (record->haveMask) host_set_mask_rect(record, r);
   record->inputRate = 0x00010000;
   record->maskRate = 0x00010000;
+  const host_layout_s layout = host_layout(record);
   record->inLoPlane = record->outLoPlane = 0;
-  record->inHiPlane = record->outHiPlane = 3;
-  // A layer without transparency has three planes: a fourth, dummy plane keeps every pixel
-  // four bytes wide.
-  if (record->planes == 3) {
-    record->inPostDummyPlanes = record->outPostDummyPlanes = 1;
-    record->inHiPlane = record->outHiPlane = 2;
-  }
+  record->inHiPlane = record->outHiPlane = layout.hi_plane;
+  record->inPreDummyPlanes = record->outPreDummyPlanes = 0;
+  record->inPostDummyPlanes = record->outPostDummyPlanes = layout.dummy_planes;
 
   pi_err err = record->advanceState();
   *result = err;
@@ -80,12 +93,14 @@ image_s* host_read_source(filter_record_s* record, const rect32_s& r, int16_t* r
   uint32_t* words = image_lock(picture);
   if (record->depth == 8 && record->inData) {
     const uint8_t* base = static_cast<const uint8_t*>(record->inData);
+    const int32_t step = layout.pixel_bytes;
     for (int32_t y = 0; y < height; ++y) {
       const uint8_t* row = base + std::ptrdiff_t(y) * record->inRowBytes;
       uint32_t* out = words + size_t(y) * size_t(width);
       for (int32_t x = 0; x < width; ++x) {
-        const uint8_t* p = row + 4 * x;
-        out[x] = (uint32_t(p[3]) << 24) | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+        const uint8_t* p = row + std::ptrdiff_t(step) * x;
+        uint32_t alpha = step == 4 ? p[3] : 255;
+        out[x] = (alpha << 24) | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
       }
     }
   }
@@ -108,17 +123,18 @@ void host_write_result(filter_record_s* record, image_s* picture) {
     }
     int32_t w = std::min(width, std::max(rect32_width(out), 0));
     int32_t h = std::min(height, std::max(rect32_height(out), 0));
+    const int32_t step = host_layout(record).pixel_bytes;
     uint8_t* base = static_cast<uint8_t*>(record->outData);
     for (int32_t y = 0; y < h; ++y) {
       uint8_t* row = base + std::ptrdiff_t(y) * record->outRowBytes;
       const uint32_t* in = words + size_t(y) * size_t(width);
       for (int32_t x = 0; x < w; ++x) {
         uint32_t c = in[x];
-        uint8_t* p = row + 4 * x;
+        uint8_t* p = row + std::ptrdiff_t(step) * x;
         p[0] = uint8_t(c >> 16);
         p[1] = uint8_t(c >> 8);
         p[2] = uint8_t(c);
-        p[3] = uint8_t(c >> 24);
+        if (step == 4) p[3] = uint8_t(c >> 24);
       }
     }
   }

@@ -45,11 +45,14 @@ void params_init(params_s* params) {
 
 namespace {
 
-// The two suites, acquired in order and released in reverse, whatever was reached.
+// The two suites, acquired in order and released in reverse, whatever was reached. The
+// descriptor suite is asked for at its newest version, then at the oldest that holds every
+// procedure used here, which is all some hosts serve.
 struct params_suites_s {
   basic_suite_s* basic;
   const registry_suite_s* registry = nullptr;
   const action_descriptor_suite_s* descriptors = nullptr;
+  int32_t descriptors_version = 0;
   pi_suite_err err = 0;
 
   explicit params_suites_s(basic_suite_s* b) : basic(b) {
@@ -57,15 +60,19 @@ struct params_suites_s {
     err = basic->AcquireSuite(PI_REGISTRY_SUITE, PI_REGISTRY_SUITE_VERSION, &suite);
     if (err != 0) return;
     registry = static_cast<const registry_suite_s*>(suite);
-    suite = nullptr;
-    err =
-        basic->AcquireSuite(PI_ACTION_DESCRIPTOR_SUITE, PI_ACTION_DESCRIPTOR_SUITE_VERSION, &suite);
-    if (err != 0) return;
-    descriptors = static_cast<const action_descriptor_suite_s*>(suite);
+    for (int32_t version :
+         {PI_ACTION_DESCRIPTOR_SUITE_VERSION, PI_ACTION_DESCRIPTOR_SUITE_OLDEST}) {
+      suite = nullptr;
+      err = basic->AcquireSuite(PI_ACTION_DESCRIPTOR_SUITE, version, &suite);
+      if (err == 0) {
+        descriptors = static_cast<const action_descriptor_suite_s*>(suite);
+        descriptors_version = version;
+        return;
+      }
+    }
   }
   ~params_suites_s() {
-    if (descriptors)
-      basic->ReleaseSuite(PI_ACTION_DESCRIPTOR_SUITE, PI_ACTION_DESCRIPTOR_SUITE_VERSION);
+    if (descriptors) basic->ReleaseSuite(PI_ACTION_DESCRIPTOR_SUITE, descriptors_version);
     if (registry) basic->ReleaseSuite(PI_REGISTRY_SUITE, PI_REGISTRY_SUITE_VERSION);
   }
 };
@@ -92,9 +99,9 @@ pi_suite_err params_read_registry(basic_suite_s* basic, params_s* params) {
           suites.descriptors->GetEnumerated(descriptor, PARAMS_KEY_DISPOSITION, &type, &enumerator);
       if (err == 0) {
         params->disposition = params_disposition_of(enumerator);
-        bool flag = false;
+        pi_boolean flag = 0;
         err = suites.descriptors->GetBoolean(descriptor, PARAMS_KEY_IGNORE_SELECTION, &flag);
-        if (err == 0) params->ignore_selection = flag;
+        if (err == 0) params->ignore_selection = flag != 0;
       }
     }
   }
@@ -118,8 +125,8 @@ void params_write_registry(basic_suite_s* basic, const params_s* params) {
                                             params_enumerator_of(params->disposition));
   if (err == 0)
     err = suites.descriptors->PutBoolean(descriptor, PARAMS_KEY_IGNORE_SELECTION,
-                                         params->ignore_selection);
-  if (err == 0) suites.registry->Register(VORNIX_UNIQUE_STRING, descriptor, true);
+                                         params->ignore_selection ? 1 : 0);
+  if (err == 0) suites.registry->Register(VORNIX_UNIQUE_STRING, descriptor, 1);
   if (descriptor) suites.descriptors->Free(descriptor);
 }
 

@@ -10,7 +10,7 @@
 
 extern filter_record_s* g_filter;  // the filter record; null during the about selector
 extern about_record_s* g_about;    // the about record; null for every other selector
-extern intptr_t* g_data_slot;      // the host's data slot: holds the data block's handle
+extern void* g_data_slot;          // the host's data slot: names the data block (data_slot.h)
 extern int16_t* g_result;          // the host's result code
 extern basic_suite_s* g_basic;     // the host's basic suite
 extern params_s* g_params;         // the locked parameter block, or null

@@ -10,6 +10,7 @@
 #include "image/image.h"
 #include "platform/window.h"
 #include "plugin/about.h"
+#include "plugin/data_slot.h"
 #include "plugin/host_exchange.h"
 #include "plugin/params.h"
 #include "plugin/plugin.h"
@@ -18,12 +19,14 @@
 
 namespace {
 
+// The data block lives in the host's memory, named by the data slot (data_slot.h). Its bytes
+// are never read back: what counts is that it exists and is locked around every call.
 constexpr int32_t DATA_BLOCK_SIZE = 96;
 
 // Whether this call has handed its blocks back, so an exception never unlocks them twice.
 bool g_unlocked = false;
 
-intptr_t data_handle() { return g_data_slot ? *g_data_slot : 0; }
+pi_handle data_handle() { return data_slot_block(g_data_slot); }
 
 void set_result(pi_err code) {
   if (g_result) *g_result = code;
@@ -32,7 +35,7 @@ void set_result(pi_err code) {
 // Both blocks locked, or a result code saying why not.
 void lock_blocks() {
   handle_procs_s* procs = g_filter->handleProcs;
-  if (!g_filter->parameters || data_handle() == 0) {
+  if (!g_filter->parameters || !data_handle()) {
     set_result(filterBadParameters);
     return;
   }
@@ -41,7 +44,7 @@ void lock_blocks() {
     return;
   }
   g_params = static_cast<params_s*>(procs->lockProc(g_filter->parameters, 1));
-  g_data = procs->lockProc(reinterpret_cast<pi_handle>(data_handle()), 1);
+  g_data = procs->lockProc(data_handle(), 1);
   if (!g_params || !g_data) set_result(memFullErr);
 }
 
@@ -50,7 +53,7 @@ void unlock_blocks() {
   g_unlocked = true;
   handle_procs_s* procs = g_filter->handleProcs;
   if (procs) {
-    if (data_handle() != 0) procs->unlockProc(reinterpret_cast<pi_handle>(data_handle()));
+    if (pi_handle data = data_handle()) procs->unlockProc(data);
     if (g_filter->parameters) procs->unlockProc(g_filter->parameters);
   }
   g_params = nullptr;
@@ -63,10 +66,10 @@ void create_blocks() {
     g_filter->parameters = procs ? procs->newProc(int32_t(sizeof(params_s))) : nullptr;
     if (!g_filter->parameters) set_result(memFullErr);
   }
-  if (data_handle() == 0) {
+  if (!data_handle()) {
     pi_handle data = procs && g_data_slot ? procs->newProc(DATA_BLOCK_SIZE) : nullptr;
     if (data)
-      *g_data_slot = reinterpret_cast<intptr_t>(data);
+      data_slot_store(g_data_slot, data);
     else
       set_result(memFullErr);
   }
@@ -82,7 +85,7 @@ void do_parameters() {
 }
 
 void do_prepare() {
-  if (g_filter->parameters && data_handle() != 0) {
+  if (g_filter->parameters && data_handle()) {
     lock_blocks();
   } else {
     create_blocks();
@@ -136,7 +139,8 @@ void do_start() {
     if (!picture) {
       ok = false;
     } else {
-      void* parent = g_filter->platformData ? g_filter->platformData->hwnd : nullptr;
+      void* parent =
+          g_filter->platformData ? reinterpret_cast<void*>(g_filter->platformData->hwnd) : nullptr;
       filter_session_result_s run =
           filter_session_run(picture, rect32_width(r), rect32_height(r), parent);
       ok = run.accepted;

@@ -4,7 +4,7 @@
 
 filter_record_s* g_filter = nullptr;
 about_record_s* g_about = nullptr;
-intptr_t* g_data_slot = nullptr;
+void* g_data_slot = nullptr;
 int16_t* g_result = nullptr;
 basic_suite_s* g_basic = nullptr;
 params_s* g_params = nullptr;

@@ -173,6 +173,26 @@ TEST_F(ApplyWindow, OkWritesTheGreyPatternAtTheInputSize) {
   EXPECT_TRUE(fs::exists(root_ / "config" / "vornix" / "registry"));
 }
 
+TEST_F(ApplyWindow, TheMostLimitedHostStillGetsThePattern) {
+  // No big-document record, no dummy channels (the RGB picture goes 3 bytes a pixel), no
+  // descriptor parameters, no suites, a 4-byte data slot.
+  test_run_s r;
+  test_rgba_s in, out;
+  ASSERT_NO_FATAL_FAILURE(apply_with_ok("limited.png", "--host all --verbose", &r, &in, &out));
+  std::set<int> greys;
+  for (size_t i = 0; i < out.rgba.size(); i += 4) {
+    ASSERT_EQ(out.rgba[i], out.rgba[i + 1]) << "pixel " << i / 4 << " is not grey";
+    ASSERT_EQ(out.rgba[i + 1], out.rgba[i + 2]) << "pixel " << i / 4 << " is not grey";
+    ASSERT_EQ(out.rgba[i + 3], 255) << "pixel " << i / 4 << " is not opaque";
+    greys.insert(out.rgba[i]);
+  }
+  EXPECT_GT(greys.size(), 16u);
+  EXPECT_EQ(logged_selectors(), (std::vector<int>{1, 2, 3, 4, 5}));
+  // Nothing to record into and no registry to keep the settings in.
+  EXPECT_EQ(r.out.find("recorded:"), std::string::npos) << r.out;
+  EXPECT_FALSE(fs::exists(root_ / "config" / "vornix" / "registry"));
+}
+
 TEST_F(ApplyWindow, SelectionChangesOnlyTheSelectedRectangle) {
   test_run_s r;
   test_rgba_s in, out;
@@ -268,6 +288,8 @@ TEST_F(Apply, MistakesAreReportedBeforeAnyWindow) {
        "lies outside"},
       {"apply " + test_quote(CHELSEA) + " -o " + out + " --disposition lukewarm", 2, "lukewarm"},
       {"apply " + test_quote(CHELSEA) + " -o " + out + " --amount 1e9", 2, "amount"},
+      {"apply " + test_quote(CHELSEA) + " -o " + out + " --host no-dummy-channels,lukewarm", 2,
+       "unknown host behaviour 'lukewarm'"},
       {"apply " + test_quote(CHELSEA) + " -o " + out + " --module " +
            test_quote((root_ / "none.8bf").string()),
        1, "cannot read the filter module"},

@@ -49,7 +49,7 @@ TEST_F(Batch, WholeDocumentBecomesTheLineDrawingAcrossPlaneCountsAndStrides) {
                                     << (c.big ? ", 32-bit" : ", 16-bit"));
     editor_options_s options;
     options.row_padding = c.padding;
-    options.big_document = c.big;
+    options.behaviour = c.big ? 0 : EDITOR_HOST_NO_BIG_DOCUMENT;
     editor_s* host = make_host(options);
     set_document(host, 37, 23, c.planes);
     ASSERT_EQ(run(host), noErr);

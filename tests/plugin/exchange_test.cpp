@@ -10,11 +10,13 @@
 
 namespace {
 
-// A host whose advanceState hands out fixed buffers of w × h pixels, four bytes each.
+// A host whose advanceState hands out fixed buffers of w × h pixels, three or four bytes
+// each as the host delivers them.
 struct fake_host_s {
   filter_record_s record{};
   big_document_s big{};
   std::vector<uint8_t> in, out;
+  int32_t pixel_bytes = 4;
   int32_t stride = 0;
   int calls = 0;
   pi_err error = noErr;
@@ -32,18 +34,23 @@ pi_err fake_advance() {
 
 class Exchange : public ::testing::Test {
  protected:
-  void make(int32_t w, int32_t h, int32_t padding, int16_t planes, bool big) {
+  // Byte b of pixel (x, y) in the in buffer is 16 b + x + 7 y; padding and out bytes 0xEE.
+  void make(int32_t w, int32_t h, int32_t padding, int16_t planes, bool big,
+            bool dummy_channels = true) {
     host_ = fake_host_s{};
     g_fake = &host_;
-    host_.stride = 4 * w + padding;
+    host_.pixel_bytes = planes == 3 && !dummy_channels ? 3 : 4;
+    host_.stride = host_.pixel_bytes * w + padding;
     host_.in.assign(size_t(host_.stride) * size_t(h), 0xEE);
     host_.out.assign(size_t(host_.stride) * size_t(h), 0xEE);
     for (int32_t y = 0; y < h; ++y)
       for (int32_t x = 0; x < w; ++x)
-        for (int b = 0; b < 4; ++b)
-          host_.in[size_t(y * host_.stride + 4 * x + b)] = uint8_t(16 * b + x + 7 * y);
+        for (int b = 0; b < host_.pixel_bytes; ++b)
+          host_.in[size_t(y * host_.stride + host_.pixel_bytes * x + b)] =
+              uint8_t(16 * b + x + 7 * y);
     host_.record.planes = planes;
     host_.record.depth = 8;
+    host_.record.supportsDummyChannels = dummy_channels ? 1 : 0;
     host_.record.advanceState = fake_advance;
     if (big) {
       host_.record.bigDocumentData = &host_.big;
@@ -62,37 +69,90 @@ uint32_t word(const image_s* picture, uint32_t x, uint32_t y) {
 }  // namespace
 
 TEST_F(Exchange, PlanesMapToRedGreenBlueAlphaWhateverTheirCount) {
-  for (int16_t planes : {3, 4}) {
-    SCOPED_TRACE(planes);
-    make(5, 3, 0, planes, true);
+  struct case_s {
+    int16_t planes;
+    bool dummy_channels;
+    int16_t hi_plane, dummies;
+  };
+  const case_s cases[] = {
+      {3, true, 2, 1},   // a dummy plane keeps every pixel four bytes wide
+      {4, true, 3, 0},   // the transparency plane is the fourth byte
+      {3, false, 2, 0},  // three bytes a pixel, opaque
+      {4, false, 3, 0},
+  };
+  for (const case_s& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.planes << " planes, dummy channels " << c.dummy_channels);
+    make(5, 3, 0, c.planes, true, c.dummy_channels);
     int16_t result = 99;
     rect32_s r = host_filter_rect(&host_.record);
     image_s* picture = host_read_source(&host_.record, r, &result);
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(result, noErr);
     EXPECT_EQ(host_.record.inLoPlane, 0);
-    EXPECT_EQ(host_.record.inHiPlane, planes == 3 ? 2 : 3);
-    EXPECT_EQ(host_.record.outHiPlane, planes == 3 ? 2 : 3);
-    EXPECT_EQ(host_.record.inPostDummyPlanes, planes == 3 ? 1 : 0);
-    EXPECT_EQ(host_.record.outPostDummyPlanes, planes == 3 ? 1 : 0);
+    EXPECT_EQ(host_.record.inHiPlane, c.hi_plane);
+    EXPECT_EQ(host_.record.outHiPlane, c.hi_plane);
+    EXPECT_EQ(host_.record.inPostDummyPlanes, c.dummies);
+    EXPECT_EQ(host_.record.outPostDummyPlanes, c.dummies);
+    EXPECT_EQ(host_.record.inPreDummyPlanes, 0);
     EXPECT_EQ(host_.record.inputRate, 0x00010000);
     EXPECT_EQ(host_.record.maskRate, 0x00010000);
-    // Byte 3 is the transparency plane, or the host's dummy plane: either way alpha.
-    const uint8_t* p = &host_.in[size_t(1 * host_.stride + 4 * 2)];
+    // Byte 3 is the transparency plane, or the host's dummy plane: either way alpha. Without
+    // a fourth byte the picture is opaque.
+    const int32_t step = host_.pixel_bytes;
+    const uint8_t* p = &host_.in[size_t(1 * host_.stride + step * 2)];
+    const uint32_t alpha = step == 4 ? p[3] : 255;
     EXPECT_EQ(word(picture, 2, 1),
-              (uint32_t(p[3]) << 24) | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2]);
+              (alpha << 24) | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2]);
 
     image_s* result_picture = image_new(5, 3);
     for (uint32_t i = 0; i < 15; ++i) result_picture->pixels[i] = 0xFF102030u + i;
     host_write_result(&host_.record, result_picture);
-    const uint8_t* q = &host_.out[size_t(2 * host_.stride + 4 * 4)];
+    const uint8_t* q = &host_.out[size_t(2 * host_.stride + step * 4)];
     EXPECT_EQ(q[0], 0x10);
     EXPECT_EQ(q[1], 0x20);
     EXPECT_EQ(q[2], 0x30 + 14);
-    EXPECT_EQ(q[3], 0xFF) << "the result's alpha goes into plane 3 or the dummy plane";
+    if (step == 4) {
+      EXPECT_EQ(q[3], 0xFF) << "the result's alpha goes into plane 3 or the dummy plane";
+    }
     image_release(result_picture);
     image_release(picture);
   }
+}
+
+TEST_F(Exchange, ThreePlanesWithoutDummyChannelsAreThreeBytesAPixelAndNoMore) {
+  // Rows of 4 pixels, 3 bytes each, then 2 bytes of padding that must stay as they are; the
+  // buffers end with the last pixel of the last row.
+  make(4, 3, 2, 3, false, false);
+  host_.in.resize(host_.in.size() - 2);
+  host_.out.resize(host_.out.size() - 2);
+  int16_t result = 0;
+  image_s* picture = host_read_source(&host_.record, host_filter_rect(&host_.record), &result);
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(host_.record.inHiPlane, 2);
+  EXPECT_EQ(host_.record.inPostDummyPlanes, 0);
+  EXPECT_EQ(host_.record.outPostDummyPlanes, 0);
+  for (uint32_t y = 0; y < 3; ++y)
+    for (uint32_t x = 0; x < 4; ++x)
+      EXPECT_EQ(word(picture, x, y), 0xFF000000u | (uint32_t(x + 7 * y) << 16) |
+                                         (uint32_t(16 + x + 7 * y) << 8) | (32 + x + 7 * y))
+          << x << "," << y;
+
+  image_s* result_picture = image_new(4, 3);
+  for (uint32_t i = 0; i < 12; ++i) result_picture->pixels[i] = 0x80000000u | (i << 16) | 0x0102;
+  host_write_result(&host_.record, result_picture);
+  for (int32_t y = 0; y < 3; ++y)
+    for (int32_t b = 0; b < host_.stride && size_t(y * host_.stride + b) < host_.out.size(); ++b) {
+      const uint8_t got = host_.out[size_t(y * host_.stride + b)];
+      if (b >= 12) {
+        EXPECT_EQ(got, 0xEE) << "padding of row " << y << " byte " << b << " was written";
+        continue;
+      }
+      const uint32_t i = uint32_t(y * 4 + b / 3);
+      const uint8_t expected[3] = {uint8_t(i), 0x01, 0x02};
+      EXPECT_EQ(got, expected[b % 3]) << "row " << y << " byte " << b;
+    }
+  image_release(result_picture);
+  image_release(picture);
 }
 
 TEST_F(Exchange, BytesBetweenRowsAreNeitherReadNorWritten) {

@@ -46,7 +46,7 @@ TEST(ModuleResources, PropertyListNamesTheFilterItsEntryAndItsLimits) {
   EXPECT_EQ(p.kind, pi_code("8BFM"));
   EXPECT_EQ(p.name, "Vornix...");
   EXPECT_EQ(p.category, "brindlow");
-  EXPECT_EQ(p.version, 0x00040000);
+  EXPECT_EQ(p.version, 0x00040000);  // major 4 in the high half, minor 0: hosts refuse 4.1
   EXPECT_EQ(p.component_version, 0x00110000);
   EXPECT_EQ(p.component_name, "Vornix");
   EXPECT_EQ(p.entry, "PluginMain");
@@ -86,6 +86,9 @@ TEST(ModuleResources, PropertyListLayoutIsLittleEndianAndPaddedToFourBytes) {
   size_t at = 10;
   for (int i = 0; i < 12; ++i) {
     ASSERT_LE(at + 16, b.size());
+    // Every property: vendor '8BIM', its key, id 0, then the length already padded.
+    EXPECT_EQ(le32(b, at), pi_code("8BIM")) << "property " << i;
+    EXPECT_EQ(le32(b, at + 8), 0u) << "property " << i;
     uint32_t length = le32(b, at + 12);
     EXPECT_EQ(length % 4, 0u) << "property " << i;
     if (le32(b, at + 4) == pi_code("mode")) {
@@ -102,7 +105,10 @@ TEST(ModuleResources, PropertyListLayoutIsLittleEndianAndPaddedToFourBytes) {
 
 TEST(ModuleResources, TerminologyDescribesTheEventParametersAndDispositions) {
   ASSERT_NE(test_module(), nullptr);
-  std::vector<uint8_t> bytes = resource(RES_TYPE_TERMINOLOGY, RES_ID);
+  // Hosts find the terminology under the id the property list's 'hstm' names.
+  ASSERT_TRUE(test_module()->pipl.has_terminology);
+  std::vector<uint8_t> bytes =
+      resource(RES_TYPE_TERMINOLOGY, int32_t(test_module()->pipl.terminology_id));
   ASSERT_FALSE(bytes.empty());
   EXPECT_EQ(bytes[0], 1);
   EXPECT_EQ(bytes[1], 0);

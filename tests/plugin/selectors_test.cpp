@@ -36,17 +36,18 @@ void progress_throws(int32_t, int32_t) { throw host_failure(); }
 class Selectors : public HostTest {
  protected:
   int16_t call(int16_t selector) { return editor_call(host_, selector); }
-  pi_handle data_handle() const { return reinterpret_cast<pi_handle>(host_->data_slot); }
+  pi_handle data_handle() const { return data_block_of(host_); }
 };
 
 }  // namespace
 
 TEST_F(Selectors, ParametersCreatesBothBlocksWithDefaultsAndHandsThemBackUnlocked) {
   EXPECT_EQ(call(PI_SELECTOR_PARAMETERS), noErr);
-  ASSERT_NE(host_->record.parameters, nullptr);
-  ASSERT_NE(host_->data_slot, 0);
+  ASSERT_NE(pi_handle(host_->record.parameters), nullptr);
+  ASSERT_NE(editor_data_slot(host_), 0);
+  ASSERT_NE(data_handle(), nullptr);
   auto* params_handle = reinterpret_cast<editor_handle_s*>(host_->record.parameters);
-  auto* data = reinterpret_cast<editor_handle_s*>(host_->data_slot);
+  auto* data = reinterpret_cast<editor_handle_s*>(data_handle());
   EXPECT_EQ(params_handle->bytes.size(), 6u);
   EXPECT_EQ(data->bytes.size(), 96u);
   EXPECT_EQ(editor_locks(host_, host_->record.parameters), 0);
@@ -60,7 +61,7 @@ TEST_F(Selectors, ParametersCreatesBothBlocksWithDefaultsAndHandsThemBackUnlocke
   pi_handle kept = host_->record.parameters;
   params_of(host_)->percent = 7;
   EXPECT_EQ(call(PI_SELECTOR_PARAMETERS), noErr);
-  EXPECT_EQ(host_->record.parameters, kept);
+  EXPECT_EQ(pi_handle(host_->record.parameters), kept);
   EXPECT_EQ(params_of(host_)->percent, 50);
   EXPECT_EQ(host_->handles.size(), 2u);
 }
@@ -83,8 +84,8 @@ TEST_F(Selectors, BlockCreationFailureIsMemFullAndNothingIsLocked) {
     host_ = make_host();
     host_->handle_procs.newProc = new_fails;
     EXPECT_EQ(call(selector), memFullErr);
-    EXPECT_EQ(host_->record.parameters, nullptr);
-    EXPECT_EQ(host_->data_slot, 0);
+    EXPECT_EQ(pi_handle(host_->record.parameters), nullptr);
+    EXPECT_EQ(editor_data_slot(host_), 0);
 
     // Only the data block failing: the parameter block is made but not initialised.
     editor_free(host_);
@@ -130,10 +131,10 @@ TEST_F(Selectors, MissingBlockAtLockTimeIsBadParameters) {
     EXPECT_EQ(call(selector), filterBadParameters);
   }
   ASSERT_EQ(call(PI_SELECTOR_PARAMETERS), noErr);
-  pi_handle data = data_handle();
-  host_->data_slot = 0;
+  const int64_t slot = editor_data_slot(host_);
+  editor_set_data_slot(host_, 0);
   EXPECT_EQ(call(PI_SELECTOR_START), filterBadParameters);
-  host_->data_slot = reinterpret_cast<intptr_t>(data);
+  editor_set_data_slot(host_, slot);
   pi_handle params = host_->record.parameters;
   host_->record.parameters = nullptr;
   EXPECT_EQ(call(PI_SELECTOR_FINISH), filterBadParameters);
@@ -177,7 +178,7 @@ TEST_F(Selectors, ContinueEmptiesTheRectanglesInUse) {
   for (bool big : {true, false}) {
     SCOPED_TRACE(big ? "32-bit rectangles" : "16-bit rectangles");
     editor_options_s options;
-    options.big_document = big;
+    options.behaviour = big ? 0 : EDITOR_HOST_NO_BIG_DOCUMENT;
     editor_free(host_);
     host_ = make_host(options);
     set_document(host_, 20, 10, 4);

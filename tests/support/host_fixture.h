@@ -99,6 +99,21 @@ class HostTest : public ::testing::Test {
     return reinterpret_cast<params_s*>(h->bytes.data());
   }
 
+  // The data block: the host's one handle that is neither the parameter block nor the
+  // scripting descriptor (the data slot names it only by the module's own token). Null when
+  // there is none, or more than one.
+  static pi_handle data_block_of(const editor_s* host) {
+    pi_handle found = nullptr;
+    for (editor_handle_s* h : host->handles) {
+      auto handle = reinterpret_cast<pi_handle>(h);
+      if (handle == host->record.parameters || handle == host->descriptor_parameters.descriptor)
+        continue;
+      if (found) return nullptr;
+      found = handle;
+    }
+    return found;
+  }
+
   static editor_item_s unit_float(uint32_t key, double value, uint32_t unit = PARAMS_UNIT_PERCENT) {
     return {.key = key, .type = EDITOR_TYPE_UNIT_FLOAT, .unit = unit, .number = value};
   }
