@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include "editor/editor_library.h"
 #include "filterapi/res_bytes.h"
 #include "support/host_fixture.h"
 #include "support/temp_folder.h"
@@ -193,15 +193,21 @@ TEST(ModuleResources, VersionStringsAndAboutText) {
   EXPECT_TRUE(resource(pi_code("DLOG"), RES_ID).empty());
 }
 
+// On Windows hosts read the resources from the resource section, so the entry point is all
+// the module shows; a Linux shared object shows the resource lookup as well.
 TEST(ModuleResources, OnlyTheEntryPointAndTheLookupAreExported) {
   ASSERT_NE(test_module(), nullptr);
-  void* library = test_module()->library;
-  EXPECT_NE(dlsym(library, "PluginMain"), nullptr);
-  EXPECT_NE(dlsym(library, "vornix_resource"), nullptr);
+  editor_library_s* library = test_module()->library;
+  EXPECT_NE(editor_library_symbol(library, "PluginMain"), nullptr);
+#ifdef _WIN32
+  EXPECT_EQ(editor_library_symbol(library, "vornix_resource"), nullptr);
+#else
+  EXPECT_NE(editor_library_symbol(library, "vornix_resource"), nullptr);
+#endif
   for (const char* hidden :
        {"image_new", "filter_session_run", "filter_batch_run", "rd_new", "params_read_script",
         "host_read_source", "window_create", "g_filter", "task_launch"})
-    EXPECT_EQ(dlsym(library, hidden), nullptr) << hidden << " leaks out of the module";
+    EXPECT_EQ(editor_library_symbol(library, hidden), nullptr) << hidden << " leaks out of the module";
 }
 
 TEST(ModuleRefusal, HostAcceptsOnlyRgbFiltersWithAnEntryPoint) {
