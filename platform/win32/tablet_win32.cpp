@@ -125,6 +125,7 @@ int tablet_debug_print(const char* format, ...) {
 // ---- Library ---------------------------------------------------------------------------
 
 bool tablet_load() {
+  if (tablet.library) return true;  // a first window that failed loaded it already
   tablet.library = LoadLibraryA("Wintab32.dll");
   if (!tablet.library) return false;  // no tablet driver installed: nothing to report
   for (int i = 0; i < TABLET_ENTRIES; i++) {

@@ -159,7 +159,6 @@ window_s* window_create(int width, int height) {
   // the GL functions.
   ShowWindow(hwnd, SW_SHOW);
   window_win32.first_window = false;
-  window_resized(window);
   return window;
 }
 

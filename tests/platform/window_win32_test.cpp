@@ -49,6 +49,24 @@ uint32_t strip_pixel(window_s* w, int x, int y) {
   return 0xff000000u | uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | GetBValue(c);
 }
 
+// Why the strip cannot be read back here, or null. Wine leaves the frame of a window with a
+// caption to the window manager unless told otherwise, and then the strip is not part of
+// what the window shows.
+const char* strip_unreadable() {
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  if (!ntdll || !GetProcAddress(ntdll, "wine_get_version")) return nullptr;
+  wchar_t value[8] = L"";
+  DWORD size = sizeof value;
+  bool decorated = RegGetValueW(HKEY_CURRENT_USER, L"Software\\Wine\\X11 Driver", L"Decorated",
+                                RRF_RT_REG_SZ, nullptr, value, &size) != ERROR_SUCCESS ||
+                   wcschr(L"yYtT1", value[0]);
+  if (!decorated) return nullptr;
+  return "Wine leaves this window's frame to a window manager, so the caption strip is not "
+         "drawn into the window: set Decorated=N (and Managed=N, which also saves a wait of "
+         "2 s for every window closed) under HKCU\\Software\\Wine\\X11 Driver in the Wine "
+         "prefix, e.g. wine reg add 'HKCU\\Software\\Wine\\X11 Driver' /v Decorated /d N /f";
+}
+
 // A pixel of the window as shown: the strip painted with GDI above, the GL frame below.
 uint32_t shown_pixel(window_s* w, int x, int y) {
   return y < WINDOW_CAPTION_HEIGHT ? strip_pixel(w, x, y) : window_pixel(w, x, y);
@@ -170,6 +188,7 @@ TEST_F(WindowTest, HitRegionsOfTheFrame) {
 }
 
 TEST_F(WindowTest, FrameShowsBackgroundUnderTheCaptionStrip) {
+  if (const char* why = strip_unreadable()) FAIL() << why;
   // The system asks for the strip, as when the window is uncovered.
   RedrawWindow(window->hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
   window_render(window);
@@ -198,6 +217,7 @@ TEST_F(WindowTest, FrameShowsBackgroundUnderTheCaptionStrip) {
 }
 
 TEST_F(WindowTest, CaptionButtonsShowHoverAndPressedStates) {
+  if (const char* why = strip_unreadable()) FAIL() << why;
   struct state_case_s {
     UINT message;
     WPARAM hit;
@@ -233,6 +253,7 @@ bool title_drawn(window_s* window) {
 }
 
 TEST_F(WindowTest, TitleIsDrawnInTheStripAndCutAt127Characters) {
+  if (const char* why = strip_unreadable()) FAIL() << why;
   window_set_title(window, "vornix");
   EXPECT_STREQ(window->title, "vornix");
   EXPECT_TRUE(title_drawn(window));
