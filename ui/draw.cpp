@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include <epoxy/gl.h>
+#include "ui/gl_api.h"
 
 #include "nanovg.h"
 #include "nanovg_gl.h"

@@ -1,6 +1,6 @@
 // The filter session in a real window: the layout and colours it draws, OK refusing to hand
 // back a picture before a pattern is shown, the ordered teardown, the run without a display,
-// and clicks with the real pointer (xdotool) on OK and Cancel.
+// and clicks on OK and Cancel from outside (the real pointer, or posted pointer messages).
 #include "session/filter_session.h"
 
 #include <atomic>
@@ -186,6 +186,8 @@ TEST_F(SessionWindowTest, TeardownClearsEverySlotAndTheResultOutlivesIt) {
 
 // ---- The whole run ---------------------------------------------------------------------
 
+// A Windows desktop is always there: only a display that can be missing is tested.
+#ifndef _WIN32
 TEST(SessionRun, WithoutADisplayTheRunIsACancelThatReleasesThePicture) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
@@ -202,8 +204,9 @@ TEST(SessionRun, WithoutADisplayTheRunIsACancelThatReleasesThePicture) {
       },
       ::testing::ExitedWithCode(0), "");
 }
+#endif
 
-// Clicks with the real pointer: waits in a thread until the session shows a pattern, then
+// Clicks from outside: waits in a thread until the session shows a pattern, then
 // clicks (x, y) of the window every second until the run is over; gives up after 60 s by
 // ending the loop with 99, which the run reports as a cancel.
 class pointer_clicker_s {
@@ -232,7 +235,7 @@ class pointer_clicker_s {
     std::string id = find_vornix_window(getpid(), 10);
     if (!id.empty()) place_window_apart(id);
     while (!finished_.load() && !late() && !id.empty()) {
-      clicks_++;  // counted first: the run may be over before xdotool returns
+      clicks_++;  // counted first: the run may be over before the click returns
       click_window(id, x_, y_);
       for (int i = 0; i < 10 && !finished_.load(); i++)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -254,7 +257,7 @@ class SessionPointerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     VORNIX_NEED_DISPLAY();
-    if (!have_program("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+    if (const char* why = click_unavailable()) GTEST_SKIP() << why;
     ASSERT_TRUE(all_slots_clear());
   }
   void TearDown() override { image_release(run.picture); }

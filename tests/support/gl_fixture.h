@@ -1,18 +1,28 @@
-// A hidden SDL window with a GL 3.2 core context and a drawing context for tests that render
-// and read pixels back. Frames go to an offscreen framebuffer of the fixture's size, so the
-// pixels are defined whether or not the window is mapped. Skips without an X display.
+// A hidden window (SDL on Linux, Win32 on Windows) with a GL 3.2 core context and a drawing
+// context for tests that render and read pixels back. Frames go to an offscreen framebuffer
+// of the fixture's size, so the pixels are defined whether or not the window is mapped.
+// Skips without an X display on Linux.
 #pragma once
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#ifdef _WIN32
+#include <windows.h>
+// The system's hot-key modifier names would hide the widgets' modifier bits of the same names.
+#undef MOD_ALT
+#undef MOD_SHIFT
+
+#include "platform/win32/gl_context_win32.h"
+#else
 #include <SDL.h>
-#include <epoxy/gl.h>
+#endif
 #include <gtest/gtest.h>
 
 #include "base/resource.h"
 #include "ui/draw.h"
+#include "ui/gl_api.h"
 #include "ui/ui.h"
 #include "ui/values.h"
 
@@ -22,22 +32,8 @@ class GlTest : public ::testing::Test {
   static constexpr int kHeight = 240;
 
   void SetUp() override {
-    const char* display = getenv("DISPLAY");
-    if (!display || !*display) GTEST_SKIP() << "no X display (run under xvfb-run)";
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no video: " << SDL_GetError();
-    video_ = true;
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 2);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    window_ = SDL_CreateWindow("vornix test", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                               kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    ASSERT_NE(window_, nullptr) << SDL_GetError();
-    context_ = SDL_GL_CreateContext(window_);
-    ASSERT_NE(context_, nullptr) << SDL_GetError();
-    ASSERT_EQ(SDL_GL_MakeCurrent(window_, context_), 0) << SDL_GetError();
+    ASSERT_NO_FATAL_FAILURE(open_context());
+    if (IsSkipped()) return;
 
     glGenFramebuffers(1, &fbo_);
     glGenRenderbuffers(2, rbo_);
@@ -67,9 +63,7 @@ class GlTest : public ::testing::Test {
     if (draw_) draw_free(draw_);
     if (fbo_) glDeleteFramebuffers(1, &fbo_);
     if (rbo_[0]) glDeleteRenderbuffers(2, rbo_);
-    if (context_) SDL_GL_DeleteContext(context_);
-    if (window_) SDL_DestroyWindow(window_);
-    if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    close_context();
     free(font_);
   }
 
@@ -123,9 +117,61 @@ class GlTest : public ::testing::Test {
   draw_s* draw_ = nullptr;
 
  private:
+#ifdef _WIN32
+  // The window back end's own pixel format and context creation, on a hidden window of the
+  // system's static class; the GL function table is filled from this context.
+  void open_context() {
+    window_ = CreateWindowExW(0, L"STATIC", L"vornix test", WS_POPUP, 0, 0, kWidth, kHeight,
+                              nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(window_, nullptr) << "CreateWindowExW failed: " << GetLastError();
+    dc_ = GetDC(window_);
+    const char* why = "";
+    ASSERT_TRUE(gl_context_pixel_format(dc_, &why)) << why;
+    context_ = gl_context_create(dc_, &why);
+    ASSERT_NE(context_, nullptr) << why;
+    ASSERT_TRUE(gl_api_load(gl_context_proc)) << "GL 3.2 functions missing";
+  }
+  void close_context() {
+    if (context_) {
+      wglMakeCurrent(nullptr, nullptr);
+      wglDeleteContext(context_);
+    }
+    if (dc_) ReleaseDC(window_, dc_);
+    if (window_) DestroyWindow(window_);
+  }
+
+  HWND window_ = nullptr;
+  HDC dc_ = nullptr;
+  HGLRC context_ = nullptr;
+#else
+  void open_context() {
+    const char* display = getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no X display (run under xvfb-run)";
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no video: " << SDL_GetError();
+    video_ = true;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    window_ = SDL_CreateWindow("vornix test", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                               kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window_, nullptr) << SDL_GetError();
+    context_ = SDL_GL_CreateContext(window_);
+    ASSERT_NE(context_, nullptr) << SDL_GetError();
+    ASSERT_EQ(SDL_GL_MakeCurrent(window_, context_), 0) << SDL_GetError();
+  }
+  void close_context() {
+    if (context_) SDL_GL_DeleteContext(context_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+
   bool video_ = false;
   SDL_Window* window_ = nullptr;
   SDL_GLContext context_ = nullptr;
+#endif
   GLuint fbo_ = 0;
   GLuint rbo_[2] = {0, 0};
   unsigned char* font_ = nullptr;

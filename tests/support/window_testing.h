@@ -1,28 +1,47 @@
 // What the window tests share: skipping without a display, reading back drawn pixels,
-// dropping queued events, a widget that records the input it receives, and driving the real
-// pointer with xdotool one test process at a time.
+// dropping queued events, a widget that records the input it receives, and clicking into the
+// window from outside: the real pointer driven by xdotool one test process at a time on
+// Linux, pointer messages posted to the window on Windows.
 #pragma once
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+// The system's hot-key modifier names would hide the widgets' modifier bits of the same names.
+#undef MOD_ALT
+#undef MOD_SHIFT
+
+#include <process.h>
+#else
 #include <SDL.h>
-#include <epoxy/gl.h>
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <unistd.h>
+#endif
+#include <gtest/gtest.h>
 
 #include "platform/window.h"
+#ifndef _WIN32
 #include "support/run_program.h"
+#endif
+#include "ui/gl_api.h"
 #include "ui/ui.h"
 #include "ui/values.h"
 
+#ifdef _WIN32
+// A Windows desktop is always there.
+#define VORNIX_NEED_DISPLAY() \
+  do {                        \
+  } while (0)
+#else
 #define VORNIX_NEED_DISPLAY()                                                      \
   do {                                                                             \
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: run under xvfb-run"; \
   } while (0)
+#endif
 
 // The colour word of a window pixel (window coordinates, top-left origin) in the frame just
 // rendered into the back buffer.
@@ -47,8 +66,15 @@ inline uint32_t drawing_pixel(window_s* window, int x, int y) {
 // Drops every event queued so far, whichever window it was for, so a test's loop starts
 // from its own input only.
 inline void discard_window_events() {
+#ifdef _WIN32
+  // A paint request stays queued until something paints: that is let through.
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+    if (message.message == WM_PAINT) DispatchMessageW(&message);
+#else
   SDL_PumpEvents();
   SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+#endif
 }
 
 inline std::string hex(uint32_t c) {
@@ -153,7 +179,66 @@ struct recording_ui_s {
   recording_ui_s& operator=(const recording_ui_s&) = delete;
 };
 
-// ---- The real pointer ------------------------------------------------------------------
+// ---- Clicks from outside -------------------------------------------------------------
+
+#ifdef _WIN32
+
+// Why clicks cannot be made here, or null when they can.
+inline const char* click_unavailable() { return nullptr; }
+
+// Posted messages reach one window, not a pointer shared with other tests: nothing to hold.
+class pointer_lock_s {
+ public:
+  pointer_lock_s() {}  // held for its scope like the Linux one, so not trivial
+  pointer_lock_s(const pointer_lock_s&) = delete;
+  pointer_lock_s& operator=(const pointer_lock_s&) = delete;
+};
+
+// The handle (as a number) of the program's window of process pid, waiting for it to appear
+// for at most timeout_s seconds; empty when there is none.
+inline std::string find_vornix_window(int pid, int timeout_s) {
+  struct search_s {
+    DWORD pid;
+    HWND found;
+  } search = {static_cast<DWORD>(pid), nullptr};
+  for (int i = 0; i < timeout_s * 10; i++) {
+    EnumWindows(
+        [](HWND hwnd, LPARAM user) -> BOOL {
+          auto* s = reinterpret_cast<search_s*>(user);
+          wchar_t name[32] = L"";
+          DWORD owner = 0;
+          GetWindowThreadProcessId(hwnd, &owner);
+          GetClassNameW(hwnd, name, 32);
+          if (owner != s->pid || wcscmp(name, L"brindlowwin") != 0) return TRUE;
+          s->found = hwnd;
+          return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    if (search.found) return std::to_string(reinterpret_cast<uintptr_t>(search.found));
+    Sleep(100);
+  }
+  return {};
+}
+
+// Windows are not shared with other tests' pointers: they stay where they are.
+inline void place_window_apart(const std::string&) {}
+
+// Clicks the left button at (x, y) of the window (window coordinates): the pointer's
+// messages posted to it, in client coordinates below the caption strip.
+inline void click_window(const std::string& id, int x, int y) {
+  HWND hwnd = reinterpret_cast<HWND>(static_cast<uintptr_t>(std::stoull(id)));
+  LPARAM at = MAKELPARAM(x, y - WINDOW_CAPTION_HEIGHT);
+  PostMessageW(hwnd, WM_MOUSEMOVE, 0, at);
+  PostMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  PostMessageW(hwnd, WM_LBUTTONUP, 0, at);
+}
+
+#else
+
+// Why clicks cannot be made here, or null when they can.
+inline const char* click_unavailable() {
+  return have_program("xdotool") ? nullptr : "xdotool is not installed";
+}
 
 // Held while a test moves the X server's one pointer, so tests running side by side under
 // the same display never click into each other's windows.
@@ -211,6 +296,8 @@ inline void click_window(const std::string& id, int x, int y) {
                std::to_string(y) + " click 1 >/dev/null 2>&1")
                   .c_str());
 }
+
+#endif
 
 // Where the OK and Cancel buttons of a 640 × 480 filter window are, in window coordinates:
 // the button row spans drawing rows 399–447, OK on the left half, Cancel on the right.

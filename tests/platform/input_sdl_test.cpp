@@ -1,8 +1,9 @@
 // SDL input through the real translation: key codes and modifiers, pointer buttons in
 // client coordinates, zoom and pan drags, wheel amounts and file drops.
+#include "platform/sdl/input_sdl.h"
+
 #include <cmath>
 
-#include "platform/sdl/input_sdl.h"
 #include "platform/sdl/window_sdl_internal.h"
 #include "support/window_testing.h"
 

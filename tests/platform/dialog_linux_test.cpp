@@ -1,8 +1,6 @@
 // The save dialog against stand-in dialog programs on PATH: the chosen path (with the
 // default extension added), cancelling, the arguments it is run with, the kdialog fallback
 // and no dialog program at all.
-#include "platform/dialog.h"
-
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -12,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/dialog.h"
 #include "support/temp_folder.h"
 
 namespace {

@@ -1,0 +1,167 @@
+// Win32 input for the window: virtual keys with modifier bits, pointer messages in client
+// coordinates (the caption strip is outside the client area), Ctrl-drags that zoom and
+// middle-drags that pan, the wheel, dropped files and pen packets.
+#include "platform/win32/input_win32.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include <shellapi.h>
+#include <windowsx.h>
+
+#include "platform/win32/window_win32_internal.h"
+#include "ui/ui.h"
+
+// ---- Values ----------------------------------------------------------------------------
+
+int32_t input_key_code(WPARAM virtual_key) {
+  if (virtual_key == VK_OEM_4) return '[';
+  if (virtual_key == VK_OEM_6) return ']';
+  return static_cast<int32_t>(virtual_key);
+}
+
+static bool input_held(int virtual_key) { return (GetKeyState(virtual_key) & 0x8000) != 0; }
+
+int32_t input_key_modifiers() {
+  int32_t mods = 0;
+  if (input_held(VK_MENU)) mods |= MOD_ALT;
+  if (input_held(VK_CONTROL)) mods |= MOD_CTRL;
+  if (input_held(VK_SHIFT)) mods |= MOD_SHIFT;
+  return mods;
+}
+
+int32_t input_pointer_modifiers(WPARAM key_flags) {
+  int32_t mods = 0;
+  if (input_held(VK_MENU)) mods |= MOD_ALT;
+  if (key_flags & MK_CONTROL) mods |= MOD_CTRL;
+  if (key_flags & MK_SHIFT) mods |= MOD_SHIFT;
+  return mods;
+}
+
+float input_wheel_amount(int16_t delta) {
+  return static_cast<float>(static_cast<double>(delta) / 120.0 * 0.25);
+}
+
+// ---- Pointer ---------------------------------------------------------------------------
+
+static void input_drag_step(window_s* window, int x, int y) {
+  if (window->drag == 2) {
+    if (window->ui)
+      ui_pan(window->ui, static_cast<float>(x), static_cast<float>(y),
+             static_cast<float>(x - window->last_x), static_cast<float>(y - window->last_y));
+    window->last_x = x;
+    window->last_y = y;
+  } else if (window->drag == 1) {
+    int dx = x - window->last_x;
+    if (dx == 0) return;  // vertical movement alone does not zoom
+    float amount = std::fabs(static_cast<float>(dx)) / 100.0f;
+    if (dx < 0) amount = -amount;
+    // Anchored at the remembered position, not the new one.
+    if (window->ui)
+      ui_wheel(window->ui, static_cast<float>(window->last_x), static_cast<float>(window->last_y),
+               amount);
+    window->last_x = x;
+    window->last_y = y;
+  }
+}
+
+// Every press captures the pointer, so moves outside the window keep coming while a button
+// is held; a press that only starts a drag reaches no widget.
+static void input_pointer_down(window_s* window, int x, int y, int32_t button, int32_t mods) {
+  SetCapture(window->hwnd);
+  window->last_x = x;
+  window->last_y = y;
+  if (button == BUTTON_MIDDLE) {
+    window->drag = (mods & MOD_CTRL) ? 1 : 2;
+    return;
+  }
+  if (mods & MOD_CTRL) {
+    window->drag = 1;
+    return;
+  }
+  if (window->ui)
+    ui_pointer_down(window->ui, static_cast<float>(x), static_cast<float>(y), button, mods);
+}
+
+static void input_pointer_up(window_s* window, int x, int y, int32_t button, int32_t mods) {
+  ReleaseCapture();
+  if (window->ui)
+    ui_pointer_up(window->ui, static_cast<float>(x), static_cast<float>(y), button, mods);
+  window->drag = 0;
+}
+
+// ---- Drops -----------------------------------------------------------------------------
+
+// The names as the program's file functions take them: in the system's ANSI code page.
+static void input_drop(window_s* window, HDROP drop) {
+  UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+  auto** names = static_cast<char**>(calloc(count ? count : 1, sizeof(char*)));
+  for (UINT i = 0; i < count; i++) {
+    UINT length = DragQueryFileA(drop, i, nullptr, 0);
+    names[i] = static_cast<char*>(calloc(length + 1, 1));
+    DragQueryFileA(drop, i, names[i], length + 1);
+  }
+  if (window->drop) window->drop(window->drop_user, static_cast<int>(count), names);
+  for (UINT i = 0; i < count; i++) free(names[i]);
+  free(names);
+  DragFinish(drop);
+}
+
+// ---- Messages --------------------------------------------------------------------------
+
+bool input_message(window_s* window, UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result) {
+  *result = 0;
+  // Client coordinates, signed: a captured pointer may be left of or above the window.
+  int x = GET_X_LPARAM(lparam), y = GET_Y_LPARAM(lparam);
+  switch (message) {
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+      if (window->ui) {
+        int32_t key = input_key_code(wparam);
+        if (message == WM_KEYDOWN)
+          ui_key_down(window->ui, key, input_key_modifiers());
+        else
+          ui_key_up(window->ui, key, input_key_modifiers());
+      }
+      return false;
+    case WM_MOUSEMOVE:
+      if (window->ui)
+        ui_pointer_move(window->ui, static_cast<float>(x), static_cast<float>(y),
+                        input_pointer_modifiers(wparam));
+      input_drag_step(window, x, y);
+      return true;
+    case WM_LBUTTONDOWN:
+      input_pointer_down(window, x, y, BUTTON_LEFT, input_pointer_modifiers(wparam));
+      return true;
+    case WM_RBUTTONDOWN:
+      input_pointer_down(window, x, y, BUTTON_RIGHT, input_pointer_modifiers(wparam));
+      return true;
+    case WM_MBUTTONDOWN:
+      input_pointer_down(window, x, y, BUTTON_MIDDLE, input_pointer_modifiers(wparam));
+      return true;
+    case WM_LBUTTONUP:
+      input_pointer_up(window, x, y, BUTTON_LEFT, input_pointer_modifiers(wparam));
+      return true;
+    case WM_RBUTTONUP:
+      input_pointer_up(window, x, y, BUTTON_RIGHT, input_pointer_modifiers(wparam));
+      return true;
+    case WM_MBUTTONUP:
+      input_pointer_up(window, x, y, BUTTON_MIDDLE, input_pointer_modifiers(wparam));
+      return true;
+    case WM_MOUSEWHEEL: {
+      // The wheel's point is on the screen.
+      POINT p = {x, y};
+      ScreenToClient(window->hwnd, &p);
+      if (window->ui)
+        ui_wheel(window->ui, static_cast<float>(p.x), static_cast<float>(p.y),
+                 input_wheel_amount(static_cast<int16_t>(GET_WHEEL_DELTA_WPARAM(wparam))));
+      return false;
+    }
+    case WM_DROPFILES: input_drop(window, reinterpret_cast<HDROP>(wparam)); return true;
+    case WM_ACTIVATE:
+      if (window->tablet) tablet_activate(window->tablet, LOWORD(wparam) != WA_INACTIVE);
+      return false;
+    case TABLET_PACKET_MESSAGE: tablet_packet(window, wparam, lparam); return false;
+    default: return false;
+  }
+}
