@@ -37,6 +37,7 @@ echo "== Vornix.8bf: what it needs and what it shows"
 system_dlls='^(KERNEL32|USER32|GDI32|OPENGL32|COMDLG32|SHELL32|ADVAPI32|msvcrt|api-ms-win-crt-[a-z0-9-]+|ucrtbase)\.dll$'
 deps="$(x86_64-w64-mingw32-objdump -p build-win/Vornix.8bf | sed -n 's/^\tDLL Name: //p')"
 echo "$deps" | sed 's/^/   needs /'
+shopt -s nocasematch
 while read -r dll; do
   [[ "$dll" =~ $system_dlls ]] || fail "Vornix.8bf needs $dll, which is not a system DLL"
 done <<<"$deps"

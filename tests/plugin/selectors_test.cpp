@@ -349,6 +349,8 @@ TEST_F(Selectors, LogHasOneLinePerCallOnTheDesktop) {
   }
 }
 
+// Where the desktop is found is the XDG user directories' business on Linux.
+#ifndef _WIN32
 TEST_F(Selectors, LogFallsBackToTheDesktopFolderThenTheCurrentFolder) {
   // No user-dirs entry: ~/Desktop when it exists.
   std::filesystem::remove(config_ / "user-dirs.dirs");
@@ -395,3 +397,4 @@ TEST_F(Selectors, UnwritableLogDoesNotStopTheCall) {
   EXPECT_NE(params_of(host_), nullptr);
   std::filesystem::permissions(readonly, std::filesystem::perms::owner_all);
 }
+#endif

@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#ifdef _WIN32
+#include <shlobj.h>
+#include <windows.h>
+#endif
 
 #include "editor/editor.h"
 #include "editor/editor_handles.h"
@@ -17,6 +21,7 @@
 #include "editor/editor_scripting.h"
 #include "filterapi/pi_types.h"
 #include "plugin/params.h"
+#include "support/environment.h"
 #include "support/temp_folder.h"
 
 inline const std::string& test_module_path() {
@@ -48,13 +53,24 @@ class HostTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_NE(test_module(), nullptr);
     ASSERT_FALSE(root_.empty()) << folder_.error;
-    desktop_ = root_ / "desktop";
     config_ = root_ / "config";
-    std::filesystem::create_directories(desktop_);
     std::filesystem::create_directories(config_);
+#ifdef _WIN32
+    // The module logs to the shell's desktop folder, which a test cannot move: each test
+    // starts without a log there (the tests run in a Wine prefix of their own).
+    char desktop[MAX_PATH];
+    ASSERT_EQ(SHGetFolderPathA(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, SHGFP_TYPE_CURRENT,
+                               desktop),
+              S_OK);
+    desktop_ = desktop;
+    std::filesystem::remove(desktop_ / "Vornix.log");
+#else
+    desktop_ = root_ / "desktop";
+    std::filesystem::create_directories(desktop_);
     std::ofstream(config_ / "user-dirs.dirs")
         << "# test desktop\nXDG_DESKTOP_DIR=\"" << desktop_.string() << "\"\n";
-    setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
+#endif
+    test_setenv("XDG_CONFIG_HOME", config_.string());
     host_ = make_host();
   }
 
