@@ -31,6 +31,8 @@ std::string last_error_text() {
   if (text) LocalFree(text);
   while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == '.'))
     out.pop_back();
+  // Some texts leave a place for a file name ("Bad EXE format for %1"); ours comes before.
+  for (size_t at; (at = out.find("%1")) != std::string::npos;) out.replace(at, 2, "the file");
   return out;
 }
 

@@ -258,7 +258,11 @@ TEST(ModuleRefusal, FilesThatAreNotFilterModulesGiveAClearError) {
   const case_s cases[] = {
       {(dir / "missing.8bf").string(), "cannot read the filter module"},
       {(dir / "garbage.8bf").string(), "cannot load the filter module"},
+#ifdef _WIN32
+      {"C:\\windows\\system32\\kernel32.dll", "is not a filter module"},
+#else
       {"/lib/x86_64-linux-gnu/libm.so.6", "has no resource lookup"},
+#endif
   };
   for (const case_s& c : cases) {
     if (c.path.rfind("/lib/", 0) == 0 && !std::filesystem::exists(c.path)) continue;
