@@ -32,6 +32,12 @@ fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
 
 echo "== Wine: making a private prefix"
 timeout 300 "$wine" wineboot --init >/dev/null 2>&1 || true
+# Without a window manager on the virtual display: Wine draws no frame of its own around the
+# windows (the filter paints its caption strip itself) and waits for no manager when a
+# window closes.
+for value in Decorated Managed; do
+  timeout 120 "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v "$value" /d N /f >/dev/null 2>&1
+done
 
 echo "== Vornix.8bf: what it needs and what it shows"
 system_dlls='^(KERNEL32|USER32|GDI32|OPENGL32|COMDLG32|SHELL32|ADVAPI32|msvcrt|api-ms-win-crt-[a-z0-9-]+|ucrtbase)\.dll$'

@@ -111,15 +111,13 @@ window_box_result window_box_show(const window_box_s& box) {
   if (box.init) box.init(box.user, drawing);
 
   if (box.place) {
-    window_place_s place = {0,
-                            0,
-                            GetSystemMetrics(SM_CXSCREEN),
-                            GetSystemMetrics(SM_CYSCREEN),
-                            outer_w,
-                            outer_h,
-                            -frame.top,
-                            0,
-                            0};
+    // The primary screen, and the frame as the system will draw it around the box.
+    window_place_s place = {};
+    place.screen_w = GetSystemMetrics(SM_CXSCREEN);
+    place.screen_h = GetSystemMetrics(SM_CYSCREEN);
+    place.outer_w = outer_w;
+    place.outer_h = outer_h;
+    place.caption = -frame.top;
     box.place(box.user, &place);
     SetWindowPos(hwnd, nullptr, place.x, place.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
   }

@@ -12,8 +12,10 @@
 // file-drop and pen input (input_win32.cpp, tablet_win32.cpp); the save dialog's owner.
 // Does not implement: a display connection to hold (a Windows desktop is always there:
 // window_display_hold only checks for a GL 3.2 core context when asked); pen input without a
-// Wintab driver (none under Wine on a virtual display: windows open without a tablet context);
-// per-monitor DPI scaling (the window is sized and drawn in pixels, ratio 1).
+// tablet that Wintab reports (Wine's Wintab32.dll loads but finds none on a virtual display:
+// windows open without a tablet context); per-monitor DPI scaling (the window is sized and
+// drawn in pixels, ratio 1).
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,8 +40,8 @@ static const DWORD WINDOW_STYLE = WS_OVERLAPPEDWINDOW | 0x10;
 // Process-wide state of the back end (one copy per loaded module).
 static struct {
   bool first_window = true;  // class registration, tablet loading and GL loading still to do
-  DWORD loop_thread = 0;     // thread of the latest window, for window_end without a window
-  char error[512];           // why the last window_create failed
+  std::atomic<DWORD> loop_thread{0};  // the latest window's thread, for window_end without one
+  char error[512];                    // why the last window_create failed
   bool failed = false;
 } window_win32;
 
@@ -338,9 +340,9 @@ void window_end(window_s* window, int32_t code) {
   auto value = static_cast<WPARAM>(static_cast<uint32_t>(code));
   if (window && window->hwnd) {
     PostMessageW(window->hwnd, WINDOW_END_MESSAGE, value, 0);
-  } else if (window_win32.loop_thread) {
+  } else if (DWORD thread = window_win32.loop_thread.load()) {
     // Without a window: whichever loop runs on the windows' thread.
-    PostThreadMessageW(window_win32.loop_thread, WINDOW_END_MESSAGE, value, 0);
+    PostThreadMessageW(thread, WINDOW_END_MESSAGE, value, 0);
   }
 }
 

@@ -13,7 +13,7 @@
 
 namespace {
 
-// The file-name box of the system's dialog, and its OK and Cancel buttons.
+// The file-name box of the system's dialog.
 constexpr int DIALOG_NAME_BOX = 0x47C;
 
 // Waits for this process's dialog to show, then types name into it (none: cancels); the

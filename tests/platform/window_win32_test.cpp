@@ -1,6 +1,8 @@
 // The Win32 window: drawing size, minimum size, the caption strip's colours, buttons and hit
 // regions, title, and the modal loop's end, quit and close paths; the display check and the
-// message box. Messages are sent or posted to the window as the system would.
+// message box. Messages are sent or posted to the window as the system would. Under Wine the
+// prefix needs Decorated=N and Managed=N under HKCU\Software\Wine\X11 Driver: Wine then
+// shows the strip this program paints and does not wait for a window manager.
 #include <cstring>
 
 #include "platform/win32/caption_win32.h"
