@@ -10,6 +10,7 @@ packages=(
   fonts-roboto-unhinted python3 python3-fonttools
   libsdl2-dev libepoxy-dev dpf-source
   xvfb xauth xdotool libgl1-mesa-dri
+  libgimp2.0-dev gimp
 )
 
 missing=()
