@@ -171,6 +171,7 @@ TEST(GimpJob, WithoutADisplayTheWindowRunSaysSoAndReleasesThePicture) {
                         picture->refs == 1 &&
                         outcome.message.find("needs a display") != std::string::npos &&
                         outcome.message.find(window_error()) != std::string::npos;
+        image_release(picture);
         std::exit(ok ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");

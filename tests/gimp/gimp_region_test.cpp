@@ -20,13 +20,16 @@
 namespace {
 
 // GEGL is started once for the suite, with the caches babl and GEGL keep under
-// XDG_CACHE_HOME in a folder of the test's own rather than the home.
+// XDG_CACHE_HOME in a folder of the test's own rather than the home. The tests use buffers
+// only, so GEGL loads none of its operation modules (an empty GEGL_PATH): the libraries
+// those pull in leave allocations behind when gegl_exit unloads them.
 class GimpRegion : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     cache = std::make_unique<test_temp_folder_s>("vornix-gegl-cache");
     ASSERT_FALSE(cache->path.empty()) << cache->error;
     setenv("XDG_CACHE_HOME", cache->path.c_str(), 1);
+    setenv("GEGL_PATH", cache->path.c_str(), 1);
     gegl_init(nullptr, nullptr);
   }
   static void TearDownTestSuite() {
