@@ -160,6 +160,8 @@ GimpPDBStatusType run_procedure(gint count, const GimpParam* params, std::string
     return GIMP_PDB_EXECUTION_ERROR;
   }
 
+  // While the window is open the status bar says where the work is.
+  if (run_mode == GIMP_RUN_INTERACTIVE) progress_stage(&bar, "Vornix window open: OK or Cancel", 0);
   gimp_job_outcome_s outcome = run_mode == GIMP_RUN_INTERACTIVE
                                    ? gimp_job_show(picture)
                                    : gimp_job_render(picture, values, progress_stage, &bar);
