@@ -50,8 +50,10 @@ void set_status(GimpPDBStatusType status, const std::string& message, gint* coun
   *count = 2;
 }
 
-// GIMP's progress bar: the text when the stage changes, the fraction in steps of a
-// percent, so a fast loop does not flood the connection to GIMP.
+// GIMP's progress bar: each stage ends the last one's progress and starts its own, since the
+// image window's status bar keeps showing the first text of a progress whatever is set
+// later; the fraction goes in steps of a percent, so a fast loop does not flood the
+// connection to GIMP.
 struct progress_s {
   const char* what = nullptr;
   float shown = -1.0f;
@@ -60,7 +62,8 @@ struct progress_s {
 void progress_stage(void* user, const char* what, float done) {
   auto* bar = static_cast<progress_s*>(user);
   if (what != bar->what) {
-    gimp_progress_set_text(what);
+    if (bar->what) gimp_progress_end();
+    gimp_progress_init(what);
     bar->what = what;
     bar->shown = -1.0f;
   }
@@ -145,7 +148,6 @@ GimpPDBStatusType run_procedure(gint count, const GimpParam* params, std::string
 
   gegl_init(nullptr, nullptr);
   progress_s bar;
-  gimp_progress_init("Vornix");
   GeglBuffer* buffer = gimp_drawable_get_buffer(drawable);
   if (!gimp_region_supported(gegl_buffer_get_format(buffer))) {
     g_object_unref(buffer);

@@ -215,6 +215,18 @@ class GimpBatch : public ::testing::Test {
   (gimp-selection-none c)
   (vx-save c ")scm" << d << R"scm(chelsea-selection.png"))
 (let ((c (vx-copy chelsea)))
+  (gimp-context-set-feather TRUE)
+  (gimp-context-set-feather-radius 16 16)
+  (gimp-image-select-ellipse c CHANNEL-OP-REPLACE 120 60 200 160)
+  (gimp-context-set-feather FALSE)
+  (let ((b (cdr (gimp-selection-bounds c))))
+    (gimp-message (string-append "vx feather-bounds "
+      (number->string (car b)) " " (number->string (cadr b)) " "
+      (number->string (caddr b)) " " (number->string (cadddr b)))))
+  (vx-run "feather" c 0 20 7 200)
+  (gimp-selection-none c)
+  (vx-save c ")scm" << d << R"scm(chelsea-feather.png"))
+(let ((c (vx-copy chelsea)))
   (gimp-layer-add-alpha (vx-layer c))
   (gimp-image-select-rectangle c CHANNEL-OP-REPLACE 30 20 150 200)
   (gimp-drawable-curves-spline (vx-layer c) HISTOGRAM-ALPHA 4 #(0 0 1 0.4))
@@ -252,8 +264,19 @@ class GimpBatch : public ::testing::Test {
         "grow alpha-before.png -o ref-alpha.png --steps 20 --seed 7 --max-side 200",
         "grow selection-source.png -o ref-selection.png --steps 20 --seed 7 --max-side 200",
     };
-    save_crop(test_load_rgba(d + "chelsea-source.png"), SEL_X, SEL_Y, SEL_W, SEL_H,
-              dir / "selection-source.png");
+    const test_rgba_s source = test_load_rgba(d + "chelsea-source.png");
+    save_crop(source, SEL_X, SEL_Y, SEL_W, SEL_H, dir / "selection-source.png");
+    std::istringstream bounds(result("feather-bounds"));
+    bounds >> feather.x1 >> feather.y1 >> feather.x2 >> feather.y2;
+    if (feather.x2 > feather.x1 && feather.y2 > feather.y1 && source.width > 0) {
+      save_crop(source, feather.x1, feather.y1, feather.x2 - feather.x1, feather.y2 - feather.y1,
+                dir / "feather-source.png");
+      test_run_s r = test_run("cd " + test_quote(d) + " && " + vornix +
+                                  " grow feather-source.png -o ref-feather.png --steps 20 --seed 7"
+                                  " --max-side 200 --quiet",
+                              dir);
+      reference_failures += r.status == 0 ? "" : "feather: " + r.err + "\n";
+    }
     for (const std::string& c : commands) {
       test_run_s r = test_run("cd " + test_quote(d) + " && " + vornix + " " + c + " --quiet", dir);
       reference_failures += r.status == 0 ? "" : c + ": " + r.err + "\n";
@@ -279,6 +302,9 @@ class GimpBatch : public ::testing::Test {
   static test_run_s batch;
   static std::map<std::string, std::string> results;
   static std::string reference_failures;
+  static struct bounds_s {
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  } feather;  // the feathered selection's bounds, as GIMP reported them
 };
 
 std::unique_ptr<gimp_profile_s> GimpBatch::gimp;
@@ -286,6 +312,7 @@ fs::path GimpBatch::dir;
 test_run_s GimpBatch::batch;
 std::map<std::string, std::string> GimpBatch::results;
 std::string GimpBatch::reference_failures;
+GimpBatch::bounds_s GimpBatch::feather;
 
 TEST_F(GimpBatch, BothModesGiveThePixelsOfTheCommandsByteForByte) {
   struct same_s {
@@ -322,6 +349,49 @@ TEST_F(GimpBatch, ASelectionRunChangesOnlyTheSelectedRectangle) {
         expected.rgba[(size_t(SEL_Y + y) * source.width + SEL_X + x) * 4 + k] =
             pattern.rgba[(size_t(y) * SEL_W + x) * 4 + k];
   EXPECT_EQ(first_difference(got, expected), "");
+}
+
+// GIMP blends the shadow buffer into the layer through the selection mask: inside a
+// feathered ellipse the pattern (grown on the selection's bounds), outside it the picture,
+// and on the feathered edge pixels that are neither.
+TEST_F(GimpBatch, AFeatheredSelectionBlendsThePatternInAtItsEdges) {
+  EXPECT_EQ(result("feather"), "ok");
+  ASSERT_GT(feather.x2, feather.x1) << result("feather-bounds");
+  test_rgba_s got = load("chelsea-feather.png"), source = load("chelsea-source.png");
+  test_rgba_s pattern = load("ref-feather.png");
+  ASSERT_TRUE(same_size(got, source));
+  ASSERT_EQ(pattern.width, feather.x2 - feather.x1);
+  // The ellipse (120, 60, 200 x 160) feathered by 16 pixels lies within its bounds.
+  EXPECT_LE(feather.x1, 120 - 8);
+  EXPECT_GE(feather.x2, 320 + 8);
+  auto at = [](const test_rgba_s& p, int x, int y) {
+    const unsigned char* c = &p.rgba[(size_t(y) * p.width + x) * 4];
+    return uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | c[2];
+  };
+  int blended = 0, pattern_kept = 0, picture_kept = 0;
+  for (int y = 0; y < got.height; ++y)
+    for (int x = 0; x < got.width; ++x) {
+      const bool in_bounds = x >= feather.x1 && x < feather.x2 && y >= feather.y1 && y < feather.y2;
+      if (!in_bounds) {
+        ASSERT_EQ(at(got, x, y), at(source, x, y)) << "outside the selection at " << x << ", " << y;
+        continue;
+      }
+      const uint32_t p = at(pattern, x - feather.x1, y - feather.y1);
+      // The feather is a blur of the ellipse: well inside it, twice the radius from its edge,
+      // the mask is full.
+      const double dx = (x + 0.5 - 220) / (100 - 32), dy = (y + 0.5 - 140) / (80 - 32);
+      if (dx * dx + dy * dy < 1) {
+        ASSERT_EQ(at(got, x, y), p) << "inside the selection at " << x << ", " << y;
+        pattern_kept++;
+      } else if (at(got, x, y) == at(source, x, y)) {
+        picture_kept++;
+      } else if (at(got, x, y) != p) {
+        blended++;
+      }
+    }
+  EXPECT_GT(pattern_kept, 8000);
+  EXPECT_GT(picture_kept, 1000) << "the corners of the bounds keep the picture";
+  EXPECT_GT(blended, 2000) << "the feathered edge holds pixels between picture and pattern";
 }
 
 TEST_F(GimpBatch, AlphaStaysAsItWasUnderTheNewColour) {
