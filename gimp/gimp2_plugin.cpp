@@ -4,7 +4,6 @@
 // blended by GIMP), the last values kept as the procedure's data. Everything GIMP 2.10's
 // procedure interface needs is here; what is not version-specific is in gimp_job.h and
 // gimp_region.h.
-#include <cstring>
 #include <string>
 
 #include <libgimp/gimp.h>
@@ -26,11 +25,12 @@ const char* const HELP =
     "reduced to 1024 pixels on its longer side: the mouse wheel or a Ctrl-drag zooms, a "
     "middle-drag pans, End pauses, 1 restarts from noise; OK writes the picture on screen "
     "back (one undo step, blended into a soft selection), Cancel leaves the layer as it was. "
-    "Non-interactively, mode 0 grows the pattern for steps steps at most max-side pixels on "
-    "the longer side (0: the full size) from seed (-1: a fresh random pattern), giving the "
-    "pixels `vornix grow --steps --seed --max-side` writes for the same picture; mode 1 draws "
-    "the flow-guided line drawing at full size as `vornix lines` does, and ignores the other "
-    "values. Grey layers get a grey result; alpha is kept.";
+    "Non-interactively, mode 0 grows the pattern without the window (the given number of "
+    "steps, at most max-side pixels on the longer side or 0 for the full size, from seed or "
+    "-1 for a fresh random pattern): the pixels `vornix grow --steps --seed --max-side` "
+    "writes for the same picture. Mode 1 draws the flow-guided line drawing at full size as "
+    "`vornix lines` does and ignores the other values. Grey layers get a grey result; alpha "
+    "is kept.";
 
 // The values handed back after the run: the status and, on failure, the message GIMP shows
 // with its error. libgimp sends them after run returns, so they live on.
