@@ -67,15 +67,16 @@ image_s* rd_grow(image_s* picture, uint32_t max_side, const rd_options_s& option
     }
   }
 
+  // A progress callback may throw: the picture and the session are freed however this ends.
+  std::unique_ptr<image_s, void (*)(image_s*)> held(work, image_release);
   rd_grow_report(progress, user, RD_GROW_PREPARING, 0.0f);
   rd_s* made = nullptr;
   try {
-    made = rd_new_with(work, options);
+    made = rd_new_with(held.get(), options);
   } catch (const std::bad_alloc&) {
     made = nullptr;
   }
-  image_release(work);  // the session holds its own reference
-  // A progress callback may throw: the session is freed however this ends.
+  held.reset();  // the session holds its own reference
   std::unique_ptr<rd_s, void (*)(rd_s*)> rd(made, rd_free);
   if (!rd || !rd_grow_prepare(rd.get(), progress, user) ||
       !rd_grow_steps(rd.get(), options.step_limit, progress, user))
