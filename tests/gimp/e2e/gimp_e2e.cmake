@@ -6,7 +6,8 @@ if(VORNIX_ASAN OR VORNIX_TSAN)
   return()
 endif()
 pkg_get_variable(VORNIX_GIMP_LIB_DIR gimp-2.0 gimplibdir)
-add_executable(vornix_gimp_e2e_tests ${CMAKE_CURRENT_SOURCE_DIR}/gimp/e2e/plugin_e2e_test.cpp)
+add_executable(vornix_gimp_e2e_tests ${CMAKE_CURRENT_SOURCE_DIR}/gimp/e2e/batch_e2e_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/gimp/e2e/window_e2e_test.cpp)
 target_include_directories(vornix_gimp_e2e_tests PRIVATE ${PROJECT_SOURCE_DIR}
   ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_definitions(vornix_gimp_e2e_tests PRIVATE
