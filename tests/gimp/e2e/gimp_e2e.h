@@ -2,6 +2,7 @@
 // with the plug-in installed by its script, the Script-Fu the batches use and what they
 // report, decoded pictures compared, and the plug-in's window found under GIMP.
 #pragma once
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -164,7 +165,8 @@ inline bool save_crop(const test_rgba_s& from, int x0, int y0, int w, int h, con
 
 // ---- The plug-in's window -------------------------------------------------------------
 
-// The pids of the processes below pid (children, grandchildren, ...) named name.
+// The pids of the running processes below pid (children, grandchildren, ...) named name;
+// processes that have ended and wait to be reaped are left out.
 inline std::vector<pid_t> descendants_named(pid_t pid, const std::string& name) {
   std::map<pid_t, std::vector<pid_t>> children;
   std::map<pid_t, std::string> names;
@@ -183,7 +185,7 @@ inline std::vector<pid_t> descendants_named(pid_t pid, const std::string& name) 
     rest >> state >> parent;
     const pid_t child = pid_t(std::stol(id));
     children[parent].push_back(child);
-    names[child] = line.substr(open + 1, close - open - 1);
+    names[child] = state == "Z" ? std::string() : line.substr(open + 1, close - open - 1);
   }
   std::vector<pid_t> found, todo = {pid};
   while (!todo.empty()) {
@@ -197,17 +199,32 @@ inline std::vector<pid_t> descendants_named(pid_t pid, const std::string& name) 
   return found;
 }
 
-// The plug-in's window under the GIMP process pid, waiting up to timeout_s seconds. The
-// plug-in runs in GIMP's locale, where Xlib may store the title in a type xdotool's name
-// search skips: the window is found by its class.
-inline std::string find_plugin_window(pid_t pid, int timeout_s) {
+// A plug-in process and its window.
+struct plugin_window_s {
+  pid_t pid = -1;
+  std::string id;  // empty when none showed
+};
+
+// The window of a plug-in process under the GIMP process pid other than those in done,
+// waiting up to timeout_s seconds. X reuses a gone client's window ids, so a window is told
+// apart by its process. The plug-in runs in GIMP's locale, where Xlib may store the title in
+// a type xdotool's name search skips: the window is found by its class.
+inline plugin_window_s find_plugin_window(pid_t pid, const std::vector<pid_t>& done,
+                                          int timeout_s) {
   for (int i = 0; i < timeout_s * 5; ++i) {
     for (pid_t plugin : descendants_named(pid, "vornix")) {
+      if (std::find(done.begin(), done.end(), plugin) != done.end()) continue;
       std::string id = run_capture("xdotool search --all --pid " + std::to_string(plugin) +
                                    " --class '^vornix$' 2>/dev/null | head -n 1");
-      if (!id.empty()) return id;
+      if (!id.empty()) return {plugin, id};
     }
     usleep(200 * 1000);
   }
   return {};
+}
+
+// Whether the plug-in process is still running under the GIMP process pid.
+inline bool plugin_running(pid_t pid, pid_t plugin) {
+  const std::vector<pid_t> running = descendants_named(pid, "vornix");
+  return std::find(running.begin(), running.end(), plugin) != running.end();
 }

@@ -66,17 +66,19 @@ class GimpWindow : public ::testing::Test {
     }
     if (pid < 0) return -4;
     bool every_window = true;
+    std::vector<pid_t> done;
     for (int x : xs) {
-      const std::string id = find_plugin_window(pid, GIMP_SECONDS / 2);
-      if (id.empty()) {
+      const plugin_window_s window = find_plugin_window(pid, done, GIMP_SECONDS / 2);
+      if (window.id.empty()) {
         every_window = false;
         break;
       }
-      place_window_apart(id);
+      done.push_back(window.pid);
+      place_window_apart(window.id);
       std::this_thread::sleep_for(std::chrono::seconds(2));  // preparation and first steps
       // OK waits for the first step on screen, so it is pressed until the plug-in is done.
-      for (int i = 0; i < GIMP_SECONDS && !descendants_named(pid, "vornix").empty(); ++i) {
-        click_window(id, x, FILTER_BUTTON_Y);
+      for (int i = 0; i < GIMP_SECONDS && plugin_running(pid, window.pid); ++i) {
+        click_window(window.id, x, FILTER_BUTTON_Y);
         std::this_thread::sleep_for(std::chrono::seconds(1));
       }
     }
