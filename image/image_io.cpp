@@ -156,6 +156,16 @@ bool image_read_alloc(image_read_s* read) {
   return read->image || image_read_fail(read, IMAGE_IO_PICTURE_MEMORY);
 }
 
+bool image_read_failed(image_read_s* read, uint64_t width, uint64_t height) {
+  if (read->status.result != IMAGE_IO_OK) return false;
+  if (read->status.width == 0) {
+    if (width == 0 || height == 0) return image_read_fail(read, IMAGE_IO_DAMAGED);
+    if (!image_read_size(read, width, height)) return false;
+    if (read->header_only) return true;
+  }
+  return image_read_fail(read, IMAGE_IO_CUT_SHORT);
+}
+
 bool image_read_fail(image_read_s* read, image_io_result result, image_io_kind kind) {
   read->status.result = result;
   read->status.kind = kind;

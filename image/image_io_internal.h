@@ -41,6 +41,14 @@ bool image_read_alloc(image_read_s* read);
 bool image_read_fail(image_read_s* read, image_io_result result,
                      image_io_kind kind = IMAGE_KIND_NONE);
 
+// The reader failed (an error, or a warning it does not accept): a damaged file when it
+// failed before the size, which the header states as width × height (0 when the header was
+// not reached either), was taken; damaged or cut short pixel data after. A file whose header
+// holds a size is judged by it first, so that a picture beyond the limits is refused as
+// such; with header_only it is taken (the pixels are judged when they are decoded).
+// Returns whether the read stands.
+bool image_read_failed(image_read_s* read, uint64_t width, uint64_t height);
+
 // ---- Readers ---------------------------------------------------------------------------
 // Each reads a whole file's bytes: the size (image_read_size), the orientation, the pages
 // and the profile into read->meta, then, unless header_only, the pixels into read->image.

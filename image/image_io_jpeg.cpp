@@ -104,14 +104,14 @@ bool image_jpeg_read(const uint8_t* bytes, size_t size, image_read_s* read) {
   failure.manager.emit_message = on_message;
   jpeg_progress_mgr progress{};
   progress.progress_monitor = on_progress;
-  bool ok = read_jpeg(&cinfo, &failure, &progress, bytes, size, read);
+  bool ok = read_jpeg(&cinfo, &failure, &progress, bytes, size, read) && !failure.warned;
+  // The frame's size, set once libjpeg read it, also when a later segment failed.
+  uint32_t w = cinfo.image_width, h = cinfo.image_height;
   jpeg_destroy_decompress(&cinfo);
   if (read->image && (image_flags(read->image) & IMAGE_FLAG_LOCKED))
     image_unlock(read->image, true);
   if (read->status.result != IMAGE_IO_OK) return false;
-  if (!ok) return image_read_fail(read, read->status.width ? IMAGE_IO_CUT_SHORT : IMAGE_IO_DAMAGED);
-  if (failure.warned) return image_read_fail(read, IMAGE_IO_CUT_SHORT);
-  return true;
+  return ok || image_read_failed(read, w, h);
 }
 
 bool image_jpeg_add_icc(std::vector<uint8_t>* jpeg, const std::vector<uint8_t>& icc) {

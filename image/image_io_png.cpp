@@ -107,17 +107,15 @@ bool image_png_read(const uint8_t* bytes, size_t size, image_read_s* read) {
     return image_read_fail(read, IMAGE_IO_DECODER_MEMORY);
   }
   png_bytep* rows = nullptr;
-  bool ok = read_png(png, info, &source, read, &rows);
+  bool ok = read_png(png, info, &source, read, &rows) && !source.warned;
   if (read->image && (image_flags(read->image) & IMAGE_FLAG_LOCKED))
     image_unlock(read->image, true);
+  // The header's size, valid once libpng took it, also when a later chunk failed.
+  uint32_t w = png_get_image_width(png, info), h = png_get_image_height(png, info);
   png_free(png, rows);
   png_destroy_read_struct(&png, &info, nullptr);
   if (read->status.result != IMAGE_IO_OK) return false;
-  // An error before the size was known is a damaged header; after it, damaged or cut short
-  // pixel data.
-  if (!ok) return image_read_fail(read, read->status.width ? IMAGE_IO_CUT_SHORT : IMAGE_IO_DAMAGED);
-  if (source.warned) return image_read_fail(read, IMAGE_IO_CUT_SHORT);
-  return true;
+  return ok || image_read_failed(read, w, h);
 }
 
 bool image_png_add_icc(std::vector<uint8_t>* png, const std::vector<uint8_t>& icc) {

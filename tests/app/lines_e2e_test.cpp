@@ -142,6 +142,8 @@ TEST_F(LinesCommand, BadInputOrOutputFailsClearlyAndLeavesFilesAlone) {
   test_write_file(dir / "damaged.png", test_read_file(CAMERA).substr(0, 200));
   test_write_file(dir / "huge-grey.png", test_png_header(30000, 20000, 0));  // 600 megapixels
   test_write_file(dir / "huge-rgba.png", test_png_header(20000, 15000, 6));  // too large
+  const std::string chelsea = test_read_file(test_sample("chelsea.jpg"));
+  test_write_file(dir / "cut.jpg", chelsea.substr(0, chelsea.size() / 2));
   fs::create_directory(dir / "folder");
   fs::create_directory(dir / "folder.png");
   const std::string precious = "an earlier drawing that must survive\n";
@@ -156,17 +158,25 @@ TEST_F(LinesCommand, BadInputOrOutputFailsClearlyAndLeavesFilesAlone) {
     const char* message;  // part of the expected message
   };
   const std::string d = dir.string() + "/";
-  const case_s cases[] = {
+  const bool libraries = image_io_keeps_metadata();
+  std::vector<case_s> cases = {
       {"missing input", d + "missing.png", d + "out.png", 1, "no such file"},
-      {"text file", d + "notes.txt", d + "out.png", 1, "is not a PNG or JPEG picture"},
+      {"text file", d + "notes.txt", d + "out.png", 1,
+       libraries ? "is not a PNG, JPEG, TIFF or WebP picture" : "is not a PNG or JPEG picture"},
       {"damaged PNG", d + "damaged.png", d + "out.png", 1, "damaged"},
       {"input is a folder", d + "folder", d + "out.png", 1, "is a folder"},
       {"more than 400 megapixels", d + "huge-grey.png", d + "out.png", 1, "megapixels"},
-      {"too large to decode", d + "huge-rgba.png", d + "out.png", 1, "too large"},
-      {"unknown output extension", CAMERA, d + "out.gif", 2, ".png, .jpg or .jpeg"},
+      {"unknown output extension", CAMERA, d + "out.gif", 2,
+       libraries ? ".png, .jpg, .jpeg, .tif, .tiff or .webp" : ".png, .jpg or .jpeg"},
       {"output folder missing", CAMERA, d + "nowhere/out.png", 1, "does not exist"},
       {"output is a folder", CAMERA, d + "folder.png", 1, "is a folder"},
   };
+  // stb_image refuses 1.2 GB of pixels; the libraries' decoders take them, and refuse a
+  // file whose rows end early instead of drawing on a grey stripe.
+  if (libraries)
+    cases.push_back({"JPEG cut short", d + "cut.jpg", d + "out.png", 1, "cut short"});
+  else
+    cases.push_back({"too large to decode", d + "huge-rgba.png", d + "out.png", 1, "too large"});
   for (const case_s& c : cases) {
     SCOPED_TRACE(c.what);
     test_run_s r = run("lines " + test_quote(c.input) + " -o " + test_quote(c.output));
