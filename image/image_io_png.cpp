@@ -1,8 +1,10 @@
 // PNG through libpng: every colour type and depth expanded to 8-bit BGRA (16-bit samples
-// rounded), the profile from iCCP, the orientation from an eXIf chunk before the pixels;
-// and the iCCP chunk added to the encoder's output.
+// rounded), the profile from iCCP (inflated here), the orientation from an eXIf chunk before
+// the pixels; and the iCCP chunk added to the encoder's output.
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
+#include <new>
 
 #include <png.h>
 #include <zlib.h>
@@ -18,7 +20,64 @@ struct png_source_s {
   size_t at;
   bool in_pixels;  // warnings past this point fail the decoding
   bool warned;
+  std::vector<uint8_t>* icc;  // the first iCCP chunk's profile
+  bool icc_seen;
+  uint8_t orientation;  // from the first eXIf chunk
+  bool exif_seen;
 };
+
+// The profile of an iCCP chunk: keyword, zero, compression method 0, zlib stream. Inflated
+// here rather than by libpng, which sizes its buffer by the length the profile's own header
+// claims (4 GB for four bytes) and drops profiles it finds fault with; here the output is
+// bounded by what is really there and the profile travels as it came. Empty when damaged.
+void inflate_profile(const uint8_t* data, size_t length, std::vector<uint8_t>* icc) {
+  const void* end = std::memchr(data, 0, std::min<size_t>(length, 80));
+  if (!end) return;
+  size_t at = size_t(static_cast<const uint8_t*>(end) - data) + 1;
+  if (at >= length || data[at] != 0) return;
+  at++;
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return;
+  z.next_in = const_cast<Bytef*>(data + at);
+  z.avail_in = uInt(length - at);
+  int result = Z_OK;
+  uint8_t buffer[16384];
+  while (result == Z_OK) {
+    z.next_out = buffer;
+    z.avail_out = sizeof buffer;
+    result = inflate(&z, Z_NO_FLUSH);
+    size_t got = sizeof buffer - z.avail_out;
+    if ((result != Z_OK && result != Z_STREAM_END) || icc->size() + got > IMAGE_MAX_ICC_BYTES) {
+      result = Z_DATA_ERROR;
+      break;
+    }
+    icc->insert(icc->end(), buffer, buffer + got);
+    if (got == 0 && result == Z_OK) result = Z_BUF_ERROR;  // input ended early
+  }
+  inflateEnd(&z);
+  if (result != Z_STREAM_END) icc->clear();
+}
+
+// The chunks libpng hands over as unknown, bounded by the chunk memory limit: iCCP and eXIf
+// (libpng 1.6.39 itself allocates whatever length an eXIf chunk claims).
+int on_chunk(png_structp png, png_unknown_chunkp chunk) {
+  auto* s = static_cast<png_source_s*>(png_get_user_chunk_ptr(png));
+  if (std::memcmp(chunk->name, "eXIf", 4) == 0) {
+    if (!s->exif_seen) s->orientation = image_exif_orientation(chunk->data, chunk->size);
+    s->exif_seen = true;
+    return 1;
+  }
+  if (std::memcmp(chunk->name, "iCCP", 4) != 0) return 0;
+  if (s->icc_seen) return 1;
+  s->icc_seen = true;
+  // No exception may cross libpng's frames: without memory the profile is left behind.
+  try {
+    inflate_profile(chunk->data, chunk->size, s->icc);
+  } catch (const std::bad_alloc&) {
+    s->icc->clear();
+  }
+  return 1;
+}
 
 void source_read(png_structp png, png_bytep out, size_t length) {
   auto* s = static_cast<png_source_s*>(png_get_io_ptr(png));
@@ -52,24 +111,23 @@ bool read_png(png_structp png, png_infop info, png_source_s* source, image_read_
   png_set_read_fn(png, source, source_read);
   // Our own limits are checked once the size is known; libpng's only guard its allocations.
   png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);
-  png_set_chunk_malloc_max(png, 64 * 1024 * 1024);
-  // A profile libpng finds wrong is still the input's: it travels as it came.
-  png_set_option(png, PNG_SKIP_sRGB_CHECK_PROFILE, PNG_OPTION_ON);
+  // No chunk holds more than the file, and no decompressed ancillary chunk we keep more
+  // than this.
+  png_set_chunk_malloc_max(png, std::clamp<size_t>(source->size, 1 << 20, 64 << 20));
+  // Only what shapes the pixels (the palette's and the colours' transparency) is left to
+  // libpng; the profile and the orientation come to on_chunk; the rest is skipped unread.
+  static const png_byte ours[] = "iCCP\0eXIf";
+  static const png_byte skipped[] =
+      "bKGD\0cHRM\0gAMA\0hIST\0iTXt\0oFFs\0pCAL\0pHYs\0sBIT\0sCAL\0sPLT\0sRGB\0sTER\0tEXt\0"
+      "tIME\0zTXt";
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, skipped, sizeof skipped / 5);
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_ALWAYS, ours, sizeof ours / 5);
+  png_set_read_user_chunk_fn(png, source, on_chunk);
   png_set_benign_errors(png, 1);
   png_read_info(png, info);
 
-  png_bytep exif = nullptr;
-  png_uint_32 exif_length = 0;
-  if (png_get_eXIf_1(png, info, &exif_length, &exif) && exif)
-    read->meta.orientation = image_exif_orientation(exif, exif_length);
-  png_charp name = nullptr;
-  int compression = 0;
-  png_bytep profile = nullptr;
-  png_uint_32 profile_length = 0;
-  if (png_get_iCCP(png, info, &name, &compression, &profile, &profile_length) && profile &&
-      profile_length <= IMAGE_MAX_ICC_BYTES)
-    read->meta.icc.assign(profile, profile + profile_length);
-
+  read->meta.orientation = source->orientation;
   if (!image_read_size(read, png_get_image_width(png, info), png_get_image_height(png, info)))
     return true;
   if (read->header_only || !image_read_alloc(read)) return true;
@@ -99,7 +157,7 @@ bool read_png(png_structp png, png_infop info, png_source_s* source, image_read_
 }  // namespace
 
 bool image_png_read(const uint8_t* bytes, size_t size, image_read_s* read) {
-  png_source_s source = {bytes, size, 0, false, false};
+  png_source_s source = {bytes, size, 0, false, false, &read->meta.icc, false, 1, false};
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, on_error, on_warning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info) {
