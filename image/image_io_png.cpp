@@ -31,6 +31,7 @@ struct png_source_s {
 // claims (4 GB for four bytes) and drops profiles it finds fault with; here the output is
 // bounded by what is really there and the profile travels as it came. Empty when damaged.
 void inflate_profile(const uint8_t* data, size_t length, std::vector<uint8_t>* icc) {
+  if (!data || length == 0) return;  // an empty chunk has no data at all
   const void* end = std::memchr(data, 0, std::min<size_t>(length, 80));
   if (!end) return;
   size_t at = size_t(static_cast<const uint8_t*>(end) - data) + 1;

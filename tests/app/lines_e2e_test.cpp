@@ -13,6 +13,9 @@
 #include "support/picture_files.h"
 #include "support/run_program.h"
 #include "support/temp_folder.h"
+#if VORNIX_IMAGE_LIBS
+#include "support/picture_encoders.h"
+#endif
 
 namespace fs = std::filesystem;
 
@@ -190,6 +193,48 @@ TEST_F(LinesCommand, BadInputOrOutputFailsClearlyAndLeavesFilesAlone) {
     EXPECT_EQ(listing(), before) << "files appeared or vanished";
   }
 }
+
+#if VORNIX_IMAGE_LIBS
+TEST_F(LinesCommand, TurnedInputsComeOutUprightWithTheirProfileInEveryFormat) {
+  // A camera's JPEG stored sideways (orientation 6) with a profile, and a TIFF of three pages
+  // with one: the drawing stands as a viewer shows the input and keeps the profile.
+  const std::vector<uint8_t> icc = test_icc(3000);
+  test_jpeg_spec_s jpeg;
+  jpeg.exif = test_exif(6);
+  jpeg.icc = icc;
+  test_write_file(dir / "sideways.jpg", test_encode_jpeg(90, 60, jpeg));
+  test_tiff_spec_s tiff;
+  tiff.pages = 3;
+  tiff.icc = icc;
+  test_write_file(dir / "pages.tif", test_encode_tiff(90, 60, tiff));
+  struct case_s {
+    const char* input;
+    const char* output;
+    uint32_t width, height;
+    const char* note;  // on stderr
+  };
+  const case_s cases[] = {
+      {"sideways.jpg", "a.png", 60, 90, ""},
+      {"sideways.jpg", "b.jpg", 60, 90, ""},
+      {"pages.tif", "c.tif", 90, 60, "holds 3 pages; only the first is used"},
+      {"pages.tif", "d.webp", 90, 60, "holds 3 pages; only the first is used"},
+  };
+  for (const case_s& c : cases) {
+    SCOPED_TRACE(std::string(c.input) + " to " + c.output);
+    test_run_s r = run("lines -q " + test_quote((dir / c.input).string()) + " -o " +
+                       test_quote((dir / c.output).string()));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find(c.note), std::string::npos) << r.err;
+    image_io_status_s size;
+    image_meta_s meta;
+    ASSERT_TRUE(image_load_size((dir / c.output).c_str(), &size, &meta)) << size.result;
+    EXPECT_EQ(size.width, c.width);
+    EXPECT_EQ(size.height, c.height);
+    EXPECT_EQ(meta.icc, icc);
+    EXPECT_EQ(meta.orientation, 1) << "no orientation is written";
+  }
+}
+#endif
 
 TEST_F(LinesCommand, CommandLineMistakesAreUsageErrors) {
   const char* cases[] = {"",
