@@ -66,9 +66,12 @@ std::string too_large_for(image_format format, uint32_t width, uint32_t height) 
          cli_size_text(width, height) + "; write a PNG instead";
 }
 
-std::string not_in_build(image_format format) {
-  return std::string("this build of vornix cannot read or write ") + format_name(format) +
-         " files (it was built without the image libraries); convert to PNG or JPEG first";
+// A format this build has no library for; reading says what to do with the input, writing
+// with the output's name.
+std::string not_in_build(image_format format, bool reading) {
+  return std::string("this build of vornix cannot ") + (reading ? "read " : "write ") +
+         format_name(format) + " files (it was built without the image libraries); " +
+         (reading ? "convert the picture to PNG or JPEG first" : "name the output .png or .jpg");
 }
 
 std::string unsupported(const std::string& path, const image_io_status_s& status) {
@@ -95,7 +98,7 @@ std::string read_failure(const std::string& path, const image_io_status_s& statu
       return quoted(path) + (image_format_supported(IMAGE_FORMAT_TIFF)
                                  ? " is not a PNG, JPEG, TIFF or WebP picture"
                                  : " is not a PNG or JPEG picture");
-    case IMAGE_IO_NOT_IN_BUILD: return quoted(path) + ": " + not_in_build(status.format);
+    case IMAGE_IO_NOT_IN_BUILD: return quoted(path) + ": " + not_in_build(status.format, true);
     case IMAGE_IO_UNSUPPORTED: return unsupported(path, status);
     case IMAGE_IO_DAMAGED: return quoted(path) + " is a damaged picture that cannot be read";
     case IMAGE_IO_DECODER_LIMIT:
@@ -128,7 +131,8 @@ std::string write_failure(const std::string& path, image_format format,
                           const image_io_status_s& status) {
   switch (status.result) {
     case IMAGE_IO_SIDE_LIMIT: return too_large_for(format, status.width, status.height);
-    case IMAGE_IO_NOT_IN_BUILD: return "cannot write " + quoted(path) + ": " + not_in_build(format);
+    case IMAGE_IO_NOT_IN_BUILD:
+      return "cannot write " + quoted(path) + ": " + not_in_build(format, false);
     case IMAGE_IO_ENCODER_MEMORY: return "not enough memory to encode " + quoted(path);
     case IMAGE_IO_ENCODE_FAILED:
       return format == IMAGE_FORMAT_PNG
@@ -211,7 +215,7 @@ bool cli_check_output(const std::string& path, uint32_t width, uint32_t height,
     return false;
   }
   if (!image_format_supported(format)) {
-    *error = "cannot write " + quoted(path) + ": " + not_in_build(format);
+    *error = "cannot write " + quoted(path) + ": " + not_in_build(format, false);
     return false;
   }
   struct stat st;

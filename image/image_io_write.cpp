@@ -55,6 +55,19 @@ const std::vector<uint8_t>* profile_of(const image_meta_s* meta) {
   return &meta->icc;
 }
 
+// Inserts the profile into an encoded PNG or JPEG. A build without the image libraries
+// carries no profiles (profile_of gives none), so it never gets here.
+bool add_profile(image_format format, std::vector<uint8_t>* bytes,
+                 const std::vector<uint8_t>& icc) {
+#if VORNIX_IMAGE_LIBS
+  return format == IMAGE_FORMAT_PNG ? image_png_add_icc(bytes, icc)
+                                    : image_jpeg_add_icc(bytes, icc);
+#else
+  (void)format, (void)bytes, (void)icc;
+  return false;
+#endif
+}
+
 void jpeg_collect(void* context, void* data, int size) {
   auto* out = static_cast<std::vector<uint8_t>*>(context);
   if (size > 0)
@@ -91,7 +104,7 @@ bool write_jpeg(const image_s* image, int fd, image_io_status_s* status,
     ok = 0;
   }
   std::free(rgb);
-  if (!ok || (icc && !image_jpeg_add_icc(&jpeg, *icc))) {
+  if (!ok || (icc && !add_profile(IMAGE_FORMAT_JPEG, &jpeg, *icc))) {
     *status = {IMAGE_IO_ENCODE_FAILED, 0, w, h};
     return false;
   }
@@ -116,7 +129,7 @@ bool write_png(const image_s* image, int fd, image_io_status_s* status,
   }
   std::vector<uint8_t> bytes(png, png + length);
   std::free(png);
-  if (!image_png_add_icc(&bytes, *icc)) {
+  if (!add_profile(IMAGE_FORMAT_PNG, &bytes, *icc)) {
     *status = {IMAGE_IO_ENCODE_FAILED, 0, w, h};
     return false;
   }

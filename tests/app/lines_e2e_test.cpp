@@ -147,6 +147,7 @@ TEST_F(LinesCommand, BadInputOrOutputFailsClearlyAndLeavesFilesAlone) {
   test_write_file(dir / "huge-rgba.png", test_png_header(20000, 15000, 6));  // too large
   const std::string chelsea = test_read_file(test_sample("chelsea.jpg"));
   test_write_file(dir / "cut.jpg", chelsea.substr(0, chelsea.size() / 2));
+  test_write_file(dir / "page.tif", std::string("II*\0\x08\0\0\0", 8));
   fs::create_directory(dir / "folder");
   fs::create_directory(dir / "folder.png");
   const std::string precious = "an earlier drawing that must survive\n";
@@ -176,10 +177,15 @@ TEST_F(LinesCommand, BadInputOrOutputFailsClearlyAndLeavesFilesAlone) {
   };
   // stb_image refuses 1.2 GB of pixels; the libraries' decoders take them, and refuse a
   // file whose rows end early instead of drawing on a grey stripe.
-  if (libraries)
+  if (libraries) {
     cases.push_back({"JPEG cut short", d + "cut.jpg", d + "out.png", 1, "cut short"});
-  else
+  } else {
     cases.push_back({"too large to decode", d + "huge-rgba.png", d + "out.png", 1, "too large"});
+    cases.push_back(
+        {"TIFF without the libraries", d + "page.tif", d + "out.png", 1, "cannot read TIFF files"});
+    cases.push_back({"WebP output without the libraries", CAMERA, d + "out.webp", 1,
+                     "cannot write WebP files"});
+  }
   for (const case_s& c : cases) {
     SCOPED_TRACE(c.what);
     test_run_s r = run("lines " + test_quote(c.input) + " -o " + test_quote(c.output));
