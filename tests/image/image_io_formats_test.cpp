@@ -537,7 +537,7 @@ TEST(ImageFormats, PngWithoutAProfileIsTheEncodersOwnBytes) {
   image_release(picture);
 }
 
-TEST(ImageFormats, FilesCutShortAreRefusedNotReadInPart) {
+TEST(ImageFormats, FilesCutShortOrDamagedAreRefusedNotReadInPart) {
   test_png_spec_s png;
   png.colour_type = PNG_COLOR_TYPE_RGB_ALPHA;
   test_tiff_spec_s tiff;
@@ -562,6 +562,17 @@ TEST(ImageFormats, FilesCutShortAreRefusedNotReadInPart) {
           << d.status.result;
       EXPECT_TRUE(d.words.empty());
     }
+  // Damage inside the pixel data: PNG's checksums, JPEG's markers (the library warns and
+  // goes on) and Deflate's stream catch it. WebP has no checksum and is left out.
+  for (const case_s& c : cases) {
+    if (std::string(c.name).find("WebP") != std::string::npos) continue;
+    SCOPED_TRACE(std::string(c.name) + " damaged in the middle");
+    std::string damaged = c.file;
+    for (size_t i = damaged.size() / 2; i < damaged.size() / 2 + 8; ++i) damaged[i] = '\xFF';
+    decoded_s d = decode(damaged);
+    EXPECT_EQ(d.status.result, IMAGE_IO_CUT_SHORT);
+    EXPECT_TRUE(d.words.empty());
+  }
 }
 
 TEST(ImageExif, OrientationIsReadFromEitherByteOrderAndNeverFromDamage) {
