@@ -8,6 +8,7 @@
 #include "app/cli_io.h"
 #include "app/cli_progress.h"
 #include "image/image.h"
+#include "image/image_io.h"
 #include "sim/rd.h"
 
 namespace {
@@ -54,10 +55,11 @@ const char* const GROW_FOOTER =
     "  the number of threads (VORNIX_THREADS). Without --seed every run differs.\n"
     "\n"
     "Files:\n"
-    "  INPUT is a PNG or JPEG picture (any picture stb_image reads) of at most 400\n"
-    "  megapixels. OUTPUT is written as PNG, or as JPEG (quality 95) when its name ends in\n"
-    "  .jpg or .jpeg, through a temporary file renamed into place, so an existing OUTPUT is\n"
-    "  replaced whole or not at all.\n"
+    "  INPUT is a picture of at most 400 megapixels (the formats, orientation and colour\n"
+    "  profiles: see 'vornix --help'). OUTPUT's format follows its name (.png, .jpg or\n"
+    "  .jpeg, .tif or .tiff, .webp) and it keeps INPUT's colour profile; it is written\n"
+    "  through a temporary file renamed into place, so an existing OUTPUT is replaced whole\n"
+    "  or not at all.\n"
     "\n"
     "Progress and messages:\n"
     "  Progress bars on stderr follow the preparation and the steps; --quiet turns them off.\n"
@@ -73,11 +75,11 @@ CLI::App* grow_add(CLI::App& app) {
   grow_options_s& o = options();
   CLI::App* sub = app.add_subcommand(
       "grow", "Grow a reaction-diffusion pattern over a picture, as the filter's window does");
-  sub->add_option("INPUT", o.input, "Picture to grow the pattern over (PNG or JPEG)")
+  sub->add_option("INPUT", o.input, "Picture to grow the pattern over (PNG, JPEG, TIFF or WebP)")
       ->required()
       ->type_name("FILE");
   sub->add_option("-o,--output", o.output,
-                  "Pattern to write: PNG, or JPEG when the name ends in .jpg or .jpeg")
+                  "Pattern to write: PNG, JPEG, TIFF or WebP by the name's ending")
       ->required()
       ->type_name("FILE");
   sub->add_option("-n,--steps", o.steps, "Simulation steps to run")
@@ -136,7 +138,8 @@ int grow_run() {
   if (int status = cli_preflight(o.input, o.output, &job, &width, &height)) return status;
 
   std::string error;
-  image_s* picture = cli_load_picture(o.input, &error);
+  image_meta_s meta;  // the input's colour profile goes into the output
+  image_s* picture = cli_load_picture(o.input, &error, &meta);
   if (!picture) return cli_fail(error, 1);
   width = image_width(picture);
   height = image_height(picture);
@@ -164,7 +167,7 @@ int grow_run() {
   }
   cli_progress_finish(bars.bar);
 
-  bool written = cli_write_picture(result, o.output, &error);
+  bool written = cli_write_picture(result, o.output, &error, &meta);
   image_release(result);
   if (!written) return cli_fail(error, 1);
 

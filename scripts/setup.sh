@@ -11,6 +11,8 @@ packages=(
   libsdl2-dev libepoxy-dev dpf-source
   xvfb xauth xdotool libgl1-mesa-dri
   libgimp2.0-dev gimp
+  # Picture file decoders, and clang with libFuzzer for scripts/fuzz.sh.
+  libpng-dev libjpeg-dev libtiff-dev libwebp-dev zlib1g-dev clang libclang-rt-dev
 )
 
 missing=()
