@@ -56,9 +56,43 @@ std::string shown_folder(const std::string& path) {
   return folder == "." ? "the current folder" : "the folder " + quoted(folder);
 }
 
-std::string jpeg_too_large(uint32_t width, uint32_t height) {
-  return "a JPEG picture can be at most 65535 pixels wide and high; this one is " +
+const char* format_name(image_format format) {
+  switch (format) {
+    case IMAGE_FORMAT_PNG: return "PNG";
+    case IMAGE_FORMAT_JPEG: return "JPEG";
+    case IMAGE_FORMAT_TIFF: return "TIFF";
+    case IMAGE_FORMAT_WEBP: return "WebP";
+    default: return "picture";
+  }
+}
+
+std::string too_large_for(image_format format, uint32_t width, uint32_t height) {
+  return std::string("a ") + format_name(format) + " picture can be at most " +
+         std::to_string(image_format_max_side(format)) + " pixels wide and high; this one is " +
          cli_size_text(width, height) + "; write a PNG instead";
+}
+
+// A format this build has no library for; reading says what to do with the input, writing
+// with the output's name.
+std::string not_in_build(image_format format, bool reading) {
+  return std::string("this build of vornix cannot ") + (reading ? "read " : "write ") +
+         format_name(format) + " files (it was built without the image libraries); " +
+         (reading ? "convert the picture to PNG or JPEG first" : "name the output .png or .jpg");
+}
+
+std::string unsupported(const std::string& path, const image_io_status_s& status) {
+  std::string what = quoted(path) + " is a " + format_name(status.format);
+  switch (status.kind) {
+    case IMAGE_KIND_CMYK:
+      return what + " in CMYK print colours, which is not supported; convert it to RGB first";
+    case IMAGE_KIND_SAMPLES:
+      return what +
+             " with floating-point or 32-bit samples, which is not supported; save it "
+             "with 8 or 16 bits per sample";
+    case IMAGE_KIND_ANIMATION:
+      return what + " animation, which is not supported; save one frame as a picture";
+    default: return what + " whose colour layout is not supported; save it as grey, RGB or RGBA";
+  }
 }
 
 // Why a picture file could not be read or decoded.
@@ -66,7 +100,12 @@ std::string read_failure(const std::string& path, const image_io_status_s& statu
   uint32_t w = status.width, h = status.height;
   switch (status.result) {
     case IMAGE_IO_FOLDER: return quoted(path) + " is a folder, not a picture";
-    case IMAGE_IO_NOT_PICTURE: return quoted(path) + " is not a PNG or JPEG picture";
+    case IMAGE_IO_NOT_PICTURE:
+      return quoted(path) + (image_format_supported(IMAGE_FORMAT_TIFF)
+                                 ? " is not a PNG, JPEG, TIFF or WebP picture"
+                                 : " is not a PNG or JPEG picture");
+    case IMAGE_IO_NOT_IN_BUILD: return quoted(path) + ": " + not_in_build(status.format, true);
+    case IMAGE_IO_UNSUPPORTED: return unsupported(path, status);
     case IMAGE_IO_DAMAGED: return quoted(path) + " is a damaged picture that cannot be read";
     case IMAGE_IO_DECODER_LIMIT:
       return quoted(path) + " is too large for the picture decoder (" + cli_size_text(w, h) +
@@ -84,6 +123,9 @@ std::string read_failure(const std::string& path, const image_io_status_s& statu
       return "not enough memory to decode " + quoted(path) + " (" + cli_size_text(w, h) + ")";
     case IMAGE_IO_PICTURE_MEMORY:
       return "not enough memory for the " + cli_size_text(w, h) + " picture " + quoted(path);
+    case IMAGE_IO_FILE_MEMORY:
+      return "not enough memory to read " + quoted(path) + " (" + cli_gigabytes(status.file_bytes) +
+             ")";
     case IMAGE_IO_CUT_SHORT:
       return "cannot decode " + quoted(path) + ": the picture is damaged or cut short";
     default: return "cannot read " + quoted(path) + ": " + reason(status.sys_error);
@@ -94,15 +136,23 @@ std::string read_failure(const std::string& path, const image_io_status_s& statu
 std::string write_failure(const std::string& path, image_format format,
                           const image_io_status_s& status) {
   switch (status.result) {
-    case IMAGE_IO_SIDE_LIMIT: return jpeg_too_large(status.width, status.height);
+    case IMAGE_IO_SIDE_LIMIT: return too_large_for(format, status.width, status.height);
+    case IMAGE_IO_NOT_IN_BUILD:
+      return "cannot write " + quoted(path) + ": " + not_in_build(format, false);
     case IMAGE_IO_ENCODER_MEMORY: return "not enough memory to encode " + quoted(path);
     case IMAGE_IO_ENCODE_FAILED:
-      return format == IMAGE_FORMAT_JPEG
-                 ? "cannot encode " + quoted(path) + " as JPEG"
-                 : "cannot encode " + quoted(path) +
-                       " as PNG: the picture is too large or memory ran out";
+      return format == IMAGE_FORMAT_PNG
+                 ? "cannot encode " + quoted(path) +
+                       " as PNG: the picture is too large or memory ran out"
+                 : "cannot encode " + quoted(path) + " as " + format_name(format);
     default: return "cannot write " + quoted(path) + ": " + reason(status.sys_error);
   }
+}
+
+// The names an output may end in, for the message about one that ends otherwise.
+std::string output_names() {
+  return image_format_supported(IMAGE_FORMAT_TIFF) ? ".png, .jpg, .jpeg, .tif, .tiff or .webp"
+                                                   : ".png, .jpg or .jpeg";
 }
 
 // Why the file at path could not be replaced (or a file made beside it).
@@ -128,9 +178,11 @@ std::string replace_failure(const std::string& path, const file_replace_status_s
 // ---- Reading ---------------------------------------------------------------------------
 
 bool cli_picture_size(const std::string& path, uint32_t* width, uint32_t* height,
-                      std::string* error) {
+                      std::string* error, uint64_t* load_bytes) {
   image_io_status_s status;
-  bool ok = image_load_size(path.c_str(), &status);
+  image_meta_s meta;
+  bool ok = image_load_size(path.c_str(), &status, &meta);
+  if (load_bytes) *load_bytes = ok ? image_load_memory(status, meta) : 0;
   // Beyond our own limit the decoder's is not the one to report: loading refuses the picture
   // with the clearer message.
   if (ok || (status.result == IMAGE_IO_DECODER_LIMIT &&
@@ -143,10 +195,18 @@ bool cli_picture_size(const std::string& path, uint32_t* width, uint32_t* height
   return false;
 }
 
-image_s* cli_load_picture(const std::string& path, std::string* error) {
+image_s* cli_load_picture(const std::string& path, std::string* error, image_meta_s* meta) {
   image_io_status_s status;
-  image_s* image = image_load(path.c_str(), CLI_MAX_PIXELS, &status);
-  if (!image) *error = read_failure(path, status);
+  image_meta_s read;
+  image_s* image = image_load(path.c_str(), CLI_MAX_PIXELS, &status, &read);
+  if (!image) {
+    *error = read_failure(path, status);
+    return nullptr;
+  }
+  if (read.pages > 1)
+    std::fprintf(stderr, "vornix: %s holds %u pages; only the first is used\n",
+                 quoted(path).c_str(), read.pages);
+  if (meta) *meta = std::move(read);
   return image;
 }
 
@@ -156,8 +216,12 @@ bool cli_check_output(const std::string& path, uint32_t width, uint32_t height,
                       std::string* error) {
   image_format format = image_format_of(path.c_str());
   if (format == IMAGE_FORMAT_NONE) {
-    *error = "cannot tell what to write to " + quoted(path) +
-             ": name the output file .png, .jpg or .jpeg";
+    *error =
+        "cannot tell what to write to " + quoted(path) + ": name the output file " + output_names();
+    return false;
+  }
+  if (!image_format_supported(format)) {
+    *error = "cannot write " + quoted(path) + ": " + not_in_build(format, false);
     return false;
   }
   struct stat st;
@@ -182,13 +246,14 @@ bool cli_check_output(const std::string& path, uint32_t width, uint32_t height,
     return false;
   }
   if (!image_format_fits(format, width, height)) {
-    *error = jpeg_too_large(width, height);
+    *error = too_large_for(format, width, height);
     return false;
   }
   return true;
 }
 
-bool cli_write_picture(image_s* image, const std::string& path, std::string* error) {
+bool cli_write_picture(image_s* image, const std::string& path, std::string* error,
+                       const image_meta_s* meta) {
   if (!image) {
     *error = "nothing to write to " + quoted(path);
     return false;
@@ -199,10 +264,10 @@ bool cli_write_picture(image_s* image, const std::string& path, std::string* err
     *error = replace_failure(path, replaced);
     return false;
   }
-  image_format format =
-      image_format_of(path.c_str()) == IMAGE_FORMAT_JPEG ? IMAGE_FORMAT_JPEG : IMAGE_FORMAT_PNG;
+  image_format format = image_format_of(path.c_str());
+  if (format == IMAGE_FORMAT_NONE) format = IMAGE_FORMAT_PNG;
   image_io_status_s written;
-  if (!image_write(image, format, replace->fd, &written)) {
+  if (!image_write(image, format, replace->fd, &written, meta)) {
     *error = write_failure(path, format, written);
     file_replace_abort(replace);
     return false;
@@ -258,17 +323,27 @@ int cli_preflight(const std::string& input, const std::string& output, const cli
                   uint32_t* width, uint32_t* height) {
   // A name without a known extension is a mistake on the command line, not a file problem.
   if (image_format_of(output.c_str()) == IMAGE_FORMAT_NONE)
-    return cli_fail("cannot tell what to write to " + quoted(output) +
-                        ": name the output file .png, .jpg or .jpeg",
+    return cli_fail("cannot tell what to write to " + quoted(output) + ": name the output file " +
+                        output_names(),
                     2);
   std::string error;
-  if (!cli_picture_size(input, width, height, &error)) return cli_fail(error, 1);
+  uint64_t load_bytes = 0;
+  if (!cli_picture_size(input, width, height, &error, &load_bytes)) return cli_fail(error, 1);
   if (!cli_check_output(output, *width, *height, &error)) return cli_fail(error, 1);
   // A picture beyond the pixel limit is refused when it is loaded, with a clearer message.
   uint64_t pixels = uint64_t(*width) * *height;
-  if (work && pixels <= CLI_MAX_PIXELS) {
+  if (pixels > CLI_MAX_PIXELS) return 0;
+  uint64_t have = cli_memory_bytes();
+  // Decoding comes first and holds the file and the picture; the work holds the picture and
+  // its own buffers.
+  if (load_bytes > have)
+    return cli_fail("decoding the " + cli_size_text(*width, *height) + " picture " + quoted(input) +
+                        " needs about " + cli_gigabytes(load_bytes) +
+                        " of memory, but this machine has " + cli_gigabytes(have) +
+                        "; scale the picture down first",
+                    1);
+  if (work) {
     uint64_t need = work->bytes(*width, *height);
-    uint64_t have = cli_memory_bytes();
     if (need > have)
       return cli_fail(std::string(work->doing) + " the " + cli_size_text(*width, *height) +
                           " picture " + quoted(input) + " needs about " + cli_gigabytes(need) +
@@ -277,4 +352,26 @@ int cli_preflight(const std::string& input, const std::string& output, const cli
                       1);
   }
   return 0;
+}
+
+std::string cli_formats_help() {
+  if (!image_io_keeps_metadata())
+    return "Picture files:\n"
+           "  Read: PNG and JPEG (decoded by stb_image). Written by the output's name: .png,\n"
+           "  or .jpg/.jpeg (quality 95). TIFF, WebP, EXIF orientation and colour profiles\n"
+           "  are not supported in this build: a picture stored turned stays as stored and\n"
+           "  no colour profile is kept.\n";
+  return "Picture files:\n"
+         "  Read: PNG (8 or 16 bits; grey, grey and alpha, palette, RGB, RGBA), JPEG (grey or\n"
+         "  colour; CMYK is refused), TIFF (8 or 16 bits; grey, RGB, RGBA, palette; strips\n"
+         "  or tiles; of several pages the first) and WebP (lossy or lossless, with alpha).\n"
+         "  16-bit samples are rounded to 8 bits. A damaged or cut short file is refused,\n"
+         "  never read in part.\n"
+         "  Written by the output's name: .png, .jpg/.jpeg (quality 95, no alpha),\n"
+         "  .tif/.tiff (8-bit, Deflate) or .webp (lossless).\n"
+         "  Orientation: a picture stored turned (EXIF orientation, as cameras and phones\n"
+         "  store it) is turned upright on reading, as viewers show it; the output is\n"
+         "  upright and carries no orientation tag.\n"
+         "  Colour profiles: the input's ICC profile is copied into the output unchanged;\n"
+         "  the pixels are not converted, so colour-managed viewers show both alike.\n";
 }

@@ -8,21 +8,28 @@
 #include <string>
 
 struct image_s;
+struct image_meta_s;
 
 // Pictures larger than this many pixels are refused before decoding.
 constexpr uint64_t CLI_MAX_PIXELS = 400ull * 1000 * 1000;
 
-// Decodes a PNG or JPEG (anything image_load reads) into a new picture. On failure returns
-// null and puts one sentence for the user into *error.
-image_s* cli_load_picture(const std::string& path, std::string* error);
-// Writes PNG, or JPEG when the path ends in .jpg/.jpeg, to a temporary file in the same
-// folder and renames it over path. On failure returns false with *error set; path untouched.
-bool cli_write_picture(image_s* image, const std::string& path, std::string* error);
+// Decodes a picture file (anything image_load reads) into a new picture, turned upright. On
+// failure returns null and puts one sentence for the user into *error. What the file carries
+// besides the pixels goes into *meta (may be null), for the output; a file of several pages
+// gets a line on stderr saying that the first is used.
+image_s* cli_load_picture(const std::string& path, std::string* error,
+                          image_meta_s* meta = nullptr);
+// Writes the format the path's extension names (PNG for any other) to a temporary file in
+// the same folder and renames it over path, with the colour profile of meta (may be null).
+// On failure returns false with *error set; path untouched.
+bool cli_write_picture(image_s* image, const std::string& path, std::string* error,
+                       const image_meta_s* meta = nullptr);
 
-// Reads the size of a picture file without decoding it. On failure returns false and puts
-// one sentence for the user into *error (missing file, not a picture, ...).
+// Reads the size of a picture file, as it will be shown, without decoding it. On failure
+// returns false and puts one sentence for the user into *error (missing file, not a
+// picture, ...). *load_bytes (may be null): the memory decoding it takes.
 bool cli_picture_size(const std::string& path, uint32_t* width, uint32_t* height,
-                      std::string* error);
+                      std::string* error, uint64_t* load_bytes = nullptr);
 // Checks before any work is done that a width × height picture can be written to path: a
 // known extension, an existing writable folder, not a folder itself, within the format's
 // size limits. On failure returns false with *error set.
@@ -41,6 +48,9 @@ int cli_fail(const std::string& message, int status);
 std::string cli_gigabytes(uint64_t bytes);
 // "640 x 480": a picture's size as every message shows it.
 std::string cli_size_text(uint32_t width, uint32_t height);
+// The paragraph of `vornix --help` on picture files: the formats this build reads and
+// writes, and what becomes of orientation and colour profiles.
+std::string cli_formats_help();
 
 // The memory a command's work takes, for the check before it starts.
 struct cli_work_s {
@@ -51,8 +61,8 @@ struct cli_work_s {
 
 // Checks all that can be known before the work, so that a mistake costs nothing and an
 // existing output is never touched: the output's type by its name (status 2), the input's
-// size (1), that the output can be written (1) and, when work is not null, that the memory
-// it needs is there (1). Prints the message and returns the status, or returns 0 with the
-// input's size in *width and *height.
+// size (1), that the output can be written (1), that the memory decoding the input takes is
+// there (1) and, when work is not null, that the memory the work needs is there (1). Prints the
+// message and returns the status, or returns 0 with the input's size in *width and *height.
 int cli_preflight(const std::string& input, const std::string& output, const cli_work_s* work,
                   uint32_t* width, uint32_t* height);

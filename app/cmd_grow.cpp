@@ -2,14 +2,13 @@
 // simulation session, run a fixed number of steps, enlarge the pattern back and write it.
 #include <chrono>
 #include <cstdio>
-#include <new>
 #include <string>
-#include <thread>
 
 #include "app/cli.h"
 #include "app/cli_io.h"
 #include "app/cli_progress.h"
 #include "image/image.h"
+#include "image/image_io.h"
 #include "sim/rd.h"
 
 namespace {
@@ -20,7 +19,6 @@ namespace {
 // enlarged result (8).
 constexpr uint64_t GROW_BYTES_PER_WORK_PIXEL = 68;
 constexpr uint64_t GROW_BYTES_PER_INPUT_PIXEL = 8;
-constexpr auto GROW_POLL = std::chrono::milliseconds(20);
 
 struct grow_options_s {
   std::string input;
@@ -57,10 +55,11 @@ const char* const GROW_FOOTER =
     "  the number of threads (VORNIX_THREADS). Without --seed every run differs.\n"
     "\n"
     "Files:\n"
-    "  INPUT is a PNG or JPEG picture (any picture stb_image reads) of at most 400\n"
-    "  megapixels. OUTPUT is written as PNG, or as JPEG (quality 95) when its name ends in\n"
-    "  .jpg or .jpeg, through a temporary file renamed into place, so an existing OUTPUT is\n"
-    "  replaced whole or not at all.\n"
+    "  INPUT is a picture of at most 400 megapixels (the formats, orientation and colour\n"
+    "  profiles: see 'vornix --help'). OUTPUT's format follows its name (.png, .jpg or\n"
+    "  .jpeg, .tif or .tiff, .webp) and it keeps INPUT's colour profile; it is written\n"
+    "  through a temporary file renamed into place, so an existing OUTPUT is replaced whole\n"
+    "  or not at all.\n"
     "\n"
     "Progress and messages:\n"
     "  Progress bars on stderr follow the preparation and the steps; --quiet turns them off.\n"
@@ -76,11 +75,11 @@ CLI::App* grow_add(CLI::App& app) {
   grow_options_s& o = options();
   CLI::App* sub = app.add_subcommand(
       "grow", "Grow a reaction-diffusion pattern over a picture, as the filter's window does");
-  sub->add_option("INPUT", o.input, "Picture to grow the pattern over (PNG or JPEG)")
+  sub->add_option("INPUT", o.input, "Picture to grow the pattern over (PNG, JPEG, TIFF or WebP)")
       ->required()
       ->type_name("FILE");
   sub->add_option("-o,--output", o.output,
-                  "Pattern to write: PNG, or JPEG when the name ends in .jpg or .jpeg")
+                  "Pattern to write: PNG, JPEG, TIFF or WebP by the name's ending")
       ->required()
       ->type_name("FILE");
   sub->add_option("-n,--steps", o.steps, "Simulation steps to run")
@@ -107,25 +106,23 @@ uint64_t working_pixels(uint32_t width, uint32_t height, uint32_t max_side) {
   return uint64_t(double(width) * s + 1) * uint64_t(double(height) * s + 1);
 }
 
-// Waits for the background preparation, showing its progress; false when it failed.
-bool wait_prepared(rd_s* rd, cli_progress_s* bar) {
-  while (!rd_prepared(rd)) {
-    if (rd_failed(rd)) return false;
-    cli_progress_set(bar, double(rd_progress(rd)));
-    std::this_thread::sleep_for(GROW_POLL);
-  }
-  return !rd_failed(rd);
-}
+// The two bars of a run: "Preparing", then "Growing" once the steps start.
+struct grow_bars_s {
+  bool enabled;
+  cli_progress_s* bar = nullptr;
+  rd_grow_phase phase = RD_GROW_PREPARING;
+};
 
-// Waits for the worker to complete n steps (it then idles at its step limit).
-bool wait_steps(rd_s* rd, int32_t n, cli_progress_s* bar) {
-  for (;;) {
-    int32_t done = rd_steps(rd);
-    cli_progress_set(bar, double(done) / double(n));
-    if (done >= n) return true;
-    if (rd_failed(rd)) return false;
-    std::this_thread::sleep_for(GROW_POLL);
+void grow_report(void* user, rd_grow_phase phase, float done) {
+  auto* bars = static_cast<grow_bars_s*>(user);
+  if (!bars->bar) {
+    bars->bar = cli_progress_new("Preparing", bars->enabled);
+  } else if (phase != bars->phase) {
+    cli_progress_finish(bars->bar);
+    bars->bar = cli_progress_new("Growing", bars->enabled);
   }
+  bars->phase = phase;
+  cli_progress_set(bars->bar, double(done));
 }
 
 int grow_run() {
@@ -141,78 +138,36 @@ int grow_run() {
   if (int status = cli_preflight(o.input, o.output, &job, &width, &height)) return status;
 
   std::string error;
-  image_s* picture = cli_load_picture(o.input, &error);
+  image_meta_s meta;  // the input's colour profile goes into the output
+  image_s* picture = cli_load_picture(o.input, &error, &meta);
   if (!picture) return cli_fail(error, 1);
   width = image_width(picture);
   height = image_height(picture);
-
-  // The window's filter works on a reduced copy of large pictures; so does this.
-  image_s* work = picture;
-  const bool reduced = o.max_side > 0 && (width > o.max_side || height > o.max_side);
-  if (reduced) {
-    work = image_resize(picture, o.max_side, 0);
-    image_release(picture);
-    if (!work) return cli_fail("not enough memory to reduce the picture '" + o.input + "'", 1);
-    if (image_width(work) == 0 || image_height(work) == 0) {
-      image_release(work);
-      return cli_fail("--max-side " + std::to_string(o.max_side) + " leaves nothing of the " +
-                          cli_size_text(width, height) + " picture '" + o.input +
-                          "': use a larger limit",
-                      2);
-    }
-  }
 
   rd_options_s session_options;
   session_options.seeded = seed_option()->count() > 0;
   session_options.seed = o.seed;
   session_options.step_limit = o.steps;
 
-  cli_progress_s* bar = cli_progress_new("Preparing", !o.quiet);
-  rd_s* rd = nullptr;
-  try {
-    rd = rd_new_with(work, session_options);
-  } catch (const std::bad_alloc&) {
-    rd = nullptr;
+  grow_bars_s bars{!o.quiet};
+  rd_grow_result outcome = RD_GROW_OK;
+  image_s* result = rd_grow(picture, o.max_side, session_options, grow_report, &bars, &outcome);
+  if (!result) {
+    cli_progress_abandon(bars.bar);
+    if (outcome == RD_GROW_REDUCE_MEMORY)
+      return cli_fail("not enough memory to reduce the picture '" + o.input + "'", 1);
+    if (outcome == RD_GROW_NOTHING_LEFT)
+      return cli_fail("--max-side " + std::to_string(o.max_side) + " leaves nothing of the " +
+                          cli_size_text(width, height) + " picture '" + o.input +
+                          "': use a larger limit",
+                      2);
+    return cli_fail("cannot grow a pattern on the " + cli_size_text(width, height) + " picture '" +
+                        o.input + "': not enough memory or threads",
+                    1);
   }
-  image_release(work);  // the session holds its own reference
-  const std::string memory_message = "cannot grow a pattern on the " +
-                                     cli_size_text(width, height) + " picture '" + o.input +
-                                     "': not enough memory or threads";
-  if (!rd) {
-    cli_progress_abandon(bar);
-    return cli_fail(memory_message, 1);
-  }
-  if (!wait_prepared(rd, bar)) {
-    cli_progress_abandon(bar);
-    rd_free(rd);
-    return cli_fail(memory_message, 1);
-  }
-  cli_progress_finish(bar);
+  cli_progress_finish(bars.bar);
 
-  bar = cli_progress_new("Growing", !o.quiet);
-  if (!wait_steps(rd, o.steps, bar)) {
-    cli_progress_abandon(bar);
-    rd_free(rd);
-    return cli_fail(memory_message, 1);
-  }
-  // The worker idles at its limit; the copy only skips while it still holds the planes
-  // after the last step, so this settles at once.
-  while (rd_shown(rd) < o.steps) {
-    rd_update_display(rd);
-    if (rd_shown(rd) < o.steps) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  cli_progress_finish(bar);
-
-  image_s* result = rd_result(rd);
-  rd_free(rd);
-  if (reduced) {
-    image_s* enlarged = image_resize(result, width, int(height));
-    image_release(result);
-    if (!enlarged) return cli_fail(memory_message, 1);
-    result = enlarged;
-  }
-
-  bool written = cli_write_picture(result, o.output, &error);
+  bool written = cli_write_picture(result, o.output, &error, &meta);
   image_release(result);
   if (!written) return cli_fail(error, 1);
 

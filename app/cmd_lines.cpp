@@ -9,6 +9,7 @@
 #include "app/cli_io.h"
 #include "app/cli_progress.h"
 #include "image/image.h"
+#include "image/image_io.h"
 
 namespace {
 
@@ -39,12 +40,13 @@ const char* const LINES_FOOTER =
     "  The drawing has the input's full size and is fully opaque.\n"
     "\n"
     "Files:\n"
-    "  INPUT is a PNG or JPEG picture (any picture stb_image reads: also BMP, GIF, TGA, ...)\n"
-    "  of at most 400 megapixels; the work needs about 68 bytes of memory per pixel and a\n"
-    "  picture that would need more memory than the machine has is refused.\n"
-    "  OUTPUT is written as PNG, or as JPEG (quality 95) when its name ends in .jpg or\n"
-    "  .jpeg. It is written to a temporary file in the same folder and renamed into place,\n"
-    "  so an existing OUTPUT is replaced whole or not at all; OUTPUT may be INPUT itself.\n"
+    "  INPUT is a picture of at most 400 megapixels (the formats, orientation and colour\n"
+    "  profiles: see 'vornix --help'); the work needs about 68 bytes of memory per pixel and\n"
+    "  a picture that would need more memory than the machine has is refused.\n"
+    "  OUTPUT's format follows its name (.png, .jpg or .jpeg, .tif or .tiff, .webp) and it\n"
+    "  keeps INPUT's colour profile. It is written to a temporary file in the same folder\n"
+    "  and renamed into place, so an existing OUTPUT is replaced whole or not at all;\n"
+    "  OUTPUT may be INPUT itself.\n"
     "\n"
     "Progress and messages:\n"
     "  A progress bar on stderr follows the orientation field, the three passes and the\n"
@@ -60,11 +62,11 @@ CLI::App* lines_add(CLI::App& app) {
   lines_options_s& o = options();
   CLI::App* sub = app.add_subcommand(
       "lines", "Turn a picture into a black-on-white line drawing that follows its edges");
-  sub->add_option("INPUT", o.input, "Picture to draw from (PNG or JPEG)")
+  sub->add_option("INPUT", o.input, "Picture to draw from (PNG, JPEG, TIFF or WebP)")
       ->required()
       ->type_name("FILE");
   sub->add_option("-o,--output", o.output,
-                  "Drawing to write: PNG, or JPEG when the name ends in .jpg or .jpeg")
+                  "Drawing to write: PNG, JPEG, TIFF or WebP by the name's ending")
       ->required()
       ->type_name("FILE");
   sub->add_flag("-q,--quiet", o.quiet, "No progress bar");
@@ -87,7 +89,8 @@ int lines_run() {
   if (int status = cli_preflight(o.input, o.output, &job, &width, &height)) return status;
 
   std::string error;
-  image_s* picture = cli_load_picture(o.input, &error);
+  image_meta_s meta;  // the input's colour profile goes into the output
+  image_s* picture = cli_load_picture(o.input, &error, &meta);
   if (!picture) return cli_fail(error, 1);
 
   cli_progress_s* bar = cli_progress_new("Drawing lines", !o.quiet);
@@ -106,7 +109,7 @@ int lines_run() {
   }
   cli_progress_finish(bar);
 
-  bool written = cli_write_picture(drawing, o.output, &error);
+  bool written = cli_write_picture(drawing, o.output, &error, &meta);
   image_release(drawing);
   if (!written) return cli_fail(error, 1);
 

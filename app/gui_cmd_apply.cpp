@@ -16,6 +16,7 @@
 #include "editor/editor_module.h"
 #include "editor/editor_scripting.h"
 #include "image/image.h"
+#include "image/image_io.h"
 #include "platform/window.h"
 #include "plugin/params.h"
 #include "plugin/resources.h"
@@ -62,11 +63,12 @@ const char* const APPLY_FOOTER =
     "  that replay the run.\n"
     "\n"
     "Files:\n"
-    "  INPUT is a PNG or JPEG picture. OUTPUT is the whole picture after the filter, PNG or\n"
-    "  JPEG by its name, replaced whole or not at all; it is not touched on Cancel. The\n"
-    "  filter logs one line per call to Vornix.log on the desktop (XDG_DESKTOP_DIR, else\n"
-    "  ~/Desktop), else in the current folder. The module is found beside the program, or\n"
-    "  named with --module or $VORNIX_MODULE.\n"
+    "  INPUT is a picture file (formats, orientation, colour profiles: see 'vornix --help').\n"
+    "  OUTPUT is the whole picture after the filter, in the format its name ends in and\n"
+    "  with INPUT's colour profile, replaced whole or not at all; it is not touched on\n"
+    "  Cancel. The filter logs one line per call to Vornix.log on the desktop\n"
+    "  (XDG_DESKTOP_DIR, else ~/Desktop), else in the current folder. The module is found\n"
+    "  beside the program, or named with --module or $VORNIX_MODULE.\n"
     "\n"
     "Host behaviours:\n"
     "  --host LIST makes the editor behave like a more limited one, to try a module the way\n"
@@ -87,11 +89,11 @@ CLI::App* apply_add(CLI::App& app) {
   apply_options_s& o = options();
   CLI::App* sub = app.add_subcommand(
       "apply", "Run the Vornix filter module on a picture, as an image editor would");
-  sub->add_option("INPUT", o.input, "Picture to filter (PNG or JPEG)")
+  sub->add_option("INPUT", o.input, "Picture to filter (PNG, JPEG, TIFF or WebP)")
       ->required()
       ->type_name("FILE");
   sub->add_option("-o,--output", o.output,
-                  "Where OK writes the picture: PNG, or JPEG when the name ends in .jpg or .jpeg")
+                  "Where OK writes the picture: PNG, JPEG, TIFF or WebP by the name's ending")
       ->required()
       ->type_name("FILE");
   sub->add_option("--selection", o.selection,
@@ -272,7 +274,8 @@ int apply_run() {
                     1);
   }
 
-  image_s* picture = cli_load_picture(o.input, &error);
+  image_meta_s meta;  // the input's colour profile goes into the output
+  image_s* picture = cli_load_picture(o.input, &error, &meta);
   if (!picture) {
     display_close();
     editor_module_free(module);
@@ -321,7 +324,7 @@ int apply_run() {
     image_s* document = editor_document_image(host);
     if (!document)
       status = cli_fail("not enough memory for the filtered picture", 1);
-    else if (!cli_write_picture(document, o.output, &error))
+    else if (!cli_write_picture(document, o.output, &error, &meta))
       status = cli_fail(error, 1);
     image_release(document);
     if (status == 0 && o.verbose) {

@@ -6,6 +6,7 @@
 #include "app/cli.h"
 #include "app/cli_io.h"
 #include "image/image.h"
+#include "image/image_io.h"
 #include "platform/window.h"
 #include "session/filter_session.h"
 
@@ -31,9 +32,10 @@ const char* const VIEW_FOOTER =
     "  OK is available once the first step is on screen.\n"
     "\n"
     "Files:\n"
-    "  INPUT is a PNG or JPEG picture. OK writes the picture on screen, enlarged back to\n"
-    "  INPUT's size, to OUTPUT when -o is given (PNG, or JPEG for .jpg/.jpeg), replacing it\n"
-    "  whole or not at all. Cancel or closing the window writes nothing.\n"
+    "  INPUT is a picture file (formats, orientation, colour profiles: see 'vornix --help').\n"
+    "  OK writes the picture on screen, enlarged back to INPUT's size, to OUTPUT when -o is\n"
+    "  given (the format its name ends in, with INPUT's colour profile), replacing it whole\n"
+    "  or not at all. Cancel or closing the window writes nothing.\n"
     "\n"
     "Needs a display with OpenGL 3.2; `vornix grow` and `vornix lines` work without one.\n"
     "\n"
@@ -47,11 +49,11 @@ CLI::App* view_add(CLI::App& app) {
   view_options_s& o = options();
   CLI::App* sub = app.add_subcommand(
       "view", "Open a window that grows the pattern live over a picture; OK keeps it");
-  sub->add_option("INPUT", o.input, "Picture to grow the pattern over (PNG or JPEG)")
+  sub->add_option("INPUT", o.input, "Picture to grow the pattern over (PNG, JPEG, TIFF or WebP)")
       ->required()
       ->type_name("FILE");
   sub->add_option("-o,--output", o.output,
-                  "Where OK writes the picture: PNG, or JPEG when the name ends in .jpg or .jpeg")
+                  "Where OK writes the picture: PNG, JPEG, TIFF or WebP by the name's ending")
       ->type_name("FILE");
   sub->footer(VIEW_FOOTER);
   return sub;
@@ -66,7 +68,8 @@ int view_run() {
   }
 
   std::string error;
-  image_s* picture = cli_load_picture(o.input, &error);
+  image_meta_s meta;  // the input's colour profile goes into the output
+  image_s* picture = cli_load_picture(o.input, &error, &meta);
   if (!picture) return cli_fail(error, 1);
   width = image_width(picture);
   height = image_height(picture);
@@ -86,7 +89,7 @@ int view_run() {
 
   int status = 0;
   if (!o.output.empty()) {
-    if (!cli_write_picture(result, o.output, &error)) status = cli_fail(error, 1);
+    if (!cli_write_picture(result, o.output, &error, &meta)) status = cli_fail(error, 1);
   }
   image_release(result);
   return status;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/cli.h"
+#include "app/cli_io.h"
 
 static std::vector<cli_command_s>& commands() {
   static std::vector<cli_command_s> list;
@@ -22,6 +23,8 @@ int main(int argc, char** argv) {
   app.set_version_flag("--version", "vornix 1.0");
   app.footer(
       "Run 'vornix SUBCOMMAND --help' for what a subcommand does and its options.\n"
+      "\n" +
+      cli_formats_help() +
       "\n"
       "Environment:\n"
       "  VORNIX_THREADS  number of worker threads (default: one per processor core)\n"

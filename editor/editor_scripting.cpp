@@ -259,14 +259,20 @@ void editor_tokens_free(editor_s* host) {
 }
 
 void editor_set_script(editor_s* host, const editor_descriptor_s* descriptor) {
+  if (!descriptor) {
+    editor_set_script_bytes(host, nullptr, 0);
+    return;
+  }
+  std::vector<uint8_t> bytes = editor_descriptor_encode(*descriptor);
+  editor_set_script_bytes(host, bytes.data(), bytes.size());
+}
+
+void editor_set_script_bytes(editor_s* host, const uint8_t* bytes, size_t size) {
   editor_s* previous = editor_current();
   editor_activate(host);
   editor_handle_dispose(host->descriptor_parameters.descriptor);
   host->descriptor_parameters.descriptor = nullptr;
-  if (descriptor) {
-    std::vector<uint8_t> bytes = editor_descriptor_encode(*descriptor);
-    host->descriptor_parameters.descriptor = editor_handle_make(host, bytes.data(), bytes.size());
-  }
+  if (bytes) host->descriptor_parameters.descriptor = editor_handle_make(host, bytes, size);
   editor_activate(previous);
 }
 

@@ -8,4 +8,7 @@ struct editor_s;
 
 // The scripting descriptor handed to the next start (null: none) and the one finish left.
 void editor_set_script(editor_s* host, const editor_descriptor_s* descriptor);
+// The descriptor handle for the next start as raw bytes, as a recorded action of another
+// editor (or a damaged one) may hand them; the filter's read is judged by the host.
+void editor_set_script_bytes(editor_s* host, const uint8_t* bytes, size_t size);
 bool editor_script(const editor_s* host, editor_descriptor_s* descriptor);

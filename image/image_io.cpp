@@ -1,22 +1,25 @@
-// Reading picture files with stb_image: the size first, from the decoder or, where it refuses
-// the file, from the PNG or JPEG header itself; then the pixels, behind the caller's limit.
+// Reading picture files: the whole file into memory, its format from its first bytes, then
+// the format's reader behind the size limits, then the picture turned upright.
 #include "image/image_io.h"
 
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 
-#include <stb/stb_image.h>
 #include <sys/stat.h>
 
 #include "image/image.h"
+#include "image/image_io_internal.h"
 
 namespace {
 
-// stb_image refuses pictures of more than this many bytes of pixel data (4 bytes a pixel)
-// before it tells their size.
-constexpr uint64_t DECODER_MAX_BYTES = 1ull << 30;
+struct free_deleter_s {
+  void operator()(uint8_t* p) const { std::free(p); }
+};
+using file_bytes_t = std::unique_ptr<uint8_t, free_deleter_s>;
 
 bool ends_with_nocase(const char* s, const char* suffix) {
   size_t n = std::strlen(suffix), length = std::strlen(s);
@@ -26,17 +29,8 @@ bool ends_with_nocase(const char* s, const char* suffix) {
   return true;
 }
 
-bool starts_like_png_or_jpeg(FILE* file) {
-  unsigned char head[8] = {};
-  size_t n = std::fread(head, 1, sizeof head, file);
-  std::fseek(file, 0, SEEK_SET);
-  static const unsigned char png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  if (n == 8 && std::memcmp(head, png, 8) == 0) return true;
-  return n >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF;
-}
-
-// Opens a picture file for reading; null with the reason in *status.
-FILE* open_picture(const char* path, image_io_status_s* status) {
+// The whole file at path into memory; null with the reason in *status.
+file_bytes_t read_file(const char* path, size_t* size, image_io_status_s* status) {
   struct stat st;
   if (stat(path, &st) != 0) {
     *status = {IMAGE_IO_SYSTEM, errno};
@@ -47,128 +41,174 @@ FILE* open_picture(const char* path, image_io_status_s* status) {
     return nullptr;
   }
   FILE* file = std::fopen(path, "rb");
-  if (!file) *status = {IMAGE_IO_SYSTEM, errno};
-  return file;
-}
-
-// The size a PNG or JPEG file's header states, read directly, for the files the decoder
-// refuses. False when the header cannot be found.
-bool header_size(FILE* file, uint32_t* width, uint32_t* height) {
-  std::fseek(file, 0, SEEK_SET);
-  unsigned char head[24] = {};
-  size_t n = std::fread(head, 1, sizeof head, file);
-  auto be32 = [](const unsigned char* p) {
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-  };
-  bool found = false;
-  if (n == sizeof head && std::memcmp(head + 1, "PNG", 3) == 0 &&
-      std::memcmp(head + 12, "IHDR", 4) == 0) {
-    *width = be32(head + 16);
-    *height = be32(head + 20);
-    found = true;
-  } else if (n >= 2 && head[0] == 0xFF && head[1] == 0xD8) {
-    // Walk the JPEG segments up to the first start-of-frame marker.
-    std::fseek(file, 2, SEEK_SET);
-    for (int segments = 0; segments < 1000 && !found; segments++) {
-      int c = std::fgetc(file);
-      while (c == 0xFF) c = std::fgetc(file);
-      unsigned char len[2];
-      if (c == EOF || std::fread(len, 1, 2, file) != 2) break;
-      int length = len[0] << 8 | len[1];
-      bool frame = c >= 0xC0 && c <= 0xCF && c != 0xC4 && c != 0xC8 && c != 0xCC;
-      if (frame) {
-        unsigned char sof[5];
-        if (std::fread(sof, 1, 5, file) != 5) break;
-        *height = uint32_t(sof[1] << 8 | sof[2]);
-        *width = uint32_t(sof[3] << 8 | sof[4]);
-        found = true;
-      } else if (length < 2 || std::fseek(file, length - 2, SEEK_CUR) != 0) {
-        break;
-      }
+  if (!file) {
+    *status = {IMAGE_IO_SYSTEM, errno};
+    return nullptr;
+  }
+  // The size stat gave is only a first guess: a pipe or a file still growing has another.
+  size_t capacity = st.st_size > 0 ? size_t(st.st_size) + 1 : 1 << 16;
+  file_bytes_t bytes(static_cast<uint8_t*>(std::malloc(capacity)));
+  size_t length = 0;
+  for (;;) {
+    if (!bytes) {
+      std::fclose(file);
+      *status = {IMAGE_IO_FILE_MEMORY};
+      status->file_bytes = capacity;
+      return nullptr;
     }
+    length += std::fread(bytes.get() + length, 1, capacity - length, file);
+    if (length < capacity) break;
+    capacity *= 2;
+    auto* larger = static_cast<uint8_t*>(std::realloc(bytes.get(), capacity));
+    if (larger) (void)bytes.release();
+    bytes.reset(larger);
   }
-  std::fseek(file, 0, SEEK_SET);
-  return found && *width > 0 && *height > 0;
+  int err = std::ferror(file) ? errno : 0;
+  std::fclose(file);
+  if (err) {
+    *status = {IMAGE_IO_SYSTEM, err ? err : EIO};
+    return nullptr;
+  }
+  *size = length;
+  return bytes;
 }
 
-// The size of an open picture file into *status; false with the reason there.
-bool read_size(FILE* file, image_io_status_s* status) {
-  int w = 0, h = 0, channels = 0;
-  if (stbi_info_from_file(file, &w, &h, &channels) && w > 0 && h > 0) {
-    *status = {IMAGE_IO_OK, 0, uint32_t(w), uint32_t(h)};
-    return true;
-  }
-  uint32_t hw = 0, hh = 0;
-  if (header_size(file, &hw, &hh))
-    *status = {
-        uint64_t(hw) * hh * 4 >= DECODER_MAX_BYTES ? IMAGE_IO_DECODER_LIMIT : IMAGE_IO_DAMAGED, 0,
-        hw, hh};
-  else if (starts_like_png_or_jpeg(file))
-    *status = {IMAGE_IO_DAMAGED};
-  else
-    *status = {IMAGE_IO_NOT_PICTURE};
-  return false;
+// The format's reader, then the orientation applied to the size and the picture.
+bool decode(const uint8_t* bytes, size_t size, image_read_s* read) {
+  image_format format = image_sniff(bytes, size);
+  read->status = {};
+  read->status.format = format;
+  read->status.file_bytes = size;
+  read->meta = {};
+  read->meta.format = format;
+  if (format == IMAGE_FORMAT_NONE) return image_read_fail(read, IMAGE_IO_NOT_PICTURE);
+  if (!image_format_supported(format)) return image_read_fail(read, IMAGE_IO_NOT_IN_BUILD);
+#if VORNIX_IMAGE_LIBS
+  bool ok = format == IMAGE_FORMAT_PNG    ? image_png_read(bytes, size, read)
+            : format == IMAGE_FORMAT_JPEG ? image_jpeg_read(bytes, size, read)
+            : format == IMAGE_FORMAT_TIFF ? image_tiff_read(bytes, size, read)
+                                          : image_webp_read(bytes, size, read);
+#else
+  bool ok = image_stb_read(bytes, size, read);
+#endif
+  if (!ok || read->header_only) return ok;
+  image_s* upright = image_orient_upright(read->image, read->meta.orientation);
+  if (!upright) return image_read_fail(read, IMAGE_IO_PICTURE_MEMORY);
+  read->image = upright;
+  return true;
 }
 
 }  // namespace
 
+// ---- Formats ---------------------------------------------------------------------------
+
 image_format image_format_of(const char* path) {
   if (ends_with_nocase(path, ".png")) return IMAGE_FORMAT_PNG;
   if (ends_with_nocase(path, ".jpg") || ends_with_nocase(path, ".jpeg")) return IMAGE_FORMAT_JPEG;
+  if (ends_with_nocase(path, ".tif") || ends_with_nocase(path, ".tiff")) return IMAGE_FORMAT_TIFF;
+  if (ends_with_nocase(path, ".webp")) return IMAGE_FORMAT_WEBP;
   return IMAGE_FORMAT_NONE;
 }
 
-bool image_load_size(const char* path, image_io_status_s* status) {
-  FILE* file = open_picture(path, status);
-  if (!file) return false;
-  bool ok = read_size(file, status);
-  std::fclose(file);
+image_format image_sniff(const uint8_t* bytes, size_t size) {
+  static const uint8_t png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (size >= 8 && std::memcmp(bytes, png, 8) == 0) return IMAGE_FORMAT_PNG;
+  if (size >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF)
+    return IMAGE_FORMAT_JPEG;
+  // Classic TIFF (42) and BigTIFF (43), in either byte order.
+  if (size >= 4 &&
+      ((bytes[0] == 'I' && bytes[1] == 'I' && (bytes[2] == 42 || bytes[2] == 43) &&
+        bytes[3] == 0) ||
+       (bytes[0] == 'M' && bytes[1] == 'M' && bytes[2] == 0 && (bytes[3] == 42 || bytes[3] == 43))))
+    return IMAGE_FORMAT_TIFF;
+  if (size >= 12 && std::memcmp(bytes, "RIFF", 4) == 0 && std::memcmp(bytes + 8, "WEBP", 4) == 0)
+    return IMAGE_FORMAT_WEBP;
+  return IMAGE_FORMAT_NONE;
+}
+
+bool image_format_supported(image_format format) {
+  if (format == IMAGE_FORMAT_PNG || format == IMAGE_FORMAT_JPEG) return true;
+  return VORNIX_IMAGE_LIBS && (format == IMAGE_FORMAT_TIFF || format == IMAGE_FORMAT_WEBP);
+}
+
+bool image_io_keeps_metadata() { return VORNIX_IMAGE_LIBS; }
+
+// ---- One decoding ----------------------------------------------------------------------
+
+bool image_read_size(image_read_s* read, uint64_t width, uint64_t height) {
+  if (width == 0 || height == 0 || width > UINT32_MAX || height > UINT32_MAX)
+    return image_read_fail(read, IMAGE_IO_DAMAGED);
+  bool turned = image_orientation_transposes(read->meta.orientation);
+  read->status.width = uint32_t(turned ? height : width);
+  read->status.height = uint32_t(turned ? width : height);
+  // A size the decoder refuses is beyond any limit a caller can have meant.
+  if (width * height > read->max_pixels) return image_read_fail(read, IMAGE_IO_PIXEL_LIMIT);
+  if (width * height > IMAGE_DECODER_MAX_PIXELS)
+    return image_read_fail(read, IMAGE_IO_DECODER_LIMIT);
+  return true;
+}
+
+bool image_read_alloc(image_read_s* read) {
+  bool turned = image_orientation_transposes(read->meta.orientation);
+  uint32_t w = turned ? read->status.height : read->status.width;
+  uint32_t h = turned ? read->status.width : read->status.height;
+  read->image = image_new(w, h);
+  return read->image || image_read_fail(read, IMAGE_IO_PICTURE_MEMORY);
+}
+
+bool image_read_failed(image_read_s* read, uint64_t width, uint64_t height) {
+  if (read->status.result != IMAGE_IO_OK) return false;
+  if (read->status.width == 0) {
+    if (width == 0 || height == 0) return image_read_fail(read, IMAGE_IO_DAMAGED);
+    if (!image_read_size(read, width, height)) return false;
+    if (read->header_only) return true;
+  }
+  return image_read_fail(read, IMAGE_IO_CUT_SHORT);
+}
+
+bool image_read_fail(image_read_s* read, image_io_result result, image_io_kind kind) {
+  read->status.result = result;
+  read->status.kind = kind;
+  image_release(read->image);
+  read->image = nullptr;
+  return false;
+}
+
+// ---- Reading ---------------------------------------------------------------------------
+
+bool image_load_size(const char* path, image_io_status_s* status, image_meta_s* meta) {
+  size_t size = 0;
+  file_bytes_t bytes = read_file(path, &size, status);
+  if (!bytes) return false;
+  image_read_s read;
+  read.header_only = true;
+  bool ok = decode(bytes.get(), size, &read);
+  *status = read.status;
+  if (meta) *meta = std::move(read.meta);
   return ok;
 }
 
-image_s* image_load(const char* path, uint64_t max_pixels, image_io_status_s* status) {
+image_s* image_decode(const uint8_t* bytes, size_t size, uint64_t max_pixels,
+                      image_io_status_s* status, image_meta_s* meta) {
+  image_read_s read;
+  read.max_pixels = max_pixels;
+  decode(bytes, size, &read);
+  if (status) *status = read.status;
+  if (meta) *meta = std::move(read.meta);
+  return read.image;
+}
+
+image_s* image_load(const char* path, uint64_t max_pixels, image_io_status_s* status,
+                    image_meta_s* meta) {
   image_io_status_s ignored;
   if (!status) status = &ignored;
-  FILE* file = open_picture(path, status);
-  if (!file) return nullptr;
-  // A size the decoder refuses is beyond any limit a caller can have meant.
-  if (!read_size(file, status) && !(status->result == IMAGE_IO_DECODER_LIMIT &&
-                                    uint64_t(status->width) * status->height > max_pixels)) {
-    std::fclose(file);
-    return nullptr;
-  }
-  uint32_t w = status->width, h = status->height;
-  if (uint64_t(w) * h > max_pixels) {
-    *status = {IMAGE_IO_PIXEL_LIMIT, 0, w, h};
-    std::fclose(file);
-    return nullptr;
-  }
+  size_t size = 0;
+  file_bytes_t bytes = read_file(path, &size, status);
+  if (!bytes) return nullptr;
+  return image_decode(bytes.get(), size, max_pixels, status, meta);
+}
 
-  int dw = 0, dh = 0, channels = 0;
-  unsigned char* rgba = stbi_load_from_file(file, &dw, &dh, &channels, 4);
-  std::fclose(file);
-  if (!rgba) {
-    const char* why = stbi_failure_reason();
-    if (why && std::strcmp(why, "outofmem") == 0)
-      *status = {IMAGE_IO_DECODER_MEMORY, 0, w, h};
-    else
-      *status = {IMAGE_IO_CUT_SHORT, 0, w, h};
-    return nullptr;
-  }
-  image_s* image = image_new(uint32_t(dw), uint32_t(dh));
-  if (!image) {
-    stbi_image_free(rgba);
-    *status = {IMAGE_IO_PICTURE_MEMORY, 0, uint32_t(dw), uint32_t(dh)};
-    return nullptr;
-  }
-  uint32_t* words = image_lock(image);
-  size_t count = size_t(dw) * size_t(dh);
-  for (size_t i = 0; i < count; i++) {
-    const unsigned char* p = rgba + i * 4;
-    words[i] = uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-  }
-  image_unlock(image, true);
-  stbi_image_free(rgba);
-  *status = {IMAGE_IO_OK, 0, uint32_t(dw), uint32_t(dh)};
-  return image;
+uint64_t image_load_memory(const image_io_status_s& status, const image_meta_s& meta) {
+  uint64_t picture = uint64_t(status.width) * status.height * 4;
+  return status.file_bytes + picture * (meta.orientation != 1 ? 2 : 1);
 }

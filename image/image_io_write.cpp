@@ -1,15 +1,18 @@
-// Writing picture files with stb_image_write: PNG (RGBA, 8 bits per channel) in memory or
-// into a file, and PNG or JPEG into an open file descriptor.
+// Writing picture files: PNG and JPEG with stb_image_write (the profile added to its output
+// as an iCCP chunk or APP2 segments), TIFF and WebP with their libraries; in memory, then
+// into an open file descriptor, or a PNG into a file.
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include <stb/stb_image_write.h>
 #include <unistd.h>
 
 #include "image/image.h"
 #include "image/image_io.h"
+#include "image/image_io_internal.h"
 
 // libstb exports the in-memory encoder but its header declares it only inside the
 // implementation section.
@@ -18,8 +21,9 @@ extern "C" unsigned char* stbi_write_png_to_mem(const unsigned char* pixels, int
 
 namespace {
 
-// JPEG stores its width and height in 16 bits.
+// JPEG stores its width and height in 16 bits, WebP in 14.
 constexpr uint32_t JPEG_MAX_SIDE = 65535;
+constexpr uint32_t WEBP_MAX_SIDE = 16383;
 constexpr int JPEG_QUALITY = 95;
 
 // Writes all of data to fd; false with errno set on failure.
@@ -37,18 +41,41 @@ bool write_all(int fd, const void* data, size_t length) {
   return true;
 }
 
-struct jpeg_sink_s {
-  int fd;
-  int err;  // first errno, 0 while all went well
-};
-
-void jpeg_write(void* context, void* data, int size) {
-  auto* sink = static_cast<jpeg_sink_s*>(context);
-  if (sink->err || size <= 0) return;
-  if (!write_all(sink->fd, data, size_t(size))) sink->err = errno ? errno : EIO;
+// The encoded file into fd; false with *status set.
+bool write_bytes(int fd, const std::vector<uint8_t>& bytes, const image_s* image,
+                 image_io_status_s* status) {
+  if (write_all(fd, bytes.data(), bytes.size())) return true;
+  *status = {IMAGE_IO_SYSTEM, errno ? errno : EIO, image_width(image), image_height(image)};
+  return false;
 }
 
-bool write_jpeg(const image_s* image, int fd, image_io_status_s* status) {
+// The profile to embed: none without one, or in a build that does not carry profiles.
+const std::vector<uint8_t>* profile_of(const image_meta_s* meta) {
+  if (!meta || meta->icc.empty() || !image_io_keeps_metadata()) return nullptr;
+  return &meta->icc;
+}
+
+// Inserts the profile into an encoded PNG or JPEG. A build without the image libraries
+// carries no profiles (profile_of gives none), so it never gets here.
+bool add_profile(image_format format, std::vector<uint8_t>* bytes,
+                 const std::vector<uint8_t>& icc) {
+#if VORNIX_IMAGE_LIBS
+  return format == IMAGE_FORMAT_PNG ? image_png_add_icc(bytes, icc)
+                                    : image_jpeg_add_icc(bytes, icc);
+#else
+  (void)format, (void)bytes, (void)icc;
+  return false;
+#endif
+}
+
+void jpeg_collect(void* context, void* data, int size) {
+  auto* out = static_cast<std::vector<uint8_t>*>(context);
+  if (size > 0)
+    out->insert(out->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+}
+
+bool write_jpeg(const image_s* image, int fd, image_io_status_s* status,
+                const std::vector<uint8_t>* icc) {
   uint32_t w = image_width(image), h = image_height(image);
   if (!image_format_fits(IMAGE_FORMAT_JPEG, w, h)) {
     *status = {IMAGE_IO_SIDE_LIMIT, 0, w, h};
@@ -69,21 +96,23 @@ bool write_jpeg(const image_s* image, int fd, image_io_status_s* status) {
     rgb[i * 3 + 1] = static_cast<unsigned char>(c >> 8);
     rgb[i * 3 + 2] = static_cast<unsigned char>(c);
   }
-  jpeg_sink_s sink = {fd, 0};
-  int ok = stbi_write_jpg_to_func(jpeg_write, &sink, int(w), int(h), 3, rgb, JPEG_QUALITY);
-  std::free(rgb);
-  if (sink.err) {
-    *status = {IMAGE_IO_SYSTEM, sink.err, w, h};
-    return false;
+  std::vector<uint8_t> jpeg;
+  int ok = 0;
+  try {
+    ok = stbi_write_jpg_to_func(jpeg_collect, &jpeg, int(w), int(h), 3, rgb, JPEG_QUALITY);
+  } catch (const std::bad_alloc&) {
+    ok = 0;
   }
-  if (!ok) {
+  std::free(rgb);
+  if (!ok || (icc && !add_profile(IMAGE_FORMAT_JPEG, &jpeg, *icc))) {
     *status = {IMAGE_IO_ENCODE_FAILED, 0, w, h};
     return false;
   }
-  return true;
+  return write_bytes(fd, jpeg, image, status);
 }
 
-bool write_png(const image_s* image, int fd, image_io_status_s* status) {
+bool write_png(const image_s* image, int fd, image_io_status_s* status,
+               const std::vector<uint8_t>* icc) {
   uint32_t w = image_width(image), h = image_height(image);
   uint32_t length = 0;
   unsigned char* png = image_encode_png(image, &length);
@@ -91,25 +120,68 @@ bool write_png(const image_s* image, int fd, image_io_status_s* status) {
     *status = {IMAGE_IO_ENCODE_FAILED, 0, w, h};
     return false;
   }
-  bool ok = write_all(fd, png, length);
-  int err = errno;
+  if (!icc) {
+    bool ok = write_all(fd, png, length);
+    int err = errno;
+    std::free(png);
+    if (!ok) *status = {IMAGE_IO_SYSTEM, err, w, h};
+    return ok;
+  }
+  std::vector<uint8_t> bytes(png, png + length);
   std::free(png);
-  if (!ok) {
-    *status = {IMAGE_IO_SYSTEM, err, w, h};
+  if (!add_profile(IMAGE_FORMAT_PNG, &bytes, *icc)) {
+    *status = {IMAGE_IO_ENCODE_FAILED, 0, w, h};
     return false;
   }
-  return true;
+  return write_bytes(fd, bytes, image, status);
+}
+
+// TIFF and WebP: encoded by their libraries, where this build has them.
+bool write_library(const image_s* image, image_format format, int fd, image_io_status_s* status,
+                   const std::vector<uint8_t>* icc) {
+  uint32_t w = image_width(image), h = image_height(image);
+  if (!image_format_supported(format)) {
+    *status = {IMAGE_IO_NOT_IN_BUILD, 0, w, h};
+    return false;
+  }
+  if (!image_format_fits(format, w, h)) {
+    *status = {IMAGE_IO_SIDE_LIMIT, 0, w, h};
+    return false;
+  }
+  std::vector<uint8_t> bytes;
+#if VORNIX_IMAGE_LIBS
+  bool ok = format == IMAGE_FORMAT_TIFF ? image_tiff_encode(image, icc, &bytes, status)
+                                        : image_webp_encode(image, icc, &bytes, status);
+  if (!ok) return false;
+#else
+  (void)icc;
+#endif
+  return write_bytes(fd, bytes, image, status);
 }
 
 }  // namespace
 
-bool image_format_fits(image_format format, uint32_t width, uint32_t height) {
-  return format != IMAGE_FORMAT_JPEG || (width <= JPEG_MAX_SIDE && height <= JPEG_MAX_SIDE);
+uint32_t image_format_max_side(image_format format) {
+  return format == IMAGE_FORMAT_JPEG   ? JPEG_MAX_SIDE
+         : format == IMAGE_FORMAT_WEBP ? WEBP_MAX_SIDE
+                                       : UINT32_MAX;
 }
 
-bool image_write(const image_s* image, image_format format, int fd, image_io_status_s* status) {
+bool image_format_fits(image_format format, uint32_t width, uint32_t height) {
+  uint32_t side = image_format_max_side(format);
+  return width <= side && height <= side;
+}
+
+bool image_write(const image_s* image, image_format format, int fd, image_io_status_s* status,
+                 const image_meta_s* meta) {
   *status = {};
-  return format == IMAGE_FORMAT_JPEG ? write_jpeg(image, fd, status) : write_png(image, fd, status);
+  const std::vector<uint8_t>* icc = profile_of(meta);
+  bool ok = format == IMAGE_FORMAT_JPEG ? write_jpeg(image, fd, status, icc)
+            : format == IMAGE_FORMAT_TIFF || format == IMAGE_FORMAT_WEBP
+                ? write_library(image, format, fd, status, icc)
+                : write_png(image, fd, status, icc);
+  status->format = format;
+  return ok;
 }
 
 unsigned char* image_encode_png(const image_s* image, uint32_t* out_length) {

@@ -2,14 +2,14 @@
 """Holds the code to its layers: every folder's CMakeLists.txt opens with a line
 "# May include: A B ..." naming the project folders its sources may include besides itself
 (a back end's subfolder belongs to its folder). Prints the layer order and fails, naming
-file and line, on any include of a folder not named there. tests/ and bench/ may include
+file and line, on any include of a folder not named there. tests/, bench/ and fuzz/ may include
 anything of ours."""
 import pathlib
 import re
 import sys
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
-FREE = {"tests", "bench", "resources"}
+FREE = {"tests", "bench", "resources", "fuzz"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([A-Za-z0-9_]+)/')
 SOURCES = {".h", ".hpp", ".cpp", ".c", ".inc"}
 

@@ -11,6 +11,9 @@ packages=(
   fonts-roboto-unhinted python3 python3-fonttools
   libsdl2-dev libepoxy-dev dpf-source
   xvfb xauth xdotool libgl1-mesa-dri
+  libgimp2.0-dev gimp
+  # Picture file decoders, and clang with libFuzzer for scripts/fuzz.sh.
+  libpng-dev libjpeg-dev libtiff-dev libwebp-dev zlib1g-dev clang libclang-rt-dev
 )
 if [ "${1:-}" = "--windows" ]; then
   packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64

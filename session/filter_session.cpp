@@ -32,6 +32,7 @@ struct filter_session_s {
   // takes the simulation away, so a watcher never reads one being freed.
   std::mutex watch_lock;
   image_s* result = nullptr;  // what OK took, until the run hands it over
+  int32_t result_steps = 0;   // the steps it shows
 
   // The font bytes must outlive the drawing contexts that read them; one copy per process.
   unsigned char* text_font = nullptr;
@@ -44,12 +45,9 @@ filter_session_s fs;
 
 }  // namespace
 
-// Longest side of the picture the window works on.
-constexpr uint32_t FS_REDUCE_LIMIT = 1024;
-
 filter_session_result_s filter_session_run(image_s* picture, int32_t target_width,
                                            int32_t target_height, void* parent) {
-  filter_session_result_s outcome = {false, nullptr};
+  filter_session_result_s outcome = {false, nullptr, 0};
   bool reduced = false;
   if (image_width(picture) > FS_REDUCE_LIMIT || image_height(picture) > FS_REDUCE_LIMIT) {
     image_s* smaller = image_resize(picture, FS_REDUCE_LIMIT, 0);
@@ -65,6 +63,7 @@ filter_session_result_s filter_session_run(image_s* picture, int32_t target_widt
   int32_t code = window_run_modal(fs.window, parent);
 
   image_s* taken = filter_session_take_result();
+  const int32_t steps = fs.result_steps;
   filter_session_teardown();
   outcome.accepted = code == 1;
   if (!outcome.accepted) {
@@ -77,6 +76,7 @@ filter_session_result_s filter_session_run(image_s* picture, int32_t target_widt
     taken = full;
   }
   outcome.picture = taken;
+  outcome.steps = steps;
   return outcome;
 }
 
@@ -172,6 +172,7 @@ void filter_session_ok(void*) {
   if (!rd || !rd_prepared(rd) || rd_shown(rd) <= 0) return;
   image_release(fs.result);
   fs.result = rd_result(rd);
+  fs.result_steps = rd_shown(rd);
   window_end(fs.window, 1);
 }
 
@@ -192,4 +193,5 @@ void filter_session_teardown() {
   fs.window = nullptr;
   image_release(fs.result);
   fs.result = nullptr;
+  fs.result_steps = 0;
 }

@@ -12,11 +12,15 @@ struct ui_s;
 struct values_s;
 struct rd_s;
 
+// Longest side of the picture the window works on; larger ones are reduced to it.
+constexpr uint32_t FS_REDUCE_LIMIT = 1024;
+
 // What an interactive run hands back.
 struct filter_session_result_s {
   bool accepted;     // the window's loop ended with OK
   image_s* picture;  // what OK took, at the target size, with a reference for the caller;
                      // null unless accepted, and null when it could not be enlarged back
+  int32_t steps;     // the steps of the pattern OK took; 0 unless accepted
 };
 
 // Takes the picture over and runs the window; parent (may be null) stays below it. A run

@@ -13,6 +13,9 @@
 #include "support/picture_files.h"
 #include "support/run_program.h"
 #include "support/temp_folder.h"
+#if VORNIX_IMAGE_LIBS
+#include "support/picture_encoders.h"
+#endif
 
 namespace fs = std::filesystem;
 
@@ -142,6 +145,9 @@ TEST_F(LinesCommand, BadInputOrOutputFailsClearlyAndLeavesFilesAlone) {
   test_write_file(dir / "damaged.png", test_read_file(CAMERA).substr(0, 200));
   test_write_file(dir / "huge-grey.png", test_png_header(30000, 20000, 0));  // 600 megapixels
   test_write_file(dir / "huge-rgba.png", test_png_header(20000, 15000, 6));  // too large
+  const std::string chelsea = test_read_file(test_sample("chelsea.jpg"));
+  test_write_file(dir / "cut.jpg", chelsea.substr(0, chelsea.size() / 2));
+  test_write_file(dir / "page.tif", std::string("II*\0\x08\0\0\0", 8));
   fs::create_directory(dir / "folder");
   fs::create_directory(dir / "folder.png");
   const std::string precious = "an earlier drawing that must survive\n";
@@ -156,17 +162,30 @@ TEST_F(LinesCommand, BadInputOrOutputFailsClearlyAndLeavesFilesAlone) {
     const char* message;  // part of the expected message
   };
   const std::string d = dir.string() + "/";
-  const case_s cases[] = {
+  const bool libraries = image_io_keeps_metadata();
+  std::vector<case_s> cases = {
       {"missing input", d + "missing.png", d + "out.png", 1, "no such file"},
-      {"text file", d + "notes.txt", d + "out.png", 1, "is not a PNG or JPEG picture"},
+      {"text file", d + "notes.txt", d + "out.png", 1,
+       libraries ? "is not a PNG, JPEG, TIFF or WebP picture" : "is not a PNG or JPEG picture"},
       {"damaged PNG", d + "damaged.png", d + "out.png", 1, "damaged"},
       {"input is a folder", d + "folder", d + "out.png", 1, "is a folder"},
       {"more than 400 megapixels", d + "huge-grey.png", d + "out.png", 1, "megapixels"},
-      {"too large to decode", d + "huge-rgba.png", d + "out.png", 1, "too large"},
-      {"unknown output extension", CAMERA, d + "out.gif", 2, ".png, .jpg or .jpeg"},
+      {"unknown output extension", CAMERA, d + "out.gif", 2,
+       libraries ? ".png, .jpg, .jpeg, .tif, .tiff or .webp" : ".png, .jpg or .jpeg"},
       {"output folder missing", CAMERA, d + "nowhere/out.png", 1, "does not exist"},
       {"output is a folder", CAMERA, d + "folder.png", 1, "is a folder"},
   };
+  // stb_image refuses 1.2 GB of pixels; the libraries' decoders take them, and refuse a
+  // file whose rows end early instead of drawing on a grey stripe.
+  if (libraries) {
+    cases.push_back({"JPEG cut short", d + "cut.jpg", d + "out.png", 1, "cut short"});
+  } else {
+    cases.push_back({"too large to decode", d + "huge-rgba.png", d + "out.png", 1, "too large"});
+    cases.push_back(
+        {"TIFF without the libraries", d + "page.tif", d + "out.png", 1, "cannot read TIFF files"});
+    cases.push_back({"WebP output without the libraries", CAMERA, d + "out.webp", 1,
+                     "cannot write WebP files"});
+  }
   for (const case_s& c : cases) {
     SCOPED_TRACE(c.what);
     test_run_s r = run("lines " + test_quote(c.input) + " -o " + test_quote(c.output));
@@ -180,6 +199,48 @@ TEST_F(LinesCommand, BadInputOrOutputFailsClearlyAndLeavesFilesAlone) {
     EXPECT_EQ(listing(), before) << "files appeared or vanished";
   }
 }
+
+#if VORNIX_IMAGE_LIBS
+TEST_F(LinesCommand, TurnedInputsComeOutUprightWithTheirProfileInEveryFormat) {
+  // A camera's JPEG stored sideways (orientation 6) with a profile, and a TIFF of three pages
+  // with one: the drawing stands as a viewer shows the input and keeps the profile.
+  const std::vector<uint8_t> icc = test_icc(3000);
+  test_jpeg_spec_s jpeg;
+  jpeg.exif = test_exif(6);
+  jpeg.icc = icc;
+  test_write_file(dir / "sideways.jpg", test_encode_jpeg(90, 60, jpeg));
+  test_tiff_spec_s tiff;
+  tiff.pages = 3;
+  tiff.icc = icc;
+  test_write_file(dir / "pages.tif", test_encode_tiff(90, 60, tiff));
+  struct case_s {
+    const char* input;
+    const char* output;
+    uint32_t width, height;
+    const char* note;  // on stderr
+  };
+  const case_s cases[] = {
+      {"sideways.jpg", "a.png", 60, 90, ""},
+      {"sideways.jpg", "b.jpg", 60, 90, ""},
+      {"pages.tif", "c.tif", 90, 60, "holds 3 pages; only the first is used"},
+      {"pages.tif", "d.webp", 90, 60, "holds 3 pages; only the first is used"},
+  };
+  for (const case_s& c : cases) {
+    SCOPED_TRACE(std::string(c.input) + " to " + c.output);
+    test_run_s r = run("lines -q " + test_quote((dir / c.input).string()) + " -o " +
+                       test_quote((dir / c.output).string()));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find(c.note), std::string::npos) << r.err;
+    image_io_status_s size;
+    image_meta_s meta;
+    ASSERT_TRUE(image_load_size((dir / c.output).c_str(), &size, &meta)) << size.result;
+    EXPECT_EQ(size.width, c.width);
+    EXPECT_EQ(size.height, c.height);
+    EXPECT_EQ(meta.icc, icc);
+    EXPECT_EQ(meta.orientation, 1) << "no orientation is written";
+  }
+}
+#endif
 
 TEST_F(LinesCommand, CommandLineMistakesAreUsageErrors) {
   const char* cases[] = {"",

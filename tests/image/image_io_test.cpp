@@ -121,9 +121,14 @@ TEST_F(ImageIo, FilesThatCannotBeReadSayWhy) {
   test_write_file(dir_ / "notes.txt", "not a picture at all\n");
   const std::string camera = test_read_file(test_sample("camera.png"));
   test_write_file(dir_ / "cut.png", camera.substr(0, 200));
+  const std::string chelsea = test_read_file(test_sample("chelsea.jpg"));
+  test_write_file(dir_ / "cut.jpg", chelsea.substr(0, chelsea.size() / 2));
   test_write_file(dir_ / "bad-header.png", std::string("\x89PNG\r\n\x1a\n", 8) + "garbage");
   test_write_file(dir_ / "huge-grey.png", test_png_header(30000, 20000, 0));  // 600 megapixels
   test_write_file(dir_ / "huge-rgba.png", test_png_header(20000, 15000, 6));  // 1.2 GB RGBA
+  test_write_file(dir_ / "vast.png", test_png_header(70000, 70000, 6));       // 19.6 GB RGBA
+  test_write_file(dir_ / "tiff-head.tif", std::string("II*\0\x08\0\0\0", 8));
+  test_write_file(dir_ / "webp-head.webp", std::string("RIFF\x04\0\0\0WEBP", 12));
   struct case_s {
     const char* name;
     uint64_t max_pixels;
@@ -131,18 +136,36 @@ TEST_F(ImageIo, FilesThatCannotBeReadSayWhy) {
     image_io_result load_result;  // of image_load
     uint32_t width, height;       // the size the load failure reports, where it has one
   };
-  const case_s cases[] = {
+  std::vector<case_s> cases = {
       {"missing.png", IMAGE_LOAD_ANY_SIZE, IMAGE_IO_SYSTEM, IMAGE_IO_SYSTEM, 0, 0},
       {"folder", IMAGE_LOAD_ANY_SIZE, IMAGE_IO_FOLDER, IMAGE_IO_FOLDER, 0, 0},
       {"notes.txt", IMAGE_LOAD_ANY_SIZE, IMAGE_IO_NOT_PICTURE, IMAGE_IO_NOT_PICTURE, 0, 0},
       {"bad-header.png", IMAGE_LOAD_ANY_SIZE, IMAGE_IO_DAMAGED, IMAGE_IO_DAMAGED, 0, 0},
       {"cut.png", IMAGE_LOAD_ANY_SIZE, IMAGE_IO_OK, IMAGE_IO_CUT_SHORT, 512, 512},
-      {"huge-rgba.png", IMAGE_LOAD_ANY_SIZE, IMAGE_IO_DECODER_LIMIT, IMAGE_IO_DECODER_LIMIT, 20000,
-       15000},
-      {"huge-rgba.png", 100000000, IMAGE_IO_DECODER_LIMIT, IMAGE_IO_PIXEL_LIMIT, 20000, 15000},
+      {"vast.png", IMAGE_LOAD_ANY_SIZE, IMAGE_IO_DECODER_LIMIT, IMAGE_IO_DECODER_LIMIT, 70000,
+       70000},
+      {"vast.png", 100000000, IMAGE_IO_DECODER_LIMIT, IMAGE_IO_PIXEL_LIMIT, 70000, 70000},
       {"huge-grey.png", 400000000, IMAGE_IO_OK, IMAGE_IO_PIXEL_LIMIT, 30000, 20000},
       {"cut.png", 512 * 512 - 1, IMAGE_IO_OK, IMAGE_IO_PIXEL_LIMIT, 512, 512},
   };
+  if (image_io_keeps_metadata()) {
+    // The decoders warn of the missing rows instead of failing; a warning fails the load.
+    cases.push_back({"cut.jpg", IMAGE_LOAD_ANY_SIZE, IMAGE_IO_OK, IMAGE_IO_CUT_SHORT, 451, 300});
+    cases.push_back(
+        {"tiff-head.tif", IMAGE_LOAD_ANY_SIZE, IMAGE_IO_DAMAGED, IMAGE_IO_DAMAGED, 0, 0});
+    cases.push_back(
+        {"webp-head.webp", IMAGE_LOAD_ANY_SIZE, IMAGE_IO_DAMAGED, IMAGE_IO_DAMAGED, 0, 0});
+  } else {
+    // stb_image refuses more than 2^30 bytes of pixels before it tells their size.
+    cases.push_back({"huge-rgba.png", IMAGE_LOAD_ANY_SIZE, IMAGE_IO_DECODER_LIMIT,
+                     IMAGE_IO_DECODER_LIMIT, 20000, 15000});
+    cases.push_back(
+        {"huge-rgba.png", 100000000, IMAGE_IO_DECODER_LIMIT, IMAGE_IO_PIXEL_LIMIT, 20000, 15000});
+    cases.push_back(
+        {"tiff-head.tif", IMAGE_LOAD_ANY_SIZE, IMAGE_IO_NOT_IN_BUILD, IMAGE_IO_NOT_IN_BUILD, 0, 0});
+    cases.push_back({"webp-head.webp", IMAGE_LOAD_ANY_SIZE, IMAGE_IO_NOT_IN_BUILD,
+                     IMAGE_IO_NOT_IN_BUILD, 0, 0});
+  }
   for (const case_s& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = (dir_ / c.name).string();

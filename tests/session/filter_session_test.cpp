@@ -262,7 +262,7 @@ class SessionPointerTest : public ::testing::Test {
   }
   void TearDown() override { image_release(run.picture); }
 
-  filter_session_result_s run = {false, nullptr};
+  filter_session_result_s run = {false, nullptr, 0};
 };
 
 TEST_F(SessionPointerTest, ClickOnCancelEndsTheRunWithoutAResult) {
@@ -275,6 +275,7 @@ TEST_F(SessionPointerTest, ClickOnCancelEndsTheRunWithoutAResult) {
   }
   EXPECT_FALSE(run.accepted);
   EXPECT_EQ(run.picture, nullptr);
+  EXPECT_EQ(run.steps, 0);
   EXPECT_TRUE(all_slots_clear());
 }
 
@@ -295,6 +296,8 @@ TEST_F(SessionPointerTest, ClickOnOkHandsBackThePatternAtTheSelectionSize) {
   for (uint32_t i = 0; i < 1100u * 60u; i += 97) opaque += (p[i] >> 24) == 255;
   image_unlock(run.picture, false);
   EXPECT_GT(opaque, 600) << "the result is the pattern, not the empty display";
+  // The clicks start once two steps are done, and OK takes the step on screen.
+  EXPECT_GE(run.steps, 1) << "the steps of the pattern OK took";
   EXPECT_TRUE(all_slots_clear());
 }
 

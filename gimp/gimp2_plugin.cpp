@@ -1,0 +1,219 @@
+// The GIMP 2.10 adapter: registers plug-in-vornix under Filters > Artistic and turns each
+// call into a gimp_job run: the drawable's selected rectangle read, the window or the batch
+// run, the result written through the shadow buffer (one undo step, soft selection edges
+// blended by GIMP), the last values kept as the procedure's data. Everything GIMP 2.10's
+// procedure interface needs is here; what is not version-specific is in gimp_job.h and
+// gimp_region.h.
+#include <string>
+
+#include <libgimp/gimp.h>
+
+#include "gimp/gimp_job.h"
+#include "gimp/gimp_region.h"
+#include "image/image.h"
+
+namespace {
+
+const char* const PROCEDURE = "plug-in-vornix";
+// The run mode, image and drawable, then gimp_job_values_s's four values.
+constexpr gint ARGUMENTS = 7;
+
+const char* const HELP =
+    "Grows a reaction-diffusion pattern over the layer: stripes and spots that follow the "
+    "picture's edges, their size following its brightness. Interactively a window shows the "
+    "pattern growing live over the selection's bounds (the whole layer without a selection), "
+    "reduced to 1024 pixels on its longer side: the mouse wheel or a Ctrl-drag zooms, a "
+    "middle-drag pans, End pauses, 1 restarts from noise; OK writes the picture on screen "
+    "back (one undo step, blended into a soft selection), Cancel leaves the layer as it was. "
+    "Non-interactively, mode 0 grows the pattern without the window (the given number of "
+    "steps, at most max-side pixels on the longer side or 0 for the full size, from seed or "
+    "-1 for a fresh random pattern): the pixels `vornix grow --steps --seed --max-side` "
+    "writes for the same picture. Mode 1 draws the flow-guided line drawing at full size as "
+    "`vornix lines` does and ignores the other values. Grey layers get a grey result; alpha "
+    "is kept.";
+
+// The values handed back after the run: the status and, on failure, the message GIMP shows
+// with its error. libgimp sends them after run returns, so they live on.
+GimpParam returned[2];
+std::string returned_message;
+
+void set_status(GimpPDBStatusType status, const std::string& message, gint* count,
+                GimpParam** values) {
+  returned[0].type = GIMP_PDB_STATUS;
+  returned[0].data.d_status = status;
+  *count = 1;
+  *values = returned;
+  if (message.empty()) return;
+  returned_message = message;
+  returned[1].type = GIMP_PDB_STRING;
+  returned[1].data.d_string = returned_message.data();
+  *count = 2;
+}
+
+// GIMP's progress bar: each stage ends the last one's progress and starts its own, since the
+// image window's status bar keeps showing the first text of a progress whatever is set
+// later; the fraction goes in steps of a percent, so a fast loop does not flood the
+// connection to GIMP.
+struct progress_s {
+  const char* what = nullptr;
+  float shown = -1.0f;
+};
+
+void progress_stage(void* user, const char* what, float done) {
+  auto* bar = static_cast<progress_s*>(user);
+  if (what != bar->what) {
+    if (bar->what) gimp_progress_end();
+    gimp_progress_init(what);
+    bar->what = what;
+    bar->shown = -1.0f;
+  }
+  if (done - bar->shown >= 0.01f || (done >= 1.0f && bar->shown < 1.0f)) {
+    gimp_progress_update(done);
+    bar->shown = done;
+  }
+}
+
+void progress_reading(void* user, float done) { progress_stage(user, "Reading the picture", done); }
+void progress_writing(void* user, float done) { progress_stage(user, "Writing the result", done); }
+
+// The last values, or the defaults when none are stored (or stored by another version).
+gimp_job_values_s stored_values() {
+  gimp_job_values_s values;
+  if (gimp_get_data_size(PROCEDURE) == gint(sizeof values)) gimp_get_data(PROCEDURE, &values);
+  return values;
+}
+
+void query() {
+  static GimpParamDef arguments[] = {
+      {GIMP_PDB_INT32, const_cast<gchar*>("run-mode"),
+       const_cast<gchar*>("The run mode { RUN-INTERACTIVE (0), RUN-NONINTERACTIVE (1), "
+                          "RUN-WITH-LAST-VALS (2) }")},
+      {GIMP_PDB_IMAGE, const_cast<gchar*>("image"), const_cast<gchar*>("Input image")},
+      {GIMP_PDB_DRAWABLE, const_cast<gchar*>("drawable"),
+       const_cast<gchar*>("Input drawable (RGB or grey, with or without alpha)")},
+      {GIMP_PDB_INT32, const_cast<gchar*>("mode"),
+       const_cast<gchar*>("0: grow the pattern, 1: the line drawing")},
+      {GIMP_PDB_INT32, const_cast<gchar*>("steps"),
+       const_cast<gchar*>("Simulation steps of the pattern (1 to 1000000000)")},
+      {GIMP_PDB_INT32, const_cast<gchar*>("seed"),
+       const_cast<gchar*>("-1: a fresh random pattern; 0 to 2147483647: a reproducible one")},
+      {GIMP_PDB_INT32, const_cast<gchar*>("max-side"),
+       const_cast<gchar*>("Longest side the pattern grows at, in pixels (0: the full size)")},
+  };
+  static_assert(G_N_ELEMENTS(arguments) == ARGUMENTS);
+  gimp_install_procedure(PROCEDURE, "Grow a reaction-diffusion pattern over the picture", HELP,
+                         "Vornix", "Vornix", "2024", "Vornix…", "RGB*, GRAY*", GIMP_PLUGIN,
+                         ARGUMENTS, 0, arguments, nullptr);
+  gimp_plugin_menu_register(PROCEDURE, "<Image>/Filters/Artistic");
+}
+
+// One call of the procedure; returns GIMP's status and sets *message on failure.
+GimpPDBStatusType run_procedure(gint count, const GimpParam* params, std::string* message) {
+  if (count < 3) {
+    *message = std::string(PROCEDURE) + " needs a run mode, an image and a drawable";
+    return GIMP_PDB_CALLING_ERROR;
+  }
+  const auto run_mode = GimpRunMode(params[0].data.d_int32);
+  const gint32 drawable = params[2].data.d_drawable;
+  if (!gimp_item_is_valid(drawable) || !gimp_item_is_drawable(drawable)) {
+    *message = std::string(PROCEDURE) + " needs a drawable (a layer, channel or mask)";
+    return GIMP_PDB_CALLING_ERROR;
+  }
+
+  if (gimp_drawable_is_indexed(drawable)) {
+    *message =
+        "Vornix works on RGB and grey layers: convert an indexed image with Image > "
+        "Mode > RGB first";
+    return GIMP_PDB_CALLING_ERROR;
+  }
+
+  gimp_job_values_s values = stored_values();
+  if (run_mode == GIMP_RUN_NONINTERACTIVE) {
+    if (count != ARGUMENTS) {
+      *message = std::string(PROCEDURE) +
+                 " takes 7 arguments: run-mode, image, drawable, mode, steps, seed, max-side";
+      return GIMP_PDB_CALLING_ERROR;
+    }
+    values.mode = params[3].data.d_int32;
+    values.steps = params[4].data.d_int32;
+    values.seed = params[5].data.d_int32;
+    values.max_side = params[6].data.d_int32;
+    if (!gimp_job_check(values, message)) return GIMP_PDB_CALLING_ERROR;
+  }
+
+  gimp_region_s region = {0, 0, 0, 0};
+  // A selection beside the layer leaves nothing to filter.
+  if (!gimp_drawable_mask_intersect(drawable, &region.x, &region.y, &region.width, &region.height))
+    return GIMP_PDB_SUCCESS;
+
+  gegl_init(nullptr, nullptr);
+  progress_s bar;
+  GeglBuffer* buffer = gimp_drawable_get_buffer(drawable);
+  if (!gimp_region_supported(gegl_buffer_get_format(buffer))) {
+    g_object_unref(buffer);
+    *message = "Vornix works on RGB and grey drawables, and this one is neither";
+    return GIMP_PDB_CALLING_ERROR;
+  }
+  image_s* picture = gimp_region_read(buffer, region, progress_reading, &bar);
+  if (!picture) {
+    g_object_unref(buffer);
+    *message = "not enough memory to read the " + std::to_string(region.width) + " x " +
+               std::to_string(region.height) + " picture";
+    return GIMP_PDB_EXECUTION_ERROR;
+  }
+
+  // While the window is open the status bar says where the work is.
+  if (run_mode == GIMP_RUN_INTERACTIVE) progress_stage(&bar, "Vornix window open: OK or Cancel", 0);
+  gimp_job_outcome_s outcome = run_mode == GIMP_RUN_INTERACTIVE
+                                   ? gimp_job_show(picture)
+                                   : gimp_job_render(picture, values, progress_stage, &bar);
+  GimpPDBStatusType status = GIMP_PDB_SUCCESS;
+  switch (outcome.status) {
+    case GIMP_JOB_DONE: break;
+    case GIMP_JOB_CANCELLED: status = GIMP_PDB_CANCEL; break;
+    case GIMP_JOB_BAD_VALUE: status = GIMP_PDB_CALLING_ERROR; break;
+    case GIMP_JOB_NO_WINDOW:
+      gimp_message(outcome.message.c_str());
+      status = GIMP_PDB_EXECUTION_ERROR;
+      break;
+    case GIMP_JOB_FAILED: status = GIMP_PDB_EXECUTION_ERROR; break;
+  }
+  if (status != GIMP_PDB_SUCCESS) {
+    g_object_unref(buffer);
+    *message = outcome.message;
+    return status;
+  }
+
+  GeglBuffer* shadow = gimp_drawable_get_shadow_buffer(drawable);
+  const bool written =
+      gimp_region_write(outcome.picture, buffer, shadow, region, progress_writing, &bar);
+  g_object_unref(shadow);
+  g_object_unref(buffer);
+  image_release(outcome.picture);
+  if (!written) {
+    *message = "not enough memory to write the result back";
+    return GIMP_PDB_EXECUTION_ERROR;
+  }
+  // The shadow's pixels replace the drawable's through the selection mask, as one undo step.
+  gimp_drawable_merge_shadow(drawable, TRUE);
+  gimp_drawable_update(drawable, region.x, region.y, region.width, region.height);
+  gimp_progress_end();
+  if (run_mode != GIMP_RUN_NONINTERACTIVE) gimp_displays_flush();
+
+  if (run_mode == GIMP_RUN_INTERACTIVE) values = gimp_job_values_of_window(outcome.steps);
+  gimp_set_data(PROCEDURE, &values, sizeof values);
+  return GIMP_PDB_SUCCESS;
+}
+
+void run(const gchar*, gint count, const GimpParam* params, gint* returned_count,
+         GimpParam** returned_values) {
+  std::string message;
+  GimpPDBStatusType status = run_procedure(count, params, &message);
+  set_status(status, message, returned_count, returned_values);
+}
+
+const GimpPlugInInfo PLUG_IN_INFO = {nullptr, nullptr, query, run};
+
+}  // namespace
+
+int main(int argc, char* argv[]) { return gimp_main(&PLUG_IN_INFO, argc, argv); }

@@ -1,0 +1,57 @@
+// What the GIMP plug-in does, without GIMP: the procedure's values and their checks, the
+// runs without a window that give the bytes `vornix grow` and `vornix lines` write, and the
+// window run. An adapter for one GIMP version only moves values and pixels between GIMP and
+// these functions and gimp_region.h's.
+#pragma once
+#include <cstdint>
+#include <string>
+
+struct image_s;
+
+// ---- The procedure's values ------------------------------------------------------------
+// The values after the run mode, image and drawable, in the procedure's order. GIMP keeps
+// the last ones between runs as the procedure's data, so the record is plain.
+enum gimp_job_mode : int32_t { GIMP_JOB_PATTERN = 0, GIMP_JOB_LINES = 1 };
+
+struct gimp_job_values_s {
+  int32_t mode = GIMP_JOB_PATTERN;
+  int32_t steps = 200;      // simulation steps, 1 … 1000000000 as `vornix grow --steps`
+  int32_t seed = -1;        // −1: a fresh random pattern; 0 … 2147483647 repeat a pattern
+  int32_t max_side = 1024;  // the longest side the pattern grows at; 0 keeps the full size
+};
+
+// True when every value is in range; else false with one sentence in *why that names the
+// value, its range and what was given. The line drawing ignores steps, seed and max-side,
+// but they are checked all the same, so a script's mistake shows whichever mode it asks.
+bool gimp_job_check(const gimp_job_values_s& values, std::string* why);
+// The values that repeat a window run accepted after steps steps without the window: the
+// pattern at the window's size, from a fresh seed.
+gimp_job_values_s gimp_job_values_of_window(int32_t steps);
+
+// ---- Runs ------------------------------------------------------------------------------
+enum gimp_job_status {
+  GIMP_JOB_DONE = 0,   // the picture is the result
+  GIMP_JOB_CANCELLED,  // the window was cancelled or closed: nothing to write
+  GIMP_JOB_BAD_VALUE,  // a value is out of range or leaves nothing of the picture
+  GIMP_JOB_NO_WINDOW,  // no display with OpenGL 3.2 for the window
+  GIMP_JOB_FAILED,     // memory or threads ran out
+};
+
+struct gimp_job_outcome_s {
+  gimp_job_status status = GIMP_JOB_FAILED;
+  image_s* picture = nullptr;  // the result at the input's size, with a reference for the
+                               // caller; null unless done
+  int32_t steps = 0;           // the steps of the pattern; 0 for the line drawing
+  std::string message;         // one sentence for the user unless done or cancelled
+};
+
+// Hears what runs ("Growing the pattern") and how far it is (0 … 1), on the caller's thread.
+using gimp_job_progress_fn = void (*)(void* user, const char* what, float done);
+
+// Takes the picture over and renders it without a window, as `vornix grow` (with --seed when
+// seed ≥ 0, --steps and --max-side) or `vornix lines` would for the same pixels.
+gimp_job_outcome_s gimp_job_render(image_s* picture, const gimp_job_values_s& values,
+                                   gimp_job_progress_fn progress, void* user);
+// Takes the picture over and opens the window on it as `vornix view` does; returns when the
+// user pressed OK or Cancel or closed the window.
+gimp_job_outcome_s gimp_job_show(image_s* picture);

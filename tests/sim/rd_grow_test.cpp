@@ -1,0 +1,102 @@
+// The headless pattern run that `vornix grow` and the GIMP plug-in share: what each failure
+// gives back, the order of its progress, and a progress callback that throws.
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "image/image.h"
+#include "sim/rd.h"
+#include "support/compare.h"
+#include "support/pictures.h"
+
+namespace {
+
+image_s* bands(int w, int h) {
+  return test_picture(w, h, [](int x, int y) { return test_grey((x + 2 * y) / 5 % 2 ? 200 : 50); });
+}
+
+rd_options_s seeded(int32_t steps) {
+  rd_options_s options;
+  options.seeded = true;
+  options.seed = 3;
+  options.step_limit = steps;
+  return options;
+}
+
+TEST(RdGrow, EachFailureSaysWhyAndReleasesThePicture) {
+  struct failure_s {
+    const char* name;
+    int w, h;
+    uint32_t max_side;
+    int32_t steps;
+    rd_grow_result result;
+  } cases[] = {
+      {"a side reduced to nothing", 1000, 3, 10, 2, RD_GROW_NOTHING_LEFT},
+      {"no steps to run", 40, 30, 0, 0, RD_GROW_FAILED},
+  };
+  for (const failure_s& c : cases) {
+    image_s* picture = bands(c.w, c.h);
+    image_retain(picture);
+    rd_grow_result result = RD_GROW_OK;
+    EXPECT_EQ(rd_grow(picture, c.max_side, seeded(c.steps), nullptr, nullptr, &result), nullptr)
+        << c.name;
+    EXPECT_EQ(result, c.result) << c.name;
+    EXPECT_EQ(picture->refs, 1) << c.name << ": the picture taken over is released";
+    image_release(picture);
+  }
+}
+
+TEST(RdGrow, AReducedRunComesBackAtThePicturesSize) {
+  rd_grow_result result = RD_GROW_FAILED;
+  image_s* pattern = rd_grow(bands(90, 60), 30, seeded(3), nullptr, nullptr, &result);
+  EXPECT_EQ(result, RD_GROW_OK);
+  EXPECT_TRUE(test_size_is(pattern, 90, 60));
+  image_release(pattern);
+}
+
+struct heard_s {
+  std::vector<rd_grow_phase> phases;
+  std::vector<float> done;
+  int throw_at = -1;  // the call that throws, or none
+};
+
+void hear(void* user, rd_grow_phase phase, float done) {
+  auto* h = static_cast<heard_s*>(user);
+  if (int(h->phases.size()) == h->throw_at) throw std::runtime_error("cancelled by the host");
+  h->phases.push_back(phase);
+  h->done.push_back(done);
+}
+
+TEST(RdGrow, ProgressPreparesThenStepsEachToItsEnd) {
+  heard_s heard;
+  rd_grow_result result = RD_GROW_FAILED;
+  image_release(rd_grow(bands(64, 48), 0, seeded(5), hear, &heard, &result));
+  ASSERT_EQ(result, RD_GROW_OK);
+  ASSERT_FALSE(heard.phases.empty());
+  EXPECT_EQ(heard.phases.front(), RD_GROW_PREPARING);
+  EXPECT_EQ(heard.phases.back(), RD_GROW_STEPPING);
+  size_t first_step = 0;
+  while (first_step < heard.phases.size() && heard.phases[first_step] == RD_GROW_PREPARING)
+    ++first_step;
+  for (size_t i = first_step; i < heard.phases.size(); ++i)
+    EXPECT_EQ(heard.phases[i], RD_GROW_STEPPING) << "call " << i << " went back to preparing";
+  ASSERT_GT(first_step, 0u);
+  EXPECT_EQ(heard.done[first_step - 1], 1.0f) << "the preparation's last report";
+  EXPECT_EQ(heard.done.back(), 1.0f) << "the steps' last report";
+}
+
+TEST(RdGrow, AProgressCallbackThatThrowsStillFreesTheSession) {
+  // Each throw lands in another part of the run: before the session, while it prepares, while
+  // it steps. The sanitized builds see anything left behind.
+  for (int throw_at : {0, 1, 3}) {
+    heard_s heard;
+    heard.throw_at = throw_at;
+    rd_grow_result result = RD_GROW_OK;
+    EXPECT_THROW(rd_grow(bands(64, 48), 0, seeded(200), hear, &heard, &result), std::runtime_error)
+        << "throw at call " << throw_at;
+  }
+}
+
+}  // namespace
