@@ -3,7 +3,9 @@
 #   1. the module needs only system DLLs and exports PluginMain alone;
 #   2. every Windows test program (ctest in build-win/, each run through wine64);
 #   3. vornix.exe writes the same bytes as the Linux vornix: lines and grow on every bundled
-#      sample, at every vector level.
+#      sample, at every vector level (against the Linux build with the same decoders; for PNG
+#      input also against the usual Linux build, whose PNG decoder gives the same pixels);
+#   4. vornix.exe apply through its window, with OK and with Cancel.
 # Wine gets a private prefix in a temporary folder, removed afterwards; every run of Wine is
 # bounded in time, so a hang fails instead of stalling.
 set -euo pipefail
@@ -13,6 +15,11 @@ root="$PWD"
 if [ -z "${VORNIX_WINDOWS_INNER:-}" ]; then
   bash scripts/build-windows.sh >/dev/null
   cmake --build build -j"$(nproc)" --target vornix >/dev/null
+  # The Linux program with the Windows build's decoders (stb_image for PNG and JPEG), for
+  # comparing pictures made from JPEG files, which libjpeg-turbo decodes a little differently.
+  cmake -S . -B build-nolibs -DCMAKE_BUILD_TYPE=Release -DVORNIX_IMAGE_LIBS=OFF -DVORNIX_GUI=OFF \
+    -DVORNIX_BENCH=OFF >/dev/null
+  cmake --build build-nolibs -j"$(nproc)" --target vornix >/dev/null
   export VORNIX_WINDOWS_INNER=1
   exec timeout --kill-after=30 2400 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
 fi
@@ -58,8 +65,18 @@ echo "== Same bytes as the Linux build"
 levels=(scalar sse4.1 avx2 avx512)
 for sample in samples/*.png samples/*.jpg; do
   name="$(basename "${sample%.*}")"
-  build/app/vornix lines "$sample" -o "$scratch/$name-lines-linux.png" --quiet
-  build/app/vornix grow "$sample" -o "$scratch/$name-grow-linux.png" --seed 7 --steps 30 --quiet
+  build-nolibs/app/vornix lines "$sample" -o "$scratch/$name-lines-linux.png" --quiet
+  build-nolibs/app/vornix grow "$sample" -o "$scratch/$name-grow-linux.png" --seed 7 --steps 30 \
+    --quiet
+  if [[ "$sample" == *.png ]]; then
+    for job in lines grow; do
+      args=("$job" "$sample" -o "$scratch/$name-$job-main.png" --quiet)
+      [ "$job" = grow ] && args+=(--seed 7 --steps 30)
+      build/app/vornix "${args[@]}"
+      cmp -s "$scratch/$name-$job-main.png" "$scratch/$name-$job-linux.png" ||
+        fail "$job $sample: the Linux builds with and without the image libraries differ"
+    done
+  fi
   for level in "${levels[@]}"; do
     for job in lines grow; do
       out="$scratch/$name-$job-$level.png"
