@@ -1,6 +1,4 @@
 // Replacing a file on POSIX systems: mkstemp beside the target, fsync, rename, fsync the folder.
-#include "base/file_replace.h"
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +6,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "base/file_replace.h"
 
 namespace {
 

@@ -2,8 +2,6 @@
 // then moved over the target with MoveFileEx, which replaces it in one step and waits for the
 // move to reach the disk. Not done here: permission bits (the new file inherits the folder's
 // access rules, as files Windows programs save do) and following symbolic links.
-#include "base/file_replace.h"
-
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -13,6 +11,8 @@
 #include <sys/stat.h>
 #include <windows.h>
 
+#include "base/file_replace.h"
+
 namespace {
 
 // errno for the last Win32 failure, so callers word every platform's faults alike.
@@ -20,16 +20,12 @@ int errno_of_last_error() {
   switch (GetLastError()) {
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-      return EACCES;
+    case ERROR_LOCK_VIOLATION: return EACCES;
     case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-      return ENOENT;
+    case ERROR_PATH_NOT_FOUND: return ENOENT;
     case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-      return ENOSPC;
-    default:
-      return EIO;
+    case ERROR_HANDLE_DISK_FULL: return ENOSPC;
+    default: return EIO;
   }
 }
 
@@ -38,8 +34,8 @@ int errno_of_last_error() {
 int create_temp(const std::string& folder, std::string* temp, file_replace_status_s* status) {
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
     char name[64];
-    std::snprintf(name, sizeof name, "/.vornix-%lu-%lu-%u", GetCurrentProcessId(),
-                  GetTickCount(), attempt);
+    std::snprintf(name, sizeof name, "/.vornix-%lu-%lu-%u", GetCurrentProcessId(), GetTickCount(),
+                  attempt);
     *temp = folder + name;
     int fd = _open(temp->c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY | _O_NOINHERIT,
                    _S_IREAD | _S_IWRITE);
@@ -90,9 +86,8 @@ bool file_replace_commit(file_replace_s* replace, file_replace_status_s* status)
   *status = {};
   if (_commit(replace->fd) != 0) *status = {FILE_REPLACE_WRITE, errno};
   if (_close(replace->fd) != 0 && !status->fault) *status = {FILE_REPLACE_WRITE, errno};
-  if (!status->fault &&
-      !MoveFileExA(replace->temp.c_str(), replace->target.c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+  if (!status->fault && !MoveFileExA(replace->temp.c_str(), replace->target.c_str(),
+                                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     *status = {FILE_REPLACE_RENAME, errno_of_last_error()};
   if (status->fault) {
     _unlink(replace->temp.c_str());

@@ -50,4 +50,3 @@ std::string plugin_log_path() {
   if (!log_is_folder(desktop)) return "Vornix.log";
   return desktop + "/Vornix.log";
 }
-

@@ -240,8 +240,8 @@ void plugin_call(int16_t selector, void* record, intptr_t* data, int16_t* result
 
 }  // namespace
 
-extern "C" PLUGIN_ENTRY_EXPORT void PluginMain(int16_t selector, void* record,
-                                                                  intptr_t* data, int16_t* result) {
+extern "C" PLUGIN_ENTRY_EXPORT void PluginMain(int16_t selector, void* record, intptr_t* data,
+                                               int16_t* result) {
   std::string log;
   auto start = std::chrono::steady_clock::now();
   g_filter = nullptr;

@@ -28,14 +28,14 @@ void put_le(std::vector<uint8_t>& out, uint32_t value, int bytes) {
 // An icon file holding one 256 × 256 PNG image, which Windows reads since Vista.
 std::vector<uint8_t> icon_file(const std::vector<uint8_t>& png) {
   std::vector<uint8_t> out;
-  put_le(out, 0, 2);  // reserved
-  put_le(out, 1, 2);  // icon
-  put_le(out, 1, 2);  // one image
-  out.push_back(0);   // width 256
-  out.push_back(0);   // height 256
-  out.push_back(0);   // no palette
-  out.push_back(0);   // reserved
-  put_le(out, 1, 2);  // colour planes
+  put_le(out, 0, 2);   // reserved
+  put_le(out, 1, 2);   // icon
+  put_le(out, 1, 2);   // one image
+  out.push_back(0);    // width 256
+  out.push_back(0);    // height 256
+  out.push_back(0);    // no palette
+  out.push_back(0);    // reserved
+  put_le(out, 1, 2);   // colour planes
   put_le(out, 32, 2);  // bits per pixel
   put_le(out, uint32_t(png.size()), 4);
   put_le(out, 6 + 16, 4);  // where the image starts
@@ -52,18 +52,19 @@ int main(int argc, char** argv) {
   }
   std::string folder = argv[1];
   std::ifstream icon(argv[2], std::ios::binary);
-  std::vector<uint8_t> png((std::istreambuf_iterator<char>(icon)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> png((std::istreambuf_iterator<char>(icon)),
+                           std::istreambuf_iterator<char>());
   if (png.empty()) {
     std::fprintf(stderr, "vornix_resource_dump: cannot read %s\n", argv[2]);
     return 1;
   }
   const char* about = about_text();
   std::vector<uint8_t> ico = icon_file(png);
-  bool ok = write_file(folder + "/pipl.bin", pipl_bytes().data(), pipl_bytes().size()) &&
-            write_file(folder + "/aete.bin", terminology_bytes().data(),
-                       terminology_bytes().size()) &&
-            write_file(folder + "/about.txt", reinterpret_cast<const uint8_t*>(about),
-                       std::strlen(about)) &&
-            write_file(folder + "/vornix.ico", ico.data(), ico.size());
+  bool ok =
+      write_file(folder + "/pipl.bin", pipl_bytes().data(), pipl_bytes().size()) &&
+      write_file(folder + "/aete.bin", terminology_bytes().data(), terminology_bytes().size()) &&
+      write_file(folder + "/about.txt", reinterpret_cast<const uint8_t*>(about),
+                 std::strlen(about)) &&
+      write_file(folder + "/vornix.ico", ico.data(), ico.size());
   return ok ? 0 : 1;
 }

@@ -29,9 +29,8 @@ const std::vector<uint8_t>& version_bytes() {
   return bytes;
 }
 
-extern "C" PLUGIN_RESOURCE_EXPORT const uint8_t* vornix_resource(uint32_t type,
-                                                                                 int32_t id,
-                                                                                 uint32_t* size) {
+extern "C" PLUGIN_RESOURCE_EXPORT const uint8_t* vornix_resource(uint32_t type, int32_t id,
+                                                                 uint32_t* size) {
   const std::vector<uint8_t>* bytes = nullptr;
   if (type == RES_TYPE_PIPL && id == RES_ID) bytes = &pipl_bytes();
   if (type == RES_TYPE_TERMINOLOGY && id == RES_ID) bytes = &terminology_bytes();

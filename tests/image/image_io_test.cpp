@@ -14,9 +14,9 @@
 #include <unistd.h>
 
 #include "image/image.h"
+#include "support/file_bytes.h"
 #include "support/picture_files.h"
 #include "support/pictures.h"
-#include "support/file_bytes.h"
 #include "support/temp_folder.h"
 
 namespace fs = std::filesystem;

@@ -207,7 +207,8 @@ TEST(ModuleResources, OnlyTheEntryPointAndTheLookupAreExported) {
   for (const char* hidden :
        {"image_new", "filter_session_run", "filter_batch_run", "rd_new", "params_read_script",
         "host_read_source", "window_create", "g_filter", "task_launch"})
-    EXPECT_EQ(editor_library_symbol(library, hidden), nullptr) << hidden << " leaks out of the module";
+    EXPECT_EQ(editor_library_symbol(library, hidden), nullptr)
+        << hidden << " leaks out of the module";
 }
 
 TEST(ModuleRefusal, HostAcceptsOnlyRgbFiltersWithAnEntryPoint) {

@@ -59,9 +59,9 @@ class HostTest : public ::testing::Test {
     // The module logs to the shell's desktop folder, which a test cannot move: each test
     // starts without a log there (the tests run in a Wine prefix of their own).
     char desktop[MAX_PATH];
-    ASSERT_EQ(SHGetFolderPathA(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, SHGFP_TYPE_CURRENT,
-                               desktop),
-              S_OK);
+    ASSERT_EQ(
+        SHGetFolderPathA(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, SHGFP_TYPE_CURRENT, desktop),
+        S_OK);
     desktop_ = desktop;
     std::filesystem::remove(desktop_ / "Vornix.log");
 #else
