@@ -9,5 +9,6 @@ bash scripts/setup.sh --windows
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$(nproc)" --target vornix_resources vornix_module_resources >/dev/null
 cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake \
-  -DCMAKE_BUILD_TYPE=Release -DVORNIX_BENCH=OFF -DVORNIX_NATIVE_BUILD="$PWD/build" >/dev/null
+  -DCMAKE_BUILD_TYPE=Release -DVORNIX_BENCH=OFF -DVORNIX_GIMP=OFF -DVORNIX_IMAGE_LIBS=OFF \
+  -DVORNIX_NATIVE_BUILD="$PWD/build" >/dev/null
 cmake --build build-win -j"$(nproc)"
