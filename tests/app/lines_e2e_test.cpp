@@ -205,11 +205,11 @@ TEST_F(LinesCommand, TurnedInputsComeOutUprightWithTheirProfileInEveryFormat) {
   // A camera's JPEG stored sideways (orientation 6) with a profile, and a TIFF of three pages
   // with one: the drawing stands as a viewer shows the input and keeps the profile.
   const std::vector<uint8_t> icc = test_icc(3000);
-  test_jpeg_spec_s jpeg;
+  test_jpeg_layout_s jpeg;
   jpeg.exif = test_exif(6);
   jpeg.icc = icc;
   test_write_file(dir / "sideways.jpg", test_encode_jpeg(90, 60, jpeg));
-  test_tiff_spec_s tiff;
+  test_tiff_layout_s tiff;
   tiff.pages = 3;
   tiff.icc = icc;
   test_write_file(dir / "pages.tif", test_encode_tiff(90, 60, tiff));

@@ -152,11 +152,11 @@ TEST(ImageFormats, PngVariantsDecodeToTheirSamples) {
   };
   for (const case_s& c : cases) {
     SCOPED_TRACE(c.name);
-    test_png_spec_s spec;
-    spec.colour_type = c.colour_type;
-    spec.depth = c.depth;
-    spec.interlaced = c.interlaced;
-    decoded_s d = decode(test_encode_png(W, H, spec));
+    test_png_layout_s layout;
+    layout.colour_type = c.colour_type;
+    layout.depth = c.depth;
+    layout.interlaced = c.interlaced;
+    decoded_s d = decode(test_encode_png(W, H, layout));
     ASSERT_EQ(d.status.result, IMAGE_IO_OK);
     EXPECT_EQ(d.meta.format, IMAGE_FORMAT_PNG);
     EXPECT_EQ(first_difference(d.words,
@@ -179,12 +179,12 @@ TEST(ImageFormats, PngPalettesAndLowDepthsExpandToEightBits) {
   };
   for (const case_s& c : cases) {
     SCOPED_TRACE(c.name);
-    test_png_spec_s spec;
-    spec.colour_type = c.colour_type;
-    spec.depth = c.depth;
-    spec.palette_size = c.palette_size;
-    spec.palette_alpha = c.palette_alpha;
-    decoded_s d = decode(test_encode_png(W, H, spec));
+    test_png_layout_s layout;
+    layout.colour_type = c.colour_type;
+    layout.depth = c.depth;
+    layout.palette_size = c.palette_size;
+    layout.palette_alpha = c.palette_alpha;
+    decoded_s d = decode(test_encode_png(W, H, layout));
     ASSERT_EQ(d.status.result, IMAGE_IO_OK);
     std::vector<uint16_t> s = test_samples(W, H, 1, 8);
     std::vector<uint32_t> want(s.size());
@@ -206,10 +206,10 @@ TEST(ImageFormats, PngPalettesAndLowDepthsExpandToEightBits) {
 TEST(ImageFormats, SixteenBitSamplesRoundToTheNearestEightBitValue) {
   // Every 16-bit value once, as grey in a 256 × 256 picture, through both readers that
   // reduce samples (libpng's scaling, our TIFF path).
-  test_png_spec_s png;
+  test_png_layout_s png;
   png.colour_type = PNG_COLOR_TYPE_GRAY;
   png.depth = 16;
-  test_tiff_spec_s tiff;
+  test_tiff_layout_s tiff;
   tiff.photometric = PHOTOMETRIC_MINISBLACK;
   tiff.samples = 1;
   tiff.bits = 16;
@@ -248,14 +248,14 @@ TEST(ImageFormats, TiffVariantsDecodeToTheirSamples) {
   };
   for (const case_s& c : cases) {
     SCOPED_TRACE(c.name);
-    test_tiff_spec_s spec;
-    spec.photometric = c.photometric;
-    spec.samples = c.samples;
-    spec.bits = c.bits;
-    spec.planes = c.planes;
-    spec.tile = c.tile;
-    spec.compression = c.compression;
-    decoded_s d = decode(test_encode_tiff(W, H, spec));
+    test_tiff_layout_s layout;
+    layout.photometric = c.photometric;
+    layout.samples = c.samples;
+    layout.bits = c.bits;
+    layout.planes = c.planes;
+    layout.tile = c.tile;
+    layout.compression = c.compression;
+    decoded_s d = decode(test_encode_tiff(W, H, layout));
     ASSERT_EQ(d.status.result, IMAGE_IO_OK);
     EXPECT_EQ(d.meta.format, IMAGE_FORMAT_TIFF);
     EXPECT_EQ(d.meta.pages, 1u);
@@ -264,7 +264,7 @@ TEST(ImageFormats, TiffVariantsDecodeToTheirSamples) {
 }
 
 TEST(ImageFormats, TiffGreyFromWhiteAndPremultipliedAlphaComeOutPlain) {
-  test_tiff_spec_s white;
+  test_tiff_layout_s white;
   white.photometric = PHOTOMETRIC_MINISWHITE;
   white.samples = 1;
   decoded_s d = decode(test_encode_tiff(W, H, white));
@@ -273,7 +273,7 @@ TEST(ImageFormats, TiffGreyFromWhiteAndPremultipliedAlphaComeOutPlain) {
   for (uint32_t& c : want) c = 0xFF000000u | (~c & 0x00FFFFFFu);
   EXPECT_EQ(first_difference(d.words, want), "") << "grey counting down from white";
 
-  test_tiff_spec_s premultiplied;
+  test_tiff_layout_s premultiplied;
   premultiplied.samples = 4;
   premultiplied.extra = EXTRASAMPLE_ASSOCALPHA;
   d = decode(test_encode_tiff(W, H, premultiplied));
@@ -289,19 +289,19 @@ TEST(ImageFormats, TiffGreyFromWhiteAndPremultipliedAlphaComeOutPlain) {
 }
 
 TEST(ImageFormats, TiffPalettePagesGoThroughLibtiffsConversion) {
-  test_tiff_spec_s spec;
-  spec.photometric = PHOTOMETRIC_PALETTE;
-  spec.samples = 1;
-  const std::string file = test_encode_tiff(W, H, spec);
+  test_tiff_layout_s layout;
+  layout.photometric = PHOTOMETRIC_PALETTE;
+  layout.samples = 1;
+  const std::string file = test_encode_tiff(W, H, layout);
   decoded_s d = decode(file);
   ASSERT_EQ(d.status.result, IMAGE_IO_OK);
   EXPECT_EQ(first_difference(d.words, tiff_reference(file, W, H)), "");
 }
 
 TEST(ImageFormats, TiffOfSeveralPagesGivesTheFirstAndTheirCount) {
-  test_tiff_spec_s spec;
-  spec.pages = 3;
-  decoded_s d = decode(test_encode_tiff(W, H, spec));
+  test_tiff_layout_s layout;
+  layout.pages = 3;
+  decoded_s d = decode(test_encode_tiff(W, H, layout));
   ASSERT_EQ(d.status.result, IMAGE_IO_OK);
   EXPECT_EQ(d.meta.pages, 3u);
   EXPECT_EQ(first_difference(d.words, expected_samples(W, H, 3, 8)), "");
@@ -320,10 +320,10 @@ TEST(ImageFormats, JpegDecodesAsLibjpegDecodesIt) {
   };
   for (const case_s& c : cases) {
     SCOPED_TRACE(c.name);
-    test_jpeg_spec_s spec;
-    spec.components = c.components;
-    spec.progressive = c.progressive;
-    const std::string file = test_encode_jpeg(W, H, spec);
+    test_jpeg_layout_s layout;
+    layout.components = c.components;
+    layout.progressive = c.progressive;
+    const std::string file = test_encode_jpeg(W, H, layout);
     decoded_s d = decode(file);
     ASSERT_EQ(d.status.result, IMAGE_IO_OK);
     EXPECT_EQ(d.meta.format, IMAGE_FORMAT_JPEG);
@@ -362,12 +362,12 @@ TEST(ImageFormats, WebpDecodesAsLibwebpDecodesIt) {
 }
 
 TEST(ImageFormats, KindsNoPathTakesAreRefusedByName) {
-  test_jpeg_spec_s cmyk_jpeg;
+  test_jpeg_layout_s cmyk_jpeg;
   cmyk_jpeg.components = 4;
-  test_tiff_spec_s cmyk_tiff;
+  test_tiff_layout_s cmyk_tiff;
   cmyk_tiff.photometric = PHOTOMETRIC_SEPARATED;
   cmyk_tiff.samples = 4;
-  test_tiff_spec_s floats;
+  test_tiff_layout_s floats;
   floats.bits = 32;
   floats.format = SAMPLEFORMAT_IEEEFP;
   floats.compression = COMPRESSION_NONE;
@@ -406,10 +406,10 @@ TEST(ImageFormats, EveryOrientationStandsThePictureUpright) {
   };
   for (const case_s& c : cases) {
     SCOPED_TRACE("orientation " + std::to_string(c.orientation));
-    test_png_spec_s spec;
+    test_png_layout_s layout;
     std::string exif = test_exif(c.orientation);
-    spec.exif = exif.substr(6);  // PNG's eXIf holds the block without its prefix
-    decoded_s d = decode(test_encode_png(3, 2, spec));
+    layout.exif = exif.substr(6);  // PNG's eXIf holds the block without its prefix
+    decoded_s d = decode(test_encode_png(3, 2, layout));
     ASSERT_EQ(d.status.result, IMAGE_IO_OK);
     EXPECT_EQ(d.meta.orientation, c.orientation);
     ASSERT_EQ(d.width, c.width);
@@ -422,16 +422,16 @@ TEST(ImageFormats, EveryOrientationStandsThePictureUpright) {
 
 TEST(ImageFormats, EachFormatReadsItsOrientationAndProfile) {
   const std::vector<uint8_t> icc = test_icc(70000);  // two JPEG segments
-  test_png_spec_s png;
+  test_png_layout_s png;
   png.icc = icc;
   png.exif = test_exif(6).substr(6);
-  test_jpeg_spec_s jpeg;
+  test_jpeg_layout_s jpeg;
   jpeg.icc = icc;
   jpeg.exif = test_exif(6, true);
-  test_tiff_spec_s tiff;
+  test_tiff_layout_s tiff;
   tiff.icc = icc;
   tiff.orientation = 6;
-  test_webp_spec_s webp{true, true, test_exif(6, false, false), icc};
+  test_webp_layout_s webp{true, true, test_exif(6, false, false), icc};
   struct case_s {
     const char* name;
     std::string turned;  // stored with orientation 6 and the profile
@@ -538,9 +538,9 @@ TEST(ImageFormats, PngWithoutAProfileIsTheEncodersOwnBytes) {
 }
 
 TEST(ImageFormats, FilesCutShortOrDamagedAreRefusedNotReadInPart) {
-  test_png_spec_s png;
+  test_png_layout_s png;
   png.colour_type = PNG_COLOR_TYPE_RGB_ALPHA;
-  test_tiff_spec_s tiff;
+  test_tiff_layout_s tiff;
   tiff.rows_per_strip = 32;
   struct case_s {
     const char* name;

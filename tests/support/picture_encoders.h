@@ -75,7 +75,7 @@ inline std::vector<uint8_t> test_icc(size_t size = 600) {
 }
 
 // ---- PNG -------------------------------------------------------------------------------
-struct test_png_spec_s {
+struct test_png_layout_s {
   int colour_type = PNG_COLOR_TYPE_RGB;
   int depth = 8;
   bool interlaced = false;
@@ -101,7 +101,7 @@ inline uint32_t test_png_channels(int colour_type) {
   }
 }
 
-inline std::string test_encode_png(uint32_t w, uint32_t h, const test_png_spec_s& spec) {
+inline std::string test_encode_png(uint32_t w, uint32_t h, const test_png_layout_s& layout) {
   std::string out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
@@ -110,45 +110,45 @@ inline std::string test_encode_png(uint32_t w, uint32_t h, const test_png_spec_s
     return {};
   }
   png_set_write_fn(png, &out, test_png_write, test_png_flush);
-  png_set_IHDR(png, info, w, h, spec.depth, spec.colour_type,
-               spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+  png_set_IHDR(png, info, w, h, layout.depth, layout.colour_type,
+               layout.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  std::vector<png_color> palette(size_t(spec.palette_size));
-  std::vector<png_byte> alpha(size_t(spec.palette_size));
-  if (spec.palette_size) {
-    for (int i = 0; i < spec.palette_size; ++i) {
+  std::vector<png_color> palette(size_t(layout.palette_size));
+  std::vector<png_byte> alpha(size_t(layout.palette_size));
+  if (layout.palette_size) {
+    for (int i = 0; i < layout.palette_size; ++i) {
       palette[size_t(i)] = {png_byte(test_sample16(uint32_t(i), 0, 0) >> 8),
                             png_byte(test_sample16(uint32_t(i), 0, 1) >> 8),
                             png_byte(test_sample16(uint32_t(i), 0, 2) >> 8)};
       alpha[size_t(i)] = png_byte(test_sample16(uint32_t(i), 0, 3) >> 8);
     }
-    png_set_PLTE(png, info, palette.data(), spec.palette_size);
-    if (spec.palette_alpha) png_set_tRNS(png, info, alpha.data(), spec.palette_size, nullptr);
+    png_set_PLTE(png, info, palette.data(), layout.palette_size);
+    if (layout.palette_alpha) png_set_tRNS(png, info, alpha.data(), layout.palette_size, nullptr);
   }
-  if (!spec.icc.empty())
-    png_set_iCCP(png, info, "test", 0, spec.icc.data(), png_uint_32(spec.icc.size()));
-  if (!spec.exif.empty())
-    png_set_eXIf_1(png, info, png_uint_32(spec.exif.size()),
-                   reinterpret_cast<png_bytep>(const_cast<char*>(spec.exif.data())));
+  if (!layout.icc.empty())
+    png_set_iCCP(png, info, "test", 0, layout.icc.data(), png_uint_32(layout.icc.size()));
+  if (!layout.exif.empty())
+    png_set_eXIf_1(png, info, png_uint_32(layout.exif.size()),
+                   reinterpret_cast<png_bytep>(const_cast<char*>(layout.exif.data())));
   png_write_info(png, info);
-  if (spec.depth == 16) png_set_swap(png);
-  uint32_t channels = test_png_channels(spec.colour_type);
-  std::vector<uint16_t> samples = test_samples(w, h, channels, spec.depth == 16 ? 16 : 8);
+  if (layout.depth == 16) png_set_swap(png);
+  uint32_t channels = test_png_channels(layout.colour_type);
+  std::vector<uint16_t> samples = test_samples(w, h, channels, layout.depth == 16 ? 16 : 8);
   size_t row_bytes = png_get_rowbytes(png, info);
   std::vector<png_byte> rows(row_bytes * h);
   for (uint32_t y = 0; y < h; ++y) {
     png_bytep row = rows.data() + row_bytes * y;
     for (uint32_t i = 0; i < w * channels; ++i) {
       uint16_t v = samples[size_t(y) * w * channels + i];
-      if (spec.depth == 16) {
+      if (layout.depth == 16) {
         std::memcpy(row + i * 2, &v, 2);
-      } else if (spec.depth == 8) {
-        row[i] = png_byte(spec.palette_size ? v % spec.palette_size : v);
+      } else if (layout.depth == 8) {
+        row[i] = png_byte(layout.palette_size ? v % layout.palette_size : v);
       } else {  // packed low depths, most significant bits first
-        uint32_t per_byte = 8 / uint32_t(spec.depth);
+        uint32_t per_byte = 8 / uint32_t(layout.depth);
         uint32_t value =
-            spec.palette_size ? v % uint32_t(spec.palette_size) : v >> (8 - spec.depth);
-        row[i / per_byte] |= png_byte(value << (8 - spec.depth * int(i % per_byte + 1)));
+            layout.palette_size ? v % uint32_t(layout.palette_size) : v >> (8 - layout.depth);
+        row[i / per_byte] |= png_byte(value << (8 - layout.depth * int(i % per_byte + 1)));
       }
     }
   }
@@ -161,14 +161,14 @@ inline std::string test_encode_png(uint32_t w, uint32_t h, const test_png_spec_s
 }
 
 // ---- JPEG ------------------------------------------------------------------------------
-struct test_jpeg_spec_s {
+struct test_jpeg_layout_s {
   int components = 3;  // 1 grey, 3 colour, 4 CMYK
   bool progressive = false;
   std::string exif;  // the whole APP1 payload, "Exif\0\0" first
   std::vector<uint8_t> icc;
 };
 
-inline std::string test_encode_jpeg(uint32_t w, uint32_t h, const test_jpeg_spec_s& spec) {
+inline std::string test_encode_jpeg(uint32_t w, uint32_t h, const test_jpeg_layout_s& layout) {
   jpeg_compress_struct cinfo{};
   jpeg_error_mgr err;
   cinfo.err = jpeg_std_error(&err);
@@ -178,25 +178,26 @@ inline std::string test_encode_jpeg(uint32_t w, uint32_t h, const test_jpeg_spec
   jpeg_mem_dest(&cinfo, &buffer, &size);
   cinfo.image_width = w;
   cinfo.image_height = h;
-  cinfo.input_components = spec.components;
-  cinfo.in_color_space = spec.components == 1   ? JCS_GRAYSCALE
-                         : spec.components == 4 ? JCS_CMYK
-                                                : JCS_RGB;
+  cinfo.input_components = layout.components;
+  cinfo.in_color_space = layout.components == 1   ? JCS_GRAYSCALE
+                         : layout.components == 4 ? JCS_CMYK
+                                                  : JCS_RGB;
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, 90, TRUE);
-  if (spec.progressive) jpeg_simple_progression(&cinfo);
+  if (layout.progressive) jpeg_simple_progression(&cinfo);
   jpeg_start_compress(&cinfo, TRUE);
-  if (!spec.exif.empty())
-    jpeg_write_marker(&cinfo, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(spec.exif.data()),
-                      unsigned(spec.exif.size()));
-  if (!spec.icc.empty()) jpeg_write_icc_profile(&cinfo, spec.icc.data(), unsigned(spec.icc.size()));
+  if (!layout.exif.empty())
+    jpeg_write_marker(&cinfo, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(layout.exif.data()),
+                      unsigned(layout.exif.size()));
+  if (!layout.icc.empty())
+    jpeg_write_icc_profile(&cinfo, layout.icc.data(), unsigned(layout.icc.size()));
   // Smooth samples: JPEG is for photographs, and noise would be all it keeps.
-  std::vector<JSAMPLE> row(size_t(w) * spec.components);
+  std::vector<JSAMPLE> row(size_t(w) * layout.components);
   while (cinfo.next_scanline < h) {
     uint32_t y = cinfo.next_scanline;
     for (uint32_t x = 0; x < w; ++x)
-      for (int c = 0; c < spec.components; ++c)
-        row[size_t(x) * spec.components + c] = JSAMPLE((x * 9 + y * 5 + c * 60) & 0xFF);
+      for (int c = 0; c < layout.components; ++c)
+        row[size_t(x) * layout.components + c] = JSAMPLE((x * 9 + y * 5 + c * 60) & 0xFF);
     JSAMPROW pointer = row.data();
     jpeg_write_scanlines(&cinfo, &pointer, 1);
   }
@@ -208,7 +209,7 @@ inline std::string test_encode_jpeg(uint32_t w, uint32_t h, const test_jpeg_spec
 }
 
 // ---- TIFF ------------------------------------------------------------------------------
-struct test_tiff_spec_s {
+struct test_tiff_layout_s {
   uint16_t photometric = PHOTOMETRIC_RGB;
   uint16_t samples = 3;
   uint16_t bits = 8;
@@ -224,75 +225,75 @@ struct test_tiff_spec_s {
 };
 
 // Writes the picture into a temporary file (libtiff's own file path) and returns its bytes.
-inline std::string test_encode_tiff(uint32_t w, uint32_t h, const test_tiff_spec_s& spec) {
+inline std::string test_encode_tiff(uint32_t w, uint32_t h, const test_tiff_layout_s& layout) {
   char path[] = "/tmp/vornix-tiff-XXXXXX";
   int fd = mkstemp(path);
   if (fd < 0) return {};
   close(fd);
   TIFF* tif = TIFFOpen(path, "w");
-  uint32_t bytes = spec.bits / 8;
-  for (int page = 0; page < spec.pages; ++page) {
+  uint32_t bytes = layout.bits / 8;
+  for (int page = 0; page < layout.pages; ++page) {
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, w);
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, h);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, spec.bits);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, spec.samples);
-    TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, spec.format);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, spec.photometric);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, layout.bits);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, layout.samples);
+    TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, layout.format);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, layout.photometric);
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG,
-                 spec.planes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, spec.compression);
-    uint16_t colours = spec.photometric == PHOTOMETRIC_RGB         ? 3
-                       : spec.photometric == PHOTOMETRIC_SEPARATED ? 4
-                                                                   : 1;
-    if (spec.samples > colours) {
-      std::vector<uint16_t> extra(spec.samples - colours, spec.extra);
+                 layout.planes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, layout.compression);
+    uint16_t colours = layout.photometric == PHOTOMETRIC_RGB         ? 3
+                       : layout.photometric == PHOTOMETRIC_SEPARATED ? 4
+                                                                     : 1;
+    if (layout.samples > colours) {
+      std::vector<uint16_t> extra(layout.samples - colours, layout.extra);
       TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, uint16_t(extra.size()), extra.data());
     }
-    if (spec.orientation) TIFFSetField(tif, TIFFTAG_ORIENTATION, spec.orientation);
-    if (!spec.icc.empty())
-      TIFFSetField(tif, TIFFTAG_ICCPROFILE, uint32_t(spec.icc.size()), spec.icc.data());
+    if (layout.orientation) TIFFSetField(tif, TIFFTAG_ORIENTATION, layout.orientation);
+    if (!layout.icc.empty())
+      TIFFSetField(tif, TIFFTAG_ICCPROFILE, uint32_t(layout.icc.size()), layout.icc.data());
     std::vector<uint16_t> colourmap;
-    if (spec.photometric == PHOTOMETRIC_PALETTE) {
-      size_t n = size_t(1) << spec.bits;
+    if (layout.photometric == PHOTOMETRIC_PALETTE) {
+      size_t n = size_t(1) << layout.bits;
       colourmap.resize(n * 3);
       for (size_t i = 0; i < n * 3; ++i)
         colourmap[i] = test_sample16(uint32_t(i % n), 1, uint32_t(i / n));
       TIFFSetField(tif, TIFFTAG_COLORMAP, colourmap.data(), colourmap.data() + n,
                    colourmap.data() + 2 * n);
     }
-    std::vector<uint16_t> s = test_samples(w, h, spec.samples, spec.bits == 16 ? 16 : 8);
+    std::vector<uint16_t> s = test_samples(w, h, layout.samples, layout.bits == 16 ? 16 : 8);
     auto put = [&](std::vector<uint8_t>& out, size_t at, uint16_t v) {
       if (bytes == 2)
         std::memcpy(out.data() + at * 2, &v, 2);
       else
         out[at] = uint8_t(v);
     };
-    uint16_t planes = spec.planes ? spec.samples : 1;
-    uint16_t per_pixel = spec.planes ? 1 : spec.samples;
-    if (spec.tile) {
-      TIFFSetField(tif, TIFFTAG_TILEWIDTH, spec.tile);
-      TIFFSetField(tif, TIFFTAG_TILELENGTH, spec.tile);
-      std::vector<uint8_t> block(size_t(spec.tile) * spec.tile * per_pixel * bytes);
+    uint16_t planes = layout.planes ? layout.samples : 1;
+    uint16_t per_pixel = layout.planes ? 1 : layout.samples;
+    if (layout.tile) {
+      TIFFSetField(tif, TIFFTAG_TILEWIDTH, layout.tile);
+      TIFFSetField(tif, TIFFTAG_TILELENGTH, layout.tile);
+      std::vector<uint8_t> block(size_t(layout.tile) * layout.tile * per_pixel * bytes);
       for (uint16_t p = 0; p < planes; ++p)
-        for (uint32_t ty = 0; ty < h; ty += spec.tile)
-          for (uint32_t tx = 0; tx < w; tx += spec.tile) {
+        for (uint32_t ty = 0; ty < h; ty += layout.tile)
+          for (uint32_t tx = 0; tx < w; tx += layout.tile) {
             std::fill(block.begin(), block.end(), 0);
-            for (uint32_t y = ty; y < std::min(h, ty + spec.tile); ++y)
-              for (uint32_t x = tx; x < std::min(w, tx + spec.tile); ++x)
+            for (uint32_t y = ty; y < std::min(h, ty + layout.tile); ++y)
+              for (uint32_t x = tx; x < std::min(w, tx + layout.tile); ++x)
                 for (uint16_t i = 0; i < per_pixel; ++i)
-                  put(block, (size_t(y - ty) * spec.tile + (x - tx)) * per_pixel + i,
-                      s[(size_t(y) * w + x) * spec.samples + (spec.planes ? p : i)]);
+                  put(block, (size_t(y - ty) * layout.tile + (x - tx)) * per_pixel + i,
+                      s[(size_t(y) * w + x) * layout.samples + (layout.planes ? p : i)]);
             TIFFWriteTile(tif, block.data(), tx, ty, 0, p);
           }
     } else {
-      TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, spec.rows_per_strip);
+      TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, layout.rows_per_strip);
       std::vector<uint8_t> row(size_t(w) * per_pixel * bytes);
       for (uint16_t p = 0; p < planes; ++p)
         for (uint32_t y = 0; y < h; ++y) {
           for (uint32_t x = 0; x < w; ++x)
             for (uint16_t i = 0; i < per_pixel; ++i)
               put(row, size_t(x) * per_pixel + i,
-                  s[(size_t(y) * w + x) * spec.samples + (spec.planes ? p : i)]);
+                  s[(size_t(y) * w + x) * layout.samples + (layout.planes ? p : i)]);
           TIFFWriteScanline(tif, row.data(), y, p);
         }
     }
@@ -311,30 +312,30 @@ inline std::string test_encode_tiff(uint32_t w, uint32_t h, const test_tiff_spec
 }
 
 // ---- WebP ------------------------------------------------------------------------------
-struct test_webp_spec_s {
+struct test_webp_layout_s {
   bool lossless = true;
   bool alpha = false;
   std::string exif;  // the EXIF chunk's payload
   std::vector<uint8_t> icc;
 };
 
-inline std::string test_encode_webp(uint32_t w, uint32_t h, const test_webp_spec_s& spec) {
+inline std::string test_encode_webp(uint32_t w, uint32_t h, const test_webp_layout_s& layout) {
   std::vector<uint16_t> s = test_samples(w, h, 4, 8);
   std::vector<uint8_t> rgba(s.size());
-  for (size_t i = 0; i < s.size(); ++i) rgba[i] = uint8_t(i % 4 == 3 && !spec.alpha ? 255 : s[i]);
+  for (size_t i = 0; i < s.size(); ++i) rgba[i] = uint8_t(i % 4 == 3 && !layout.alpha ? 255 : s[i]);
   uint8_t* encoded = nullptr;
-  size_t size = spec.lossless
+  size_t size = layout.lossless
                     ? WebPEncodeLosslessRGBA(rgba.data(), int(w), int(h), int(w * 4), &encoded)
                     : WebPEncodeRGBA(rgba.data(), int(w), int(h), int(w * 4), 90, &encoded);
   std::string out(reinterpret_cast<char*>(encoded), size);
   WebPFree(encoded);
-  if (spec.exif.empty() && spec.icc.empty()) return out;
+  if (layout.exif.empty() && layout.icc.empty()) return out;
   WebPData image = {reinterpret_cast<const uint8_t*>(out.data()), out.size()};
   WebPMux* mux = WebPMuxCreate(&image, 1);
-  WebPData exif = {reinterpret_cast<const uint8_t*>(spec.exif.data()), spec.exif.size()};
-  WebPData icc = {spec.icc.data(), spec.icc.size()};
-  if (!spec.exif.empty()) WebPMuxSetChunk(mux, "EXIF", &exif, 1);
-  if (!spec.icc.empty()) WebPMuxSetChunk(mux, "ICCP", &icc, 1);
+  WebPData exif = {reinterpret_cast<const uint8_t*>(layout.exif.data()), layout.exif.size()};
+  WebPData icc = {layout.icc.data(), layout.icc.size()};
+  if (!layout.exif.empty()) WebPMuxSetChunk(mux, "EXIF", &exif, 1);
+  if (!layout.icc.empty()) WebPMuxSetChunk(mux, "ICCP", &icc, 1);
   WebPData assembled = {nullptr, 0};
   WebPMuxAssemble(mux, &assembled);
   WebPMuxDelete(mux);
