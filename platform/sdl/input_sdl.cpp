@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/input_drag.h"
 #include "platform/sdl/window_sdl_internal.h"
 #include "ui/ui.h"
 
@@ -180,24 +181,7 @@ static void input_caption_leave(window_s* window) {
 static uint32_t input_held(const window_s* window) { return window->client_buttons; }
 
 static void input_drag_step(window_s* window, int x, int y) {
-  if (window->drag == 2) {
-    if (window->ui)
-      ui_pan(window->ui, static_cast<float>(x), static_cast<float>(y),
-             static_cast<float>(x - window->last_x), static_cast<float>(y - window->last_y));
-    window->last_x = x;
-    window->last_y = y;
-  } else if (window->drag == 1) {
-    int dx = x - window->last_x;
-    if (dx == 0) return;  // vertical movement alone does not zoom
-    float amount = std::fabs(static_cast<float>(dx)) / 100.0f;
-    if (dx < 0) amount = -amount;
-    // Anchored at the remembered position, not the new one.
-    if (window->ui)
-      ui_wheel(window->ui, static_cast<float>(window->last_x), static_cast<float>(window->last_y),
-               amount);
-    window->last_x = x;
-    window->last_y = y;
-  }
+  input_drag_step(window->ui, window->drag, &window->last_x, &window->last_y, x, y);
 }
 
 static void input_pointer_down(window_s* window, int x, int y, int32_t button, int32_t mods) {

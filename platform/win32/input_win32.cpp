@@ -9,6 +9,7 @@
 #include <shellapi.h>
 #include <windowsx.h>
 
+#include "platform/input_drag.h"
 #include "platform/win32/window_win32_internal.h"
 #include "ui/ui.h"
 
@@ -45,24 +46,7 @@ float input_wheel_amount(int16_t delta) {
 // ---- Pointer ---------------------------------------------------------------------------
 
 static void input_drag_step(window_s* window, int x, int y) {
-  if (window->drag == 2) {
-    if (window->ui)
-      ui_pan(window->ui, static_cast<float>(x), static_cast<float>(y),
-             static_cast<float>(x - window->last_x), static_cast<float>(y - window->last_y));
-    window->last_x = x;
-    window->last_y = y;
-  } else if (window->drag == 1) {
-    int dx = x - window->last_x;
-    if (dx == 0) return;  // vertical movement alone does not zoom
-    float amount = std::fabs(static_cast<float>(dx)) / 100.0f;
-    if (dx < 0) amount = -amount;
-    // Anchored at the remembered position, not the new one.
-    if (window->ui)
-      ui_wheel(window->ui, static_cast<float>(window->last_x), static_cast<float>(window->last_y),
-               amount);
-    window->last_x = x;
-    window->last_y = y;
-  }
+  input_drag_step(window->ui, window->drag, &window->last_x, &window->last_y, x, y);
 }
 
 // Every press captures the pointer, so moves outside the window keep coming while a button
