@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <string>
 #include <utility>
 
 #include <benchmark/benchmark.h>
@@ -42,9 +43,23 @@ rd_s* bench_session(uint32_t w, uint32_t h) {
   return rd;
 }
 
+// Forces the way the vector tiles fetch their samples for one benchmark (0 pipelined,
+// 1 gather) and names it in the label beside the level.
+struct bench_fetch_s {
+  explicit bench_fetch_s(benchmark::State& st, int64_t fetch) {
+    rd_kernels_force_fetch(fetch == 1 ? RD_FETCH_GATHER : RD_FETCH_PIPELINED);
+    if (simd_active() >= SIMD_AVX2)
+      st.SetLabel(std::string(simd_name(simd_active())) + (fetch == 1 ? " gather" : " pipelined"));
+  }
+  bench_fetch_s(const bench_fetch_s&) = delete;
+  bench_fetch_s& operator=(const bench_fetch_s&) = delete;
+  ~bench_fetch_s() { rd_kernels_force_fetch(RD_FETCH_PIPELINED); }
+};
+
 void BM_Step(benchmark::State& st) {
   bench_level_s level(st, st.range(3));
   if (!level.ok) return;
+  bench_fetch_s fetch(st, st.range(5));
   const uint32_t w = (uint32_t)st.range(0), h = (uint32_t)st.range(1);
   task_set_thread_count((int)st.range(2));
   rd_s* rd = bench_session(w, h);
@@ -70,10 +85,13 @@ void BM_Step(benchmark::State& st) {
       (bench_cpu_seconds() - cpu_start) * 1000.0 / (double)st.iterations();
 }
 
-// The same step with every tile on the calling thread and no launcher: the one-core
+// The same step with every pixel on the calling thread and no launcher: the one-core
 // baseline. (A launcher's caller runs its own queued tiles while it waits in task_sync, so
 // "1 pool thread" above already uses up to two threads.)
 void BM_StepCallerOnly(benchmark::State& st) {
+  bench_level_s level(st, st.range(2));
+  if (!level.ok) return;
+  bench_fetch_s fetch(st, st.range(3));
   rd_state_s* state = bench_session((uint32_t)st.range(0), (uint32_t)st.range(1))->state.load();
   for (auto _ : st) {
     rd_state_step(state);
@@ -83,25 +101,33 @@ void BM_StepCallerOnly(benchmark::State& st) {
       benchmark::Counter((double)st.iterations(), benchmark::Counter::kIsRate);
 }
 
+// simd −1 is the level chosen at start-up; fetch 0 the pipelined kernel, 1 the gather one.
 BENCHMARK(BM_StepCallerOnly)
-    ->ArgNames({"w", "h"})
-    ->Args({1024, 1024})
-    ->Args({1024, 768})
+    ->ArgNames({"w", "h", "simd", "fetch"})
+    ->Args({1024, 1024, -1, 0})
+    ->Args({1024, 768, -1, 0})
+    ->Args({1024, 1024, 0, 0})
+    ->Args({1024, 1024, 2, 0})
+    ->Args({1024, 1024, 2, 1})
+    ->Args({1024, 1024, 3, 0})
+    ->Args({1024, 1024, 3, 1})
     ->UseRealTime()
     ->MinTime(3.0)
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_Step)
-    ->ArgNames({"w", "h", "threads", "simd", "split"})
-    ->Args({1024, 1024, 1, -1, -1})
-    ->Args({1024, 1024, 2, -1, -1})
-    ->Args({1024, 768, 1, -1, -1})
-    ->Args({1024, 768, 2, -1, -1})
-    ->Args({1024, 1024, 2, -1, 0})
-    ->Args({1024, 1024, 2, 0, -1})
-    ->Args({1024, 1024, 2, 1, -1})
-    ->Args({1024, 1024, 2, 2, -1})
-    ->Args({1024, 1024, 2, 3, -1})
+    ->ArgNames({"w", "h", "threads", "simd", "split", "fetch"})
+    ->Args({1024, 1024, 1, -1, -1, 0})
+    ->Args({1024, 1024, 2, -1, -1, 0})
+    ->Args({1024, 768, 1, -1, -1, 0})
+    ->Args({1024, 768, 2, -1, -1, 0})
+    ->Args({1024, 1024, 2, -1, 0, 0})
+    ->Args({1024, 1024, 2, 0, -1, 0})
+    ->Args({1024, 1024, 2, 1, -1, 0})
+    ->Args({1024, 1024, 2, 2, -1, 0})
+    ->Args({1024, 1024, 2, 2, -1, 1})
+    ->Args({1024, 1024, 2, 3, -1, 0})
+    ->Args({1024, 1024, 2, 3, -1, 1})
     ->UseRealTime()
     ->MinTime(3.0)
     ->Unit(benchmark::kMillisecond);

@@ -21,7 +21,7 @@
 
 void rd_tile_sse41(rd_state_s* state, const rd_pad_view_s* view, int32_t x0, int32_t y0, int32_t x1,
                    int32_t y1) {
-  rd_tile_lanes<simd_x4, false>(state, view, x0, y0, x1, y1);
+  rd_tile_lanes<simd_x4, RD_FORM_PIPELINED>(state, view, x0, y0, x1, y1);
 }
 
 void rd_range_sse41(const float* p, size_t n, float* lo, float* hi) {

@@ -24,6 +24,14 @@ struct rd_kernels_s {
 // on). Cheap; safe from any thread.
 const rd_kernels_s* rd_kernels();
 
+// How the vector tiles fetch their samples: plain loads in a pipeline (the default, fastest
+// on the development machine) or the gather instruction (AVX2 and AVX-512 only; other levels
+// keep the pipeline).
+enum rd_fetch { RD_FETCH_PIPELINED = 0, RD_FETCH_GATHER = 1 };
+// Uses that way from the next lookup on, so the step benchmark can measure both; the
+// results are the same bits. Call only while no step runs.
+void rd_kernels_force_fetch(rd_fetch fetch);
+
 // ---- Scalar entries --------------------------------------------------------------------
 // The reference code every vector kernel matches bit for bit (rd_kernel.cpp).
 void rd_tile_scalar(rd_state_s* state, int32_t x0, int32_t y0, int32_t x1, int32_t y1);

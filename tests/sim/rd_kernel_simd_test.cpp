@@ -1,11 +1,14 @@
 // The tile kernel and the step's end on every vector level against the scalar kernel, plane
 // for plane with memcmp: every sample set, random and smooth direction fields, sizes that are
 // not whole vectors or tiles, planes under 40 pixels (where the wrap is a full modulo), pixels
-// whose ellipse outgrows the padded border, and steps with and without the padded copy.
+// whose ellipse outgrows the padded border, steps with and without the padded copy, calls of
+// one tile, of a band of rows and of the whole plane (the pipelined kernel carries a group's
+// indices across rows), and both ways of fetching the samples.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -13,6 +16,7 @@
 #include "base/simd.h"
 #include "image/image.h"
 #include "image/orient.h"
+#include "sim/rd_kernels.h"
 #include "sim/rd_state.h"
 #include "support/compare.h"
 #include "support/pictures.h"
@@ -21,6 +25,30 @@
 namespace {
 
 enum field_kind { RANDOM, SMOOTH, NONE };
+
+// How a test cuts the plane into kernel calls.
+enum split_kind { TILES, BANDS, WHOLE };
+const char* split_name(split_kind split) {
+  return split == TILES ? "16 x 16 tiles" : split == BANDS ? "bands of 4 rows" : "whole plane";
+}
+
+// Puts the default way of fetching samples back when a test ends, pass or fail.
+struct fetch_guard_s {
+  ~fetch_guard_s() { rd_kernels_force_fetch(RD_FETCH_PIPELINED); }
+};
+
+// Every vector level in both fetching forms, in turn, forced for the loop body.
+template <class Body>
+void for_each_vector_kernel(Body body) {
+  for (int level = SIMD_SSE41; level <= simd_best(); ++level) {
+    simd_force(static_cast<simd_level>(level));
+    for (rd_fetch fetch : {RD_FETCH_PIPELINED, RD_FETCH_GATHER}) {
+      rd_kernels_force_fetch(fetch);
+      std::string name = simd_name(static_cast<simd_level>(level));
+      body(name + (fetch == RD_FETCH_GATHER ? " gather" : " pipelined"));
+    }
+  }
+}
 
 // A seeded state of w × h over a grey picture, with a pattern in [−1, 1], scale in [0, 1] and
 // a direction field set by hand.
@@ -59,15 +87,17 @@ struct plane_s {
   std::vector<float> cur() const { return std::vector<float>(s->cur, s->cur + count()); }
   std::vector<float> next() const { return std::vector<float>(s->next, s->next + count()); }
   void set_cur(const std::vector<float>& v) { std::memcpy(s->cur, v.data(), v.size() * 4); }
-  // next for every tile with the given set, the wrapped copy made first or not.
-  std::vector<float> tiles(int32_t set, bool prepared) {
+  // next for the whole plane with the given set, the wrapped copy made first or not.
+  std::vector<float> tiles(int32_t set, bool prepared, split_kind split = TILES) {
     s->sample_set = set;
     if (prepared) {
       EXPECT_TRUE(rd_step_prepare(s));
     }
-    for (int32_t ty = 0; ty < (s->height + 15) / 16; ty++)
-      for (int32_t tx = 0; tx < (s->width + 15) / 16; tx++)
-        rd_tile_update(s, 16 * tx, 16 * ty, 16, 16);
+    const int32_t tile_w = split == TILES ? 16 : s->width;
+    const int32_t tile_h = split == TILES ? 16 : split == BANDS ? 4 : s->height;
+    for (int32_t ty = 0; ty < (s->height + tile_h - 1) / tile_h; ty++)
+      for (int32_t tx = 0; tx < (s->width + tile_w - 1) / tile_w; tx++)
+        rd_tile_update(s, tile_w * tx, tile_h * ty, tile_w, tile_h);
     s->pad_ready = false;
     return next();
   }
@@ -81,6 +111,7 @@ class RdKernelSimd : public ::testing::TestWithParam<size_case> {};
 
 TEST_P(RdKernelSimd, EveryLevelComputesTheScalarNextPlane) {
   simd_guard_s guard;
+  fetch_guard_s fetch_guard;
   const size_case c = GetParam();
   for (field_kind kind : {RANDOM, SMOOTH, NONE}) {
     plane_s p(c.w, c.h, kind);
@@ -88,16 +119,19 @@ TEST_P(RdKernelSimd, EveryLevelComputesTheScalarNextPlane) {
     for (int32_t set = 0; set < 8; set++) {
       simd_force(SIMD_SCALAR);
       const std::vector<float> want = p.tiles(set, false);
-      for (int level = SIMD_SSE41; level <= simd_best(); ++level) {
-        simd_force(static_cast<simd_level>(level));
+      for_each_vector_kernel([&](const std::string& kernel) {
+        // Without the wrapped copy each call makes its own window: tiles are enough there.
         for (bool prepared : {true, false}) {
-          std::memset(p.s->next, 0xFF, p.count() * sizeof(float));
-          ASSERT_TRUE(test_same_bits(p.tiles(set, prepared), want, c.w))
-              << simd_name(static_cast<simd_level>(level)) << ", set " << set << ", field " << kind
-              << (prepared ? ", wrapped copy" : ", tile windows");
-          ASSERT_TRUE(test_same_bits(p.cur(), pattern, c.w)) << "cur must not change";
+          for (split_kind split : {TILES, BANDS, WHOLE}) {
+            if (!prepared && split != TILES) continue;
+            std::memset(p.s->next, 0xFF, p.count() * sizeof(float));
+            ASSERT_TRUE(test_same_bits(p.tiles(set, prepared, split), want, c.w))
+                << kernel << ", set " << set << ", field " << kind << ", " << split_name(split)
+                << (prepared ? ", wrapped copy" : ", tile windows");
+            ASSERT_TRUE(test_same_bits(p.cur(), pattern, c.w)) << "cur must not change";
+          }
         }
-      }
+      });
     }
   }
 }
@@ -120,13 +154,17 @@ TEST(RdKernelSimd, PixelsBeyondThePaddedBorderFallBackExactly) {
     p.s->orient->ty[i] *= 2.5f;
   }
   p.s->scale[100] = std::numeric_limits<float>::quiet_NaN();
+  // A run of groups that all fall back, then vector groups again, across a row's end.
+  for (size_t i = 70 * 8 + 40; i < 70 * 8 + 110; i++) p.s->scale[i] = 5.0f;
   simd_force(SIMD_SCALAR);
   const std::vector<float> want = p.tiles(3, false);
-  for (int level = SIMD_SSE41; level <= simd_best(); ++level) {
-    simd_force(static_cast<simd_level>(level));
-    ASSERT_TRUE(test_same_bits(p.tiles(3, true), want, 70)) << simd_name((simd_level)level);
-    ASSERT_TRUE(test_same_bits(p.tiles(3, false), want, 70)) << simd_name((simd_level)level);
-  }
+  fetch_guard_s fetch_guard;
+  for_each_vector_kernel([&](const std::string& kernel) {
+    for (split_kind split : {TILES, BANDS, WHOLE})
+      ASSERT_TRUE(test_same_bits(p.tiles(3, true, split), want, 70))
+          << kernel << ", " << split_name(split);
+    ASSERT_TRUE(test_same_bits(p.tiles(3, false), want, 70)) << kernel;
+  });
 }
 
 // Directions and sample points so small that a product of the large ellipse is not simply
@@ -142,11 +180,11 @@ TEST(RdKernelSimd, TinyDirectionsAndSamplePointsStayExact) {
   p.s->samples[64 * 2 + 9][1] = -0x1p-140f;
   simd_force(SIMD_SCALAR);
   const std::vector<float> want_set2 = p.tiles(2, false), want_set6 = p.tiles(6, false);
-  for (int level = SIMD_SSE41; level <= simd_best(); ++level) {
-    simd_force(static_cast<simd_level>(level));
-    ASSERT_TRUE(test_same_bits(p.tiles(2, true), want_set2, 45)) << simd_name((simd_level)level);
-    ASSERT_TRUE(test_same_bits(p.tiles(6, true), want_set6, 45)) << simd_name((simd_level)level);
-  }
+  fetch_guard_s fetch_guard;
+  for_each_vector_kernel([&](const std::string& kernel) {
+    ASSERT_TRUE(test_same_bits(p.tiles(2, true, BANDS), want_set2, 45)) << kernel;
+    ASSERT_TRUE(test_same_bits(p.tiles(6, true, BANDS), want_set6, 45)) << kernel;
+  });
 }
 
 // Whole steps, finish included: ten steps leave the same pattern and generator on every level.
