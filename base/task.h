@@ -1,6 +1,7 @@
 // Task launcher: a grid of calls of one function handed to a process-wide pool of worker
 // threads, and the wait for all calls launched into the same group.
 #pragma once
+#include <climits>
 #include <cstdint>
 
 // Where one call sits in its launch: the task index runs over 0 … task_count − 1 and is
@@ -28,6 +29,31 @@ void task_launch(task_group* group, task_fn fn, void* data, int32_t count0, int3
 // Waits for every call launched into the group, then releases it. Null does nothing.
 // Called from a pool thread, it runs queued calls while it waits.
 void task_sync(task_group group);
+
+// ---- Ranges ----------------------------------------------------------------------------
+// Calls fn(begin, end) on the pool for consecutive pieces of 0 … count − 1, each `grain` long
+// (the last may be shorter), and returns when all are done. For passes whose items do not
+// depend on each other, so the split cannot change a result. fn must not throw.
+template <class Fn>
+void task_range(int64_t count, int64_t grain, const Fn& fn) {
+  if (count <= 0) return;
+  if (grain < 1) grain = 1;
+  // Pieces beyond what one launch takes are made longer instead.
+  if ((count + grain - 1) / grain > INT32_MAX) grain = (count + INT32_MAX - 1) / INT32_MAX;
+  struct range_s {
+    const Fn* fn;
+    int64_t count, grain;
+  } range = {&fn, count, grain};
+  const auto piece = [](void* data, const task_call_s& call) {
+    const range_s* r = static_cast<const range_s*>(data);
+    const int64_t begin = (int64_t)call.task_index * r->grain;
+    const int64_t end = r->count - begin < r->grain ? r->count : begin + r->grain;
+    (*r->fn)(begin, end);
+  };
+  task_group group = nullptr;
+  task_launch(&group, piece, &range, (int32_t)((count + grain - 1) / grain), 1, 1);
+  task_sync(group);
+}
 
 // ---- Pool ------------------------------------------------------------------------------
 // Number of pool threads: VORNIX_THREADS from the environment, else one per core.

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/plane_memory.h"
+
 float* binomial_kernel(int r) {
   if (r < 0) {
     return nullptr;
@@ -49,10 +51,10 @@ void blur_binomial(int w, int h, float* plane, int r) {
   float q = 1.0f / sum;
 
   size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
-  float* temp = static_cast<float*>(std::malloc(sizeof(float) * count));
+  float* temp = static_cast<float*>(plane_memory_alloc(sizeof(float) * count));
   float* acc = static_cast<float*>(std::malloc(sizeof(float) * static_cast<size_t>(w)));
   if (!temp || !acc) {
-    std::free(temp);
+    plane_memory_free(temp);
     std::free(acc);
     std::free(kernel);
     return;
@@ -99,6 +101,6 @@ void blur_binomial(int w, int h, float* plane, int r) {
   }
 
   std::free(acc);
-  std::free(temp);
+  plane_memory_free(temp);
   std::free(kernel);
 }

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/plane_memory.h"
+
 image_s* image_new(uint32_t width, uint32_t height) {
   // The product is formed in 64 bits: a 32-bit product would wrap and a huge size would
   // get a small block that every later pass overruns.
@@ -16,8 +18,9 @@ image_s* image_new(uint32_t width, uint32_t height) {
     return nullptr;
   }
   // At least one word, so an empty picture still has a pixel pointer that lock can return.
-  image->pixels =
-      static_cast<uint32_t*>(std::calloc(count ? static_cast<size_t>(count) : 1, sizeof(uint32_t)));
+  const size_t bytes = (count ? static_cast<size_t>(count) : 1) * sizeof(uint32_t);
+  image->pixels = static_cast<uint32_t*>(plane_memory_alloc(bytes));
+  if (image->pixels) std::memset(image->pixels, 0, bytes);
   if (!image->pixels) {
     std::free(image);
     return nullptr;
@@ -69,7 +72,7 @@ void image_release(image_s* image) {
   }
   image_notify(image, IMAGE_EVENT_FREE, image);
   std::free(image->listeners);
-  std::free(image->pixels);
+  plane_memory_free(image->pixels);
   std::free(image);
 }
 

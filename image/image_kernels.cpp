@@ -5,14 +5,11 @@
 #include <cstdlib>
 
 #include "image/blur.h"
-#include "image/color.h"
-
-// Pixels counted from 0; the scalar entry does them all.
-static void orient_eigen_all(orient_s* o, size_t count) { orient_eigen_scalar(o, 0, count); }
 
 static constexpr image_kernels_s image_kernels_scalar = {.tanh_array = fmath_tanh_array_scalar,
                                                          .gradient = orient_gradient_scalar,
-                                                         .eigen = orient_eigen_all,
+                                                         .gradient_luma = false,
+                                                         .eigen = orient_eigen_scalar,
                                                          .blur = blur_binomial,
                                                          .etf_tile = etf_tile_scalar,
                                                          .etf_block = etf_block_in_tiles,
@@ -24,22 +21,16 @@ static constexpr image_kernels_s image_kernels_scalar = {.tanh_array = fmath_tan
 
 // The vector gradients read a luminance plane converted once (the scalar gradient converts
 // every neighbour again, to the same value).
-template <bool (*kernel)(orient_s*, const float*)>
-static void gradient_vector(orient_s* o, const uint32_t* pixels, size_t count) {
-  float* luma = static_cast<float*>(malloc(count * sizeof(float)));
-  bool done = false;
-  if (luma) {
-    for (size_t i = 0; i < count; ++i) luma[i] = color_luma(pixels[i]);
-    done = kernel(o, luma);
-  }
-  free(luma);
-  if (!done) orient_gradient_scalar(o, pixels, count);
+template <bool (*kernel)(orient_s*, const float*, int, int)>
+static void gradient_vector(orient_s* o, const uint32_t* pixels, const float* luma, int y0,
+                            int y1) {
+  if (!luma || !kernel(o, luma, y0, y1)) orient_gradient_scalar(o, pixels, luma, y0, y1);
 }
 
 // The vector kernels do the whole vectors; the scalar loop the rest.
-template <size_t (*kernel)(orient_s*, size_t)>
-static void eigen_vector(orient_s* o, size_t count) {
-  orient_eigen_scalar(o, kernel(o, count), count);
+template <size_t (*kernel)(orient_s*, size_t, size_t)>
+static void eigen_vector(orient_s* o, size_t first, size_t end) {
+  orient_eigen_scalar(o, kernel(o, first, end), end);
 }
 
 template <bool (*kernel)(int, int, float*, int)>
@@ -60,6 +51,7 @@ static void etf_block_vector(const etf_job_s* job, int x0, int y0, int bw, int b
 static constexpr image_kernels_s image_kernels_sse41 = {
     .tanh_array = fmath_tanh_array_sse41,
     .gradient = gradient_vector<orient_gradient_sse41>,
+    .gradient_luma = true,
     .eigen = eigen_vector<orient_eigen_sse41>,
     .blur = blur_vector<blur_binomial_sse41>,
     .etf_tile = etf_tile_vector<etf_tile_sse41>,
@@ -71,6 +63,7 @@ static constexpr image_kernels_s image_kernels_sse41 = {
 static constexpr image_kernels_s image_kernels_avx2 = {
     .tanh_array = fmath_tanh_array_avx2,
     .gradient = gradient_vector<orient_gradient_avx2>,
+    .gradient_luma = true,
     .eigen = eigen_vector<orient_eigen_avx2>,
     .blur = blur_vector<blur_binomial_avx2>,
     .etf_tile = etf_tile_vector<etf_tile_avx2>,
@@ -82,6 +75,7 @@ static constexpr image_kernels_s image_kernels_avx2 = {
 static constexpr image_kernels_s image_kernels_avx512 = {
     .tanh_array = fmath_tanh_array_avx512,
     .gradient = gradient_vector<orient_gradient_avx512>,
+    .gradient_luma = true,
     .eigen = eigen_vector<orient_eigen_avx512>,
     .blur = blur_vector<blur_binomial_avx512>,
     .etf_tile = etf_tile_vector<etf_tile_avx512>,

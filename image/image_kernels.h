@@ -12,10 +12,12 @@
 struct image_kernels_s {
   // fmath_tanhf over an array.
   void (*tanh_array)(const float* x, float* out, size_t n);
-  // gx, gy and mag of the field from the picture's count pixels.
-  void (*gradient)(orient_s* o, const uint32_t* pixels, size_t count);
-  // lmin, lmax, tx and ty of the field's count pixels from its smoothed tensor.
-  void (*eigen)(orient_s* o, size_t count);
+  // gx, gy and mag of the field's rows y0 … y1 − 1 from the picture's pixels, or from their
+  // luminance plane where the entry wants one (gradient_luma) and the caller could make it.
+  void (*gradient)(orient_s* o, const uint32_t* pixels, const float* luma, int y0, int y1);
+  bool gradient_luma;
+  // lmin, lmax, tx and ty of the field's pixels first … end − 1 from its smoothed tensor.
+  void (*eigen)(orient_s* o, size_t first, size_t end);
   // blur_binomial.
   void (*blur)(int w, int h, float* plane, int r);
   // New tangents for a tile of at most 16 × 16 pixels, and for a block of at most
@@ -42,10 +44,10 @@ const image_kernels_s* image_kernels_of(simd_level level);
 // The reference code every vector kernel matches bit for bit, defined beside its callers;
 // the vector entries fall back to it.
 void fmath_tanh_array_scalar(const float* x, float* out, size_t n);
-void orient_gradient_scalar(orient_s* o, const uint32_t* pixels, size_t count);
-// Pixels first … count − 1 (the vector kernels leave the pixels after their last whole
-// vector to it).
-void orient_eigen_scalar(orient_s* o, size_t first, size_t count);
+void orient_gradient_scalar(orient_s* o, const uint32_t* pixels, const float* luma, int y0, int y1);
+// Pixels first … end − 1 (the vector kernels leave the pixels after their last whole vector
+// to it).
+void orient_eigen_scalar(orient_s* o, size_t first, size_t end);
 void etf_tile_scalar(const etf_job_s* job, int x0, int y0, int tw, int th);
 // The block tile by tile on the job's tile kernel.
 void etf_block_in_tiles(const etf_job_s* job, int x0, int y0, int bw, int bh);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <utility>
 
+#include "base/plane_memory.h"
 #include "base/task.h"
 #include "image/blur.h"
 #include "image/color.h"
@@ -19,6 +20,8 @@ static constexpr uint32_t LINES_PAPER = 0xFFFFFFFFu;
 // Rows per task; bands are launched in batches so that progress can be told between them.
 static constexpr int LINES_BAND_ROWS = 8;
 static constexpr int LINES_BATCH_BANDS = 64;
+// Pixels per piece of the passes that prepare the planes.
+static constexpr int64_t LINES_GRAIN = 1 << 16;
 
 // Written so that a NaN coordinate lands on 0 instead of reaching the integer conversion.
 static float clamp_coord(float v, float hi) {
@@ -122,28 +125,31 @@ static void lines_interleave(lines_job_s* job, float** y, float** yc, float** ys
   const image_kernels_s* kernels = image_kernels();
   // The kernels index floats with 32-bit lanes: four per pixel.
   if (!kernels->lines_interleaved || count == 0 || count >= (size_t{1} << 29)) return;
-  float* ycs = static_cast<float*>(malloc((count + 1) * 4 * sizeof(float)));
-  float* txy = static_cast<float*>(malloc((count + 1) * 2 * sizeof(float)));
+  float* ycs = static_cast<float*>(plane_memory_alloc((count + 1) * 4 * sizeof(float)));
+  float* txy = static_cast<float*>(plane_memory_alloc((count + 1) * 2 * sizeof(float)));
   if (!ycs || !txy) {
-    free(ycs);
-    free(txy);
+    plane_memory_free(ycs);
+    plane_memory_free(txy);
     return;
   }
   const float* tx = job->orient->tx;
   const float* ty = job->orient->ty;
-  for (size_t i = 0; i < count; ++i) {
-    ycs[4 * i] = (*y)[i];
-    ycs[4 * i + 1] = (*yc)[i];
-    ycs[4 * i + 2] = (*ys)[i];
-    ycs[4 * i + 3] = 0.0f;
-    txy[2 * i] = tx[i];
-    txy[2 * i + 1] = ty[i];
-  }
+  const float *py = *y, *pyc = *yc, *pys = *ys;
+  task_range(static_cast<int64_t>(count), LINES_GRAIN, [&](int64_t b, int64_t e) {
+    for (int64_t i = b; i < e; ++i) {
+      ycs[4 * i] = py[i];
+      ycs[4 * i + 1] = pyc[i];
+      ycs[4 * i + 2] = pys[i];
+      ycs[4 * i + 3] = 0.0f;
+      txy[2 * i] = tx[i];
+      txy[2 * i + 1] = ty[i];
+    }
+  });
   // Read past the last pixel's next column, never used.
   for (size_t k = 4 * count; k < 4 * count + 4; ++k) ycs[k] = 0.0f;
   txy[2 * count] = txy[2 * count + 1] = 0.0f;
   for (float** plane : {y, yc, ys}) {
-    free(*plane);
+    plane_memory_free(*plane);
     *plane = nullptr;
   }
   job->y = job->yc = job->ys = nullptr;
@@ -188,9 +194,9 @@ static image_s* lines_draw(image_s* image, const orient_s* orient, int radius_c,
 
   const size_t count = static_cast<size_t>(w) * h;
   const size_t bytes = (count ? count : 1) * sizeof(float);
-  float* y = static_cast<float*>(malloc(bytes));
-  float* yc = static_cast<float*>(malloc(bytes));
-  float* ys = static_cast<float*>(malloc(bytes));
+  float* y = static_cast<float*>(plane_memory_alloc(bytes));
+  float* yc = static_cast<float*>(plane_memory_alloc(bytes));
+  float* ys = static_cast<float*>(plane_memory_alloc(bytes));
   lines_job_s job = {};
   job.orient = orient;
   job.span = lines_span_scalar;
@@ -211,9 +217,9 @@ static image_s* lines_draw(image_s* image, const orient_s* orient, int radius_c,
     if (ka && kx) out = image_new(static_cast<uint32_t>(w), static_cast<uint32_t>(h));
   }
   if (!out) {
-    free(y);
-    free(yc);
-    free(ys);
+    plane_memory_free(y);
+    plane_memory_free(yc);
+    plane_memory_free(ys);
     free(curves);
     free(ka);
     free(kx);
@@ -228,26 +234,35 @@ static image_s* lines_draw(image_s* image, const orient_s* orient, int radius_c,
     const lines_job_s& job;
     image_s*& out;
     ~release_s() {
-      for (float* p :
-           {y, yc, ys, const_cast<float*>(job.ycs), const_cast<float*>(job.txy), curves, ka, kx})
-        free(p);
+      for (float* p : {y, yc, ys, const_cast<float*>(job.ycs), const_cast<float*>(job.txy)})
+        plane_memory_free(p);
+      for (float* p : {curves, ka, kx}) free(p);
       image_release(out);
     }
   } release{y, yc, ys, curves, ka, kx, job, out};
 
   lines_report(progress, user, 0.0f);
+  // Each pixel of these passes is computed on its own: the pieces run on the pool in any
+  // order and split, with the same results.
   const uint32_t* pixels = image_lock(image);
-  for (size_t i = 0; i < count; ++i) {
-    float l = color_luma(pixels[i]);
-    y[i] = l;
-    yc[i] = l;
-    ys[i] = l;
-  }
+  task_range(static_cast<int64_t>(count), LINES_GRAIN, [&](int64_t b, int64_t e) {
+    for (int64_t i = b; i < e; ++i) {
+      float l = color_luma(pixels[i]);
+      y[i] = l;
+      yc[i] = l;
+      ys[i] = l;
+    }
+  });
   image_unlock(image, false);
   if (count) {
+    // The two blurs side by side.
     const image_kernels_s* kernels = image_kernels();
-    kernels->blur(w, h, yc, radius_c);
-    kernels->blur(w, h, ys, radius_s);
+    task_range(2, 1, [&](int64_t b, int64_t) {
+      if (b == 0)
+        kernels->blur(w, h, ys, radius_s);  // the wider one first
+      else
+        kernels->blur(w, h, yc, radius_c);
+    });
   }
 
   job.y = y;

@@ -9,6 +9,8 @@
 #include <cstdlib>
 
 #include "base/debug.h"
+#include "base/plane_memory.h"
+#include "base/task.h"
 #include "base/timer.h"
 #include "image/color.h"
 #include "image/image.h"
@@ -22,6 +24,9 @@ static float** orient_planes(orient_s* o, int i) {
 }
 
 static constexpr int ORIENT_PLANE_COUNT = 10;
+// Pixels (a whole number of any vector's lanes) and rows per piece of a parallel pass.
+static constexpr int64_t ORIENT_GRAIN = 1 << 16;
+static constexpr int64_t ORIENT_ROWS = 16;
 
 orient_s* orient_new(image_s* image) {
   if (!image) return nullptr;
@@ -35,7 +40,7 @@ orient_s* orient_new(image_s* image) {
   size_t count = static_cast<size_t>(image_width(image)) * image_height(image);
   size_t bytes = (count ? count : 1) * sizeof(float);
   for (int i = 0; i < ORIENT_PLANE_COUNT; ++i) {
-    float* plane = static_cast<float*>(malloc(bytes));
+    float* plane = static_cast<float*>(plane_memory_alloc(bytes));
     if (!plane) {
       orient_free(o);
       return nullptr;
@@ -47,7 +52,7 @@ orient_s* orient_new(image_s* image) {
 
 void orient_free(orient_s* orient) {
   if (!orient) return;
-  for (int i = 0; i < ORIENT_PLANE_COUNT; ++i) free(*orient_planes(orient, i));
+  for (int i = 0; i < ORIENT_PLANE_COUNT; ++i) plane_memory_free(*orient_planes(orient, i));
   free(orient);
 }
 
@@ -59,10 +64,10 @@ static int clamp_int(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi 
 
 // Prewitt gradient normalised by 6; every neighbour's luminance is recomputed, and each
 // term is rounded as (weight · L) · 1/6 before it is added in neighbour order.
-void orient_gradient_scalar(orient_s* o, const uint32_t* pixels, size_t) {
+void orient_gradient_scalar(orient_s* o, const uint32_t* pixels, const float*, int y0, int y1) {
   const int w = o->width, h = o->height;
   const float weight[3] = {1.0f, 0.0f, -1.0f};
-  for (int y = 0; y < h; ++y) {
+  for (int y = y0; y < y1; ++y) {
     for (int x = 0; x < w; ++x) {
       float gx = 0.0f, gy = 0.0f;
       for (int dy = -1; dy <= 1; ++dy) {
@@ -82,8 +87,8 @@ void orient_gradient_scalar(orient_s* o, const uint32_t* pixels, size_t) {
 }
 
 // (b, a) is the eigenvector of the smaller eigenvalue: the direction of least change.
-void orient_eigen_scalar(orient_s* o, size_t first, size_t count) {
-  for (size_t i = first; i < count; ++i) {
+void orient_eigen_scalar(orient_s* o, size_t first, size_t end) {
+  for (size_t i = first; i < end; ++i) {
     float e = o->sxx[i], f = o->sxy[i], g = o->syy[i];
     float diff = g - e;
     float t = std::sqrt((f * 4.0f) * f + diff * diff);
@@ -111,26 +116,48 @@ void orient_compute(orient_s* orient, int radius, progress_fn progress, void* us
   const int w = orient->width, h = orient->height;
   const size_t count = static_cast<size_t>(w) * h;
 
+  // Every pass below computes each pixel on its own, so the pieces run on the pool in any
+  // order and split, with the same results.
   const image_kernels_s* kernels = image_kernels();
   const uint32_t* pixels = image_lock(orient->image);
-  if (count) kernels->gradient(orient, pixels, count);
+  float* luma = nullptr;
+  if (count && kernels->gradient_luma) {
+    luma = static_cast<float*>(plane_memory_alloc(count * sizeof(float)));
+    if (luma) {
+      task_range(static_cast<int64_t>(count), ORIENT_GRAIN, [&](int64_t b, int64_t e) {
+        for (int64_t i = b; i < e; ++i) luma[i] = color_luma(pixels[i]);
+      });
+    }
+  }
+  if (count) {
+    task_range(h, ORIENT_ROWS, [&](int64_t y0, int64_t y1) {
+      kernels->gradient(orient, pixels, luma, static_cast<int>(y0), static_cast<int>(y1));
+    });
+  }
+  plane_memory_free(luma);
   image_unlock(orient->image, false);
   orient_report(progress, user, 0.333f);
 
-  for (size_t i = 0; i < count; ++i) {
-    float gx = orient->gx[i], gy = orient->gy[i];
-    orient->sxx[i] = gx * gx;
-    orient->syy[i] = gy * gy;
-    orient->sxy[i] = gy * gx;
-  }
+  task_range(static_cast<int64_t>(count), ORIENT_GRAIN, [&](int64_t b, int64_t e) {
+    for (int64_t i = b; i < e; ++i) {
+      float gx = orient->gx[i], gy = orient->gy[i];
+      orient->sxx[i] = gx * gx;
+      orient->syy[i] = gy * gy;
+      orient->sxy[i] = gy * gx;
+    }
+  });
   if (count) {
-    kernels->blur(w, h, orient->sxx, radius);
-    kernels->blur(w, h, orient->syy, radius);
-    kernels->blur(w, h, orient->sxy, radius);
+    // Three planes, three blurs side by side.
+    float* const planes[3] = {orient->sxx, orient->syy, orient->sxy};
+    task_range(3, 1, [&](int64_t b, int64_t e) {
+      for (int64_t k = b; k < e; ++k) kernels->blur(w, h, planes[k], radius);
+    });
   }
   orient_report(progress, user, 0.666f);
 
-  kernels->eigen(orient, count);
+  task_range(static_cast<int64_t>(count), ORIENT_GRAIN, [&](int64_t b, int64_t e) {
+    kernels->eigen(orient, static_cast<size_t>(b), static_cast<size_t>(e));
+  });
   orient_report(progress, user, 1.0f);
   debug_print("Complex compute took %g seconds.\n", timer_seconds() - start);
 }

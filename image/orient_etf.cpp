@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdlib>
 
+#include "base/plane_memory.h"
 #include "base/task.h"
 #include "image/fmath.h"
 #include "image/image_kernels.h"
@@ -191,11 +192,11 @@ bool orient_etf(orient_s* orient, int radius) {
   const int w = orient->width, h = orient->height;
   const size_t count = static_cast<size_t>(w) * h;
   const size_t bytes = (count ? count : 1) * sizeof(float);
-  float* out_tx = static_cast<float*>(malloc(bytes));
-  float* out_ty = static_cast<float*>(malloc(bytes));
+  float* out_tx = static_cast<float*>(plane_memory_alloc(bytes));
+  float* out_ty = static_cast<float*>(plane_memory_alloc(bytes));
   if (!out_tx || !out_ty) {
-    free(out_tx);
-    free(out_ty);
+    plane_memory_free(out_tx);
+    plane_memory_free(out_ty);
     return false;
   }
   // A negative radius would leave the window empty and every tangent 0 / 0.
@@ -209,8 +210,8 @@ bool orient_etf(orient_s* orient, int radius) {
                 (h + ETF_TILE - 1) / ETF_TILE, 1);
   }
   task_sync(group);
-  free(orient->tx);
-  free(orient->ty);
+  plane_memory_free(orient->tx);
+  plane_memory_free(orient->ty);
   orient->tx = out_tx;
   orient->ty = out_ty;
   return true;

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "base/plane_memory.h"
 #include "image/blur.h"
 #include "image/fmath_lanes.h"
 #include "image/orient.h"
@@ -33,11 +34,11 @@ void fmath_tanh_array_lanes(const float* x, float* out, size_t n) {
 
 // ---- Structure tensor ------------------------------------------------------------------
 
-// gx, gy and mag from the luminance plane l, N pixels of a row at once: every pixel adds its
-// nine terms (weight · L) · 1/6 in the scalar neighbour order, zero weights included. Rows
-// are read through copies with one clamped pixel on each side.
+// gx, gy and mag of rows y0 … y1 − 1 from the luminance plane l, N pixels of a row at once:
+// every pixel adds its nine terms (weight · L) · 1/6 in the scalar neighbour order, zero
+// weights included. Rows are read through copies with one clamped pixel on each side.
 template <class S>
-bool orient_gradient_lanes(orient_s* o, const float* l) {
+bool orient_gradient_lanes(orient_s* o, const float* l, int y0, int y1) {
   using F = typename S::F;
   constexpr int N = S::N;
   const int w = o->width, h = o->height;
@@ -47,7 +48,7 @@ bool orient_gradient_lanes(orient_s* o, const float* l) {
   const float weight[3] = {1.0f, 0.0f, -1.0f};
   const F sixth = S::set1(0.16666667f);
   alignas(64) float bx[N], by[N], bm[N];
-  for (int y = 0; y < h; ++y) {
+  for (int y = y0; y < y1; ++y) {
     for (int k = 0; k < 3; ++k) {
       const float* src = l + static_cast<size_t>(lanes_clamp(y + k - 1, 0, h - 1)) * w;
       float* dst = rows + static_cast<size_t>(k) * (cols + 2);
@@ -82,15 +83,15 @@ bool orient_gradient_lanes(orient_s* o, const float* l) {
   return true;
 }
 
-// The closed-form eigen-decomposition of the smoothed tensor for every pixel, as the scalar
-// loop forms it; the whole-vector part only, the caller does the rest.
+// The closed-form eigen-decomposition of the smoothed tensor for pixels first … end − 1, as
+// the scalar loop forms it; the whole-vector part only, the caller does the rest.
 template <class S>
-size_t orient_eigen_lanes(orient_s* o, size_t count) {
+size_t orient_eigen_lanes(orient_s* o, size_t first, size_t end) {
   using F = typename S::F;
   constexpr int N = S::N;
   const F zero = S::set1(0.0f), half = S::set1(0.5f), one = S::set1(1.0f);
-  size_t i = 0;
-  for (; i + N <= count; i += N) {
+  size_t i = first;
+  for (; i + N <= end; i += N) {
     const F e = S::load(o->sxx + i), f = S::load(o->sxy + i), g = S::load(o->syy + i);
     const F diff = g - e;
     const F t = S::sqrt((f * S::set1(4.0f)) * f + diff * diff);
@@ -126,11 +127,11 @@ bool blur_lanes(int w, int h, float* plane, int r) {
   const F q = S::set1(1.0f / sum);
   const int cols = (w + N - 1) / N * N;
   const size_t count = static_cast<size_t>(w) * h;
-  float* temp = static_cast<float*>(malloc((count + N) * sizeof(float)));
+  float* temp = static_cast<float*>(plane_memory_alloc((count + N) * sizeof(float)));
   float* row = static_cast<float*>(malloc((static_cast<size_t>(cols) + 2 * r) * sizeof(float)));
   float* acc = static_cast<float*>(malloc(static_cast<size_t>(cols) * sizeof(float)));
   if (!temp || !row || !acc) {
-    free(temp);
+    plane_memory_free(temp);
     free(row);
     free(acc);
     free(kernel);
@@ -166,7 +167,7 @@ bool blur_lanes(int w, int h, float* plane, int r) {
     for (; x + N <= w; x += N) S::store(dst + x, q * S::load(acc + x));
     for (; x < w; ++x) dst[x] = (1.0f / sum) * acc[x];
   }
-  free(temp);
+  plane_memory_free(temp);
   free(row);
   free(acc);
   free(kernel);

@@ -16,15 +16,16 @@ void fmath_tanh_array_avx2(const float* x, float* out, size_t n);
 void fmath_tanh_array_avx512(const float* x, float* out, size_t n);
 
 // ---- Structure tensor ------------------------------------------------------------------
-// gx, gy and mag from a luminance plane, bit for bit the scalar gradient; false when a row
-// buffer cannot be had (nothing written).
-bool orient_gradient_sse41(orient_s* o, const float* luma);
-bool orient_gradient_avx2(orient_s* o, const float* luma);
-bool orient_gradient_avx512(orient_s* o, const float* luma);
-// The eigen-decomposition of the first pixels in whole vectors; returns how many it did.
-size_t orient_eigen_sse41(orient_s* o, size_t count);
-size_t orient_eigen_avx2(orient_s* o, size_t count);
-size_t orient_eigen_avx512(orient_s* o, size_t count);
+// gx, gy and mag of rows y0 … y1 − 1 from a luminance plane, bit for bit the scalar gradient;
+// false when a row buffer cannot be had (nothing written).
+bool orient_gradient_sse41(orient_s* o, const float* luma, int y0, int y1);
+bool orient_gradient_avx2(orient_s* o, const float* luma, int y0, int y1);
+bool orient_gradient_avx512(orient_s* o, const float* luma, int y0, int y1);
+// The eigen-decomposition of pixels first … end − 1 in whole vectors; returns where it
+// stopped.
+size_t orient_eigen_sse41(orient_s* o, size_t first, size_t end);
+size_t orient_eigen_avx2(orient_s* o, size_t first, size_t end);
+size_t orient_eigen_avx512(orient_s* o, size_t first, size_t end);
 
 // ---- Binomial blur ---------------------------------------------------------------------
 // blur_binomial bit for bit, several pixels at once; false when its buffers cannot be had

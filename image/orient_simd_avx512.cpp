@@ -19,12 +19,12 @@
 #define SIMD_VEC_X16
 #include "image/orient_lanes.h"
 
-bool orient_gradient_avx512(orient_s* o, const float* luma) {
-  return orient_gradient_lanes<simd_x16>(o, luma);
+bool orient_gradient_avx512(orient_s* o, const float* luma, int y0, int y1) {
+  return orient_gradient_lanes<simd_x16>(o, luma, y0, y1);
 }
 
-size_t orient_eigen_avx512(orient_s* o, size_t count) {
-  return orient_eigen_lanes<simd_x16>(o, count);
+size_t orient_eigen_avx512(orient_s* o, size_t first, size_t end) {
+  return orient_eigen_lanes<simd_x16>(o, first, end);
 }
 
 bool blur_binomial_avx512(int w, int h, float* plane, int r) {

@@ -16,12 +16,12 @@
 #define SIMD_VEC_X4
 #include "image/orient_lanes.h"
 
-bool orient_gradient_sse41(orient_s* o, const float* luma) {
-  return orient_gradient_lanes<simd_x4>(o, luma);
+bool orient_gradient_sse41(orient_s* o, const float* luma, int y0, int y1) {
+  return orient_gradient_lanes<simd_x4>(o, luma, y0, y1);
 }
 
-size_t orient_eigen_sse41(orient_s* o, size_t count) {
-  return orient_eigen_lanes<simd_x4>(o, count);
+size_t orient_eigen_sse41(orient_s* o, size_t first, size_t end) {
+  return orient_eigen_lanes<simd_x4>(o, first, end);
 }
 
 bool blur_binomial_sse41(int w, int h, float* plane, int r) {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/plane_memory.h"
 #include "image/orient.h"
 #include "sim/rd_kernels.h"
 #include "sim/rd_state.h"
@@ -170,8 +171,8 @@ bool rd_step_prepare(rd_state_s* state) {
   if (floats >= INT32_MAX) return false;
   if (!state->pad || state->pad_stride != stride) {
     // Same size every step: allocated once, or again only when the plane changed size.
-    free(state->pad);
-    state->pad = (float*)malloc((size_t)floats * sizeof(float));
+    plane_memory_free(state->pad);
+    state->pad = (float*)plane_memory_alloc((size_t)floats * sizeof(float));
     state->pad_stride = state->pad ? (int32_t)stride : 0;
     if (!state->pad) return false;
   }

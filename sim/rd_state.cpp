@@ -3,16 +3,21 @@
 #include "sim/rd_state.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "base/debug.h"
+#include "base/plane_memory.h"
 #include "image/color.h"
 #include "image/image.h"
 #include "image/orient.h"
 
 static float* rd_plane_new(size_t count) {
-  // calloc(0) may answer null; an empty plane still gets a real block so that null always
-  // means the memory could not be had.
-  return (float*)calloc(count ? count : 1, sizeof(float));
+  // An empty plane still gets a real block so that null always means the memory could not
+  // be had.
+  const size_t bytes = (count ? count : 1) * sizeof(float);
+  float* plane = (float*)plane_memory_alloc(bytes);
+  if (plane) memset(plane, 0, bytes);
+  return plane;
 }
 
 static void rd_state_draw_samples(rd_state_s* state) {
@@ -73,10 +78,10 @@ rd_state_s* rd_state_new_seeded(int32_t width, int32_t height, uint32_t seed) {
 
 void rd_state_free(rd_state_s* state) {
   if (!state) return;
-  free(state->cur);
-  free(state->next);
-  free(state->scale);
-  free(state->pad);
+  plane_memory_free(state->cur);
+  plane_memory_free(state->next);
+  plane_memory_free(state->scale);
+  plane_memory_free(state->pad);
   orient_free(state->orient);
   free(state);
 }

@@ -317,3 +317,26 @@ TEST(TaskLauncher, TasksOfOneLaunchRunInParallel) {
   task_sync(g);
   EXPECT_EQ(r.met.load(), 2) << "the two tasks never ran at the same time";
 }
+
+struct range_case {
+  int64_t count, grain;
+};
+
+// Every item of the range is handed out exactly once, in pieces no longer than the grain;
+// empty ranges and grains below 1 call nothing or take single items.
+TEST(TaskRange, CoversEveryItemOnceInPiecesOfTheGrain) {
+  const range_case cases[] = {{0, 4}, {1, 4}, {7, 1}, {8, 4}, {9, 4}, {1000, 64}, {5, 0}, {3, -2}};
+  for (const range_case& c : cases) {
+    std::vector<std::atomic<int>> seen((size_t)c.count);
+    std::atomic<int64_t> longest{0};
+    task_range(c.count, c.grain, [&](int64_t begin, int64_t end) {
+      for (int64_t i = begin; i < end; ++i) seen[(size_t)i].fetch_add(1);
+      int64_t prev = longest.load();
+      while (end - begin > prev && !longest.compare_exchange_weak(prev, end - begin)) {}
+    });
+    for (int64_t i = 0; i < c.count; ++i)
+      ASSERT_EQ(seen[(size_t)i].load(), 1)
+          << "item " << i << " of " << c.count << ", grain " << c.grain;
+    EXPECT_LE(longest.load(), c.grain < 1 ? 1 : c.grain) << c.count << " items, grain " << c.grain;
+  }
+}
