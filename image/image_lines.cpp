@@ -255,14 +255,10 @@ static image_s* lines_draw(image_s* image, const orient_s* orient, int radius_c,
   });
   image_unlock(image, false);
   if (count) {
-    // The two blurs side by side.
+    // One after the other, so that the second blur's scratch plane is the first one's.
     const image_kernels_s* kernels = image_kernels();
-    task_range(2, 1, [&](int64_t b, int64_t) {
-      if (b == 0)
-        kernels->blur(w, h, ys, radius_s);  // the wider one first
-      else
-        kernels->blur(w, h, yc, radius_c);
-    });
+    kernels->blur(w, h, yc, radius_c);
+    kernels->blur(w, h, ys, radius_s);
   }
 
   job.y = y;
@@ -320,8 +316,8 @@ static void batch_overall_progress(void* data, float value) {
   if (b->overall) b->overall(b->overall_user, value >= 1.0f ? 1.0f : b->base + b->span * value);
 }
 
-image_s* image_batch_drawing(image_s* image, progress_fn field_progress, void* field_user,
-                             progress_fn overall, void* overall_user) {
+static image_s* batch_drawing(image_s* image, progress_fn field_progress, void* field_user,
+                              progress_fn overall, void* overall_user) {
   if (!image) return nullptr;
   orient_s* field = orient_new(image);
   if (!field) return nullptr;
@@ -334,7 +330,7 @@ image_s* image_batch_drawing(image_s* image, progress_fn field_progress, void* f
   // other seven planes are hundreds of megabytes better given back now.
   for (float** plane : {&field->gx, &field->gy, &field->sxx, &field->syy, &field->sxy, &field->lmin,
                         &field->lmax}) {
-    free(*plane);
+    plane_memory_free(*plane);
     *plane = nullptr;
   }
   for (int pass = 0; pass < BATCH_PASSES; ++pass) {
@@ -345,4 +341,14 @@ image_s* image_batch_drawing(image_s* image, progress_fn field_progress, void* f
   report.base = BATCH_FIELD_SHARE + BATCH_PASS_SHARE * BATCH_PASSES;
   report.span = 1.0f - report.base;
   return lines_draw(image, field, 5, 8, 8, 2, 0.98f, 0.9999f, batch_overall_progress, &report);
+}
+
+image_s* image_batch_drawing(image_s* image, progress_fn field_progress, void* field_user,
+                             progress_fn overall, void* overall_user) {
+  // The passes reuse each other's freed planes; once the drawing is made (or abandoned) the
+  // ones still kept go back to the system.
+  struct trim_s {
+    ~trim_s() { plane_memory_trim(); }
+  } trim;
+  return batch_drawing(image, field_progress, field_user, overall, overall_user);
 }

@@ -147,11 +147,11 @@ void orient_compute(orient_s* orient, int radius, progress_fn progress, void* us
     }
   });
   if (count) {
-    // Three planes, three blurs side by side.
-    float* const planes[3] = {orient->sxx, orient->syy, orient->sxy};
-    task_range(3, 1, [&](int64_t b, int64_t e) {
-      for (int64_t k = b; k < e; ++k) kernels->blur(w, h, planes[k], radius);
-    });
+    // One after the other: each blur's scratch plane is then the one the last gave back,
+    // where side by side each would take fresh pages, which cost more than the blurs.
+    kernels->blur(w, h, orient->sxx, radius);
+    kernels->blur(w, h, orient->syy, radius);
+    kernels->blur(w, h, orient->sxy, radius);
   }
   orient_report(progress, user, 0.666f);
 

@@ -84,6 +84,8 @@ void rd_state_free(rd_state_s* state) {
   plane_memory_free(state->pad);
   orient_free(state->orient);
   free(state);
+  // Planes the preparation freed are kept for reuse until now.
+  plane_memory_trim();
 }
 
 static void rd_state_sst_progress(void*, float progress) {
