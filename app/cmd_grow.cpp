@@ -106,21 +106,26 @@ uint64_t working_pixels(uint32_t width, uint32_t height, uint32_t max_side) {
   return uint64_t(double(width) * s + 1) * uint64_t(double(height) * s + 1);
 }
 
-// The two bars of a run: "Preparing", then "Growing" once the steps start.
+// The two bars of a run: "Preparing", then "Growing" once the steps start; and when the
+// steps started and were last heard of, for --verbose.
 struct grow_bars_s {
   bool enabled;
   cli_progress_s* bar = nullptr;
   rd_grow_phase phase = RD_GROW_PREPARING;
+  std::chrono::steady_clock::time_point steps_start{}, steps_end{};
 };
 
 void grow_report(void* user, rd_grow_phase phase, float done) {
   auto* bars = static_cast<grow_bars_s*>(user);
+  const auto now = std::chrono::steady_clock::now();
   if (!bars->bar) {
     bars->bar = cli_progress_new("Preparing", bars->enabled);
   } else if (phase != bars->phase) {
     cli_progress_finish(bars->bar);
     bars->bar = cli_progress_new("Growing", bars->enabled);
+    bars->steps_start = now;
   }
+  if (phase == RD_GROW_STEPPING) bars->steps_end = now;
   bars->phase = phase;
   cli_progress_set(bars->bar, double(done));
 }
@@ -174,8 +179,13 @@ int grow_run() {
   if (o.verbose) {
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%s: %u x %u pattern of %d steps written in %.2f s\n", o.output.c_str(), width,
+    // The steps are heard of every few milliseconds: the rate is exact enough over a run.
+    const double stepping =
+        std::chrono::duration<double>(bars.steps_end - bars.steps_start).count();
+    std::printf("%s: %u x %u pattern of %d steps written in %.2f s", o.output.c_str(), width,
                 height, o.steps, seconds);
+    if (stepping > 0.0) std::printf(" (%.1f steps/s)", double(o.steps) / stepping);
+    std::printf("\n");
   }
   return 0;
 }
