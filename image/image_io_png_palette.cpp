@@ -124,11 +124,11 @@ unsigned char* image_png_encode_two_tone(const image_s* image, const image_two_t
   static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   unsigned char header[13];
   put_be32(put_be32(header, w), h);
-  header[8] = 1;    // bit depth
-  header[9] = 3;    // colour type: palette
-  header[10] = 0;   // deflate
-  header[11] = 0;   // adaptive filtering, one filter byte a row
-  header[12] = 0;   // not interlaced
+  header[8] = 1;   // bit depth
+  header[9] = 3;   // colour type: palette
+  header[10] = 0;  // deflate
+  header[11] = 0;  // adaptive filtering, one filter byte a row
+  header[12] = 0;  // not interlaced
   unsigned char palette[6];
   for (uint32_t i = 0; i < tones.count; ++i) {
     palette[i * 3 + 0] = static_cast<unsigned char>(tones.colours[i] >> 16);
@@ -137,8 +137,8 @@ unsigned char* image_png_encode_two_tone(const image_s* image, const image_two_t
   }
   const uint32_t palette_length = tones.count * 3;
   constexpr size_t CHUNK = 12;  // length, type and CRC around a chunk's data
-  const size_t length = sizeof signature + CHUNK + sizeof header + CHUNK + palette_length +
-                        CHUNK + size_t(packed_length) + CHUNK;
+  const size_t length = sizeof signature + CHUNK + sizeof header + CHUNK + palette_length + CHUNK +
+                        size_t(packed_length) + CHUNK;
   unsigned char* png = static_cast<unsigned char*>(std::malloc(length));
   if (png) {
     std::memcpy(png, signature, sizeof signature);
