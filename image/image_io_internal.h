@@ -71,6 +71,21 @@ bool image_orientation_transposes(uint8_t orientation);
 // source is released). Null when memory runs out (the source is then kept).
 image_s* image_orient_upright(image_s* image, uint8_t orientation);
 
+// ---- Two-tone PNG ----------------------------------------------------------------------
+// The colours of an opaque picture of one or two colours, ascending: the palette of its
+// 1-bit PNG.
+struct image_two_tone_s {
+  uint32_t colours[2];
+  uint32_t count;  // 1 or 2
+};
+// Whether every pixel is one of at most two colours, all opaque, and which; stops at the
+// first pixel that rules it out. False for a picture without pixels.
+bool image_two_tone(const image_s* image, image_two_tone_s* tones);
+// The picture as a 1-bit palette PNG of those colours (caller frees with free); null when
+// memory runs out or the rows do not fit the compressor's int lengths.
+unsigned char* image_png_encode_two_tone(const image_s* image, const image_two_tone_s& tones,
+                                         uint32_t* out_length);
+
 // ---- Metadata in the encoders' output --------------------------------------------------
 // Adds an iCCP chunk holding the profile after a PNG's header chunk. False when the
 // profile cannot be compressed or the bytes are not a PNG.

@@ -1,6 +1,6 @@
 // Writing picture files: PNG and JPEG with stb_image_write (the profile added to its output
-// as an iCCP chunk or APP2 segments), TIFF and WebP with their libraries; in memory, then
-// into an open file descriptor, or a PNG into a file.
+// as an iCCP chunk or APP2 segments), a two-tone PNG as 1-bit palette, TIFF and WebP with
+// their libraries; in memory, then into an open file descriptor, or a PNG into a file.
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -198,6 +198,15 @@ unsigned char* image_encode_png(const image_s* image, uint32_t* out_length) {
   // would wrap inside it, so such pictures are refused rather than encoded into garbage.
   if (bytes > 0xFFFFFFFFull || (w * 4 + 1) * h > INT_MAX) {
     return nullptr;
+  }
+  // A line drawing is two opaque colours: a bit a pixel instead of 32 is far less to filter
+  // and compress.
+  image_two_tone_s tones;
+  if (image_two_tone(image, &tones)) {
+    uint32_t length = 0;
+    unsigned char* png = image_png_encode_two_tone(image, tones, &length);
+    if (out_length) *out_length = length;
+    return png;
   }
   unsigned char* rgba = static_cast<unsigned char*>(std::malloc(bytes ? bytes : 1));
   if (!rgba) {

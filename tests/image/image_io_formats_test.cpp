@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,10 @@
 #include "image/image_io_internal.h"
 
 #if VORNIX_IMAGE_LIBS
+#include "support/file_bytes.h"
 #include "support/picture_encoders.h"
+#include "support/pictures.h"
+#include "support/png_chunks.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -535,6 +539,78 @@ TEST(ImageFormats, PngWithoutAProfileIsTheEncodersOwnBytes) {
   EXPECT_EQ(written, std::string(reinterpret_cast<char*>(png), length));
   std::free(png);
   image_release(picture);
+}
+
+// The profile as libpng itself reads it, checks and all, as other programs built on it see
+// the file; what it warned about, empty when nothing.
+struct libpng_profile_s {
+  std::vector<uint8_t> icc;
+  std::string warnings;
+};
+
+libpng_profile_s libpng_profile(const std::string& file) {
+  struct source_s {
+    const std::string* file;
+    size_t at = 0;
+    libpng_profile_s result;
+  } source{&file, 0, {}};
+  png_structp png = png_create_read_struct(
+      PNG_LIBPNG_VER_STRING, &source, [](png_structp p, png_const_charp) { png_longjmp(p, 1); },
+      [](png_structp p, png_const_charp message) {
+        static_cast<source_s*>(png_get_error_ptr(p))->result.warnings += message;
+      });
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    source.result.warnings += " (failed)";
+    return source.result;
+  }
+  png_set_read_fn(png, &source, [](png_structp p, png_bytep out, size_t length) {
+    auto* s = static_cast<source_s*>(png_get_io_ptr(p));
+    if (length > s->file->size() - s->at) png_error(p, "cut short");
+    std::memcpy(out, s->file->data() + s->at, length);
+    s->at += length;
+  });
+  png_read_info(png, info);
+  png_charp name = nullptr;
+  int method = 0;
+  png_bytep profile = nullptr;
+  png_uint_32 length = 0;
+  if (png_get_iCCP(png, info, &name, &method, &profile, &length))
+    source.result.icc.assign(profile, profile + length);
+  png_destroy_read_struct(&png, &info, nullptr);
+  return source.result;
+}
+
+// A profile must come before a palette: readers drop one that comes after it.
+TEST(ImageFormats, TwoTonePngCarriesTheProfileBeforeItsPalette) {
+  test_temp_folder_s folder("vornix-image-two-tone");
+  image_s* picture = image_new(W, H);
+  uint32_t* p = image_lock(picture);
+  for (uint32_t i = 0; i < W * H; ++i) p[i] = i % 3 ? 0xFFFFFFFFu : 0xFF000000u;
+  std::vector<uint32_t> source(p, p + W * H);
+  image_unlock(picture, true);
+  image_meta_s meta;
+  meta.icc = test_icc();
+  const std::string path = (folder.path / "drawing.png").string();
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  image_io_status_s status;
+  ASSERT_TRUE(image_write(picture, IMAGE_FORMAT_PNG, fd, &status, &meta)) << status.result;
+  close(fd);
+  image_release(picture);
+
+  const std::string file = test_read_file(path);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(file.data());
+  EXPECT_EQ(test_png_chunk_types(test_png_chunks(bytes, file.size())), "IHDR iCCP PLTE IDAT IEND");
+  libpng_profile_s checked = libpng_profile(file);
+  EXPECT_EQ(checked.warnings, "");
+  EXPECT_EQ(checked.icc, meta.icc) << "libpng kept the profile";
+
+  image_meta_s back;
+  image_s* read = image_load(path.c_str(), IMAGE_LOAD_ANY_SIZE, &status, &back);
+  ASSERT_NE(read, nullptr) << status.result;
+  EXPECT_EQ(back.icc, meta.icc);
+  EXPECT_EQ(first_difference(test_take_words(read), source), "");
 }
 
 TEST(ImageFormats, FilesCutShortOrDamagedAreRefusedNotReadInPart) {
