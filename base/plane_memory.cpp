@@ -19,6 +19,13 @@ constexpr size_t PLANE_HUGE_PAGE = size_t{2} << 20;
 constexpr int PLANE_SLOTS = 64;
 // Freed planes kept at most; the oldest go first.
 constexpr int PLANE_CACHE_MAX = 12;
+// Under AddressSanitizer every plane is plain malloc, whose bounds and lifetime it checks;
+// planes it cannot see into (mapped here, kept after freeing) would hide overruns.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool PLANE_KEEPS = false;
+#else
+constexpr bool PLANE_KEEPS = true;
+#endif
 
 struct plane_slot_s {
   void* memory;
@@ -99,7 +106,7 @@ void* plane_remap(size_t bytes, const plane_slot_s* kept, int count) {
 
 void* plane_memory_alloc(size_t bytes) {
   if (bytes == 0) bytes = 1;
-  if (bytes < PLANE_LARGE) return malloc(bytes);
+  if (bytes < PLANE_LARGE || !PLANE_KEEPS) return malloc(bytes);
   if (bytes > SIZE_MAX - 2 * PLANE_HUGE_PAGE) return nullptr;
   const size_t rounded = (bytes + PLANE_HUGE_PAGE - 1) / PLANE_HUGE_PAGE * PLANE_HUGE_PAGE;
   plane_registry_s& r = registry();
@@ -202,3 +209,5 @@ size_t plane_memory_cached() {
     if (s.memory && s.cached) total += s.bytes;
   return total;
 }
+
+bool plane_memory_keeps() { return PLANE_KEEPS; }

@@ -18,3 +18,5 @@ void plane_memory_free(void* memory);
 void plane_memory_trim();
 // Bytes of freed planes kept for reuse now (tests, diagnostics).
 size_t plane_memory_cached();
+// False in a build whose large planes are plain malloc, never kept (AddressSanitizer).
+bool plane_memory_keeps();

@@ -44,6 +44,7 @@ void expect_whole(void* block, size_t bytes, const char* what) {
 }
 
 TEST(PlaneMemory, FreedPlanesAreReusedForTheirSizeOrBecomeTheNextPlane) {
+  if (!plane_memory_keeps()) GTEST_SKIP() << "this build's planes are plain malloc";
   plane_memory_trim();
   void* a = plane_memory_alloc(10 * MiB);
   void* b = plane_memory_alloc(10 * MiB);
