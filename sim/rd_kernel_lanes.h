@@ -287,7 +287,7 @@ void rd_rows_pipelined(rd_state_s* state, const rd_pad_view_s* view, int32_t x0,
   alignas(64) int32_t indices[4 * spacing];
   int32_t* buffer[2][2] = {{indices, indices + spacing},
                            {indices + 2 * spacing, indices + 3 * spacing}};
-  rd_group_s<S> groups[2];
+  rd_group_s<S> groups[2] = {};  // the one after the last is never loaded, but passed along
   int p = 0;
   rd_group_load(rows, x0, y0, x1, &groups[0]);
   if (groups[0].vector) rd_index_group<S, narrow>(rows, groups[0], buffer[0][0], buffer[0][1]);
