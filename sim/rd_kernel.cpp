@@ -258,13 +258,13 @@ void rd_step_finish(rd_state_s* state) {
 
 void rd_state_step(rd_state_s* state) {
   state->sample_set = (int32_t)rng_upto(&state->rng, 7);
-  const int32_t tiles_x = (state->width + 15) / 16;
-  const int32_t tiles_y = (state->height + 15) / 16;
   rd_step_prepare(state);
   if (rd_kernels()->bands) {
     // The vector kernels keep their pipeline full along whole rows.
     rd_tile_update(state, 0, 0, state->width, state->height);
   } else {
+    const int32_t tiles_x = (state->width + 15) / 16;
+    const int32_t tiles_y = (state->height + 15) / 16;
     for (int32_t ty = 0; ty < tiles_y; ty++)
       for (int32_t tx = 0; tx < tiles_x; tx++) rd_tile_update(state, 16 * tx, 16 * ty, 16, 16);
   }

@@ -116,20 +116,27 @@ SIMD_INLINE void rd_group_load(const rd_rows_s<S>& rows, int32_t x, int32_t y, i
   g->yf = S::set1((float)y);
 }
 
+// The view index of the sample at (fx, fy), truncated toward zero as the scalar kernel does.
+template <class S, bool narrow>
+SIMD_INLINE typename S::I rd_coord_index(const rd_rows_s<S>& rows, typename S::F fx,
+                                         typename S::F fy) {
+  // narrow: rows and the stride fit 16 bits, and one multiply-add forms the row offset.
+  const typename S::I row =
+      narrow ? S::mul16(S::cvtt(fy), rows.stride) : S::muli(S::cvtt(fy), rows.stride);
+  return S::addi(row, S::cvtt(fx));
+}
+
 // The view index of point (px, py) of the ellipse of radius rr around each lane's pixel, with
 // the scalar kernel's operations in its order.
 template <class S, bool narrow>
 SIMD_INLINE typename S::I rd_point_index(const rd_rows_s<S>& rows, const rd_group_s<S>& g,
                                          typename S::F rr, typename S::F px, typename S::F py) {
   using F = typename S::F;
-  using I = typename S::I;
   const F u = rr * px;
   const F v = rr * py;
   const F fx = (g.xf + u * g.c) + S::neg(g.s) * v;
   const F fy = (g.yf + u * g.s) + v * g.c;
-  // narrow: rows and the stride fit 16 bits, and one multiply-add forms the row offset.
-  const I row = narrow ? S::mul16(S::cvtt(fy), rows.stride) : S::muli(S::cvtt(fy), rows.stride);
-  return S::addi(row, S::cvtt(fx));
+  return rd_coord_index<S, narrow>(rows, fx, fy);
 }
 
 // The group's next values from the sums over its small and large ellipses.
@@ -185,11 +192,7 @@ void rd_rows_gather(rd_state_s* state, const rd_pad_view_s* view, int32_t x0, in
       };
       const bool doubled = rows.points_normal && S::all(S::mand(S::mand(normal(g.c), normal(g.s)),
                                                                 S::le(g.r, S::set1(0x1p60f))));
-      const auto to_index = [&](F fx, F fy) {
-        const typename S::I row =
-            narrow ? S::mul16(S::cvtt(fy), rows.stride) : S::muli(S::cvtt(fy), rows.stride);
-        return S::addi(row, S::cvtt(fx));
-      };
+      const auto to_index = [&](F fx, F fy) { return rd_coord_index<S, narrow>(rows, fx, fy); };
       F acc_small = S::set1(0.0f), acc_large = S::set1(0.0f);
       if (doubled) {
         // (2r)·p·c is exactly twice r·p·c when no product is subnormal, so the large
