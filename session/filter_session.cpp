@@ -31,8 +31,9 @@ struct filter_session_s {
   // Held by a watching thread while it reads the simulation, and by the teardown while it
   // takes the simulation away, so a watcher never reads one being freed.
   std::mutex watch_lock;
-  image_s* result = nullptr;  // what OK took, until the run hands it over
-  int32_t result_steps = 0;   // the steps it shows
+  image_s* result = nullptr;    // what OK took, until the run hands it over
+  int32_t result_steps = 0;     // the steps it shows
+  rd_recipe_s result_recipe{};  // and how they grew
 
   // The font bytes must outlive the drawing contexts that read them; one copy per process.
   unsigned char* text_font = nullptr;
@@ -47,7 +48,7 @@ filter_session_s fs;
 
 filter_session_result_s filter_session_run(image_s* picture, int32_t target_width,
                                            int32_t target_height, void* parent) {
-  filter_session_result_s outcome = {false, nullptr, 0};
+  filter_session_result_s outcome = {false, nullptr, 0, {}};
   bool reduced = false;
   if (image_width(picture) > FS_REDUCE_LIMIT || image_height(picture) > FS_REDUCE_LIMIT) {
     image_s* smaller = image_resize(picture, FS_REDUCE_LIMIT, 0);
@@ -64,6 +65,7 @@ filter_session_result_s filter_session_run(image_s* picture, int32_t target_widt
 
   image_s* taken = filter_session_take_result();
   const int32_t steps = fs.result_steps;
+  const rd_recipe_s recipe = fs.result_recipe;
   filter_session_teardown();
   outcome.accepted = code == 1;
   if (!outcome.accepted) {
@@ -77,6 +79,7 @@ filter_session_result_s filter_session_run(image_s* picture, int32_t target_widt
   }
   outcome.picture = taken;
   outcome.steps = steps;
+  outcome.recipe = recipe;
   return outcome;
 }
 
@@ -173,6 +176,7 @@ void filter_session_ok(void*) {
   image_release(fs.result);
   fs.result = rd_result(rd);
   fs.result_steps = rd_shown(rd);
+  fs.result_recipe = rd_shown_recipe(rd);
   window_end(fs.window, 1);
 }
 
@@ -194,4 +198,5 @@ void filter_session_teardown() {
   image_release(fs.result);
   fs.result = nullptr;
   fs.result_steps = 0;
+  fs.result_recipe = {};
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "image/image.h"
+#include "sim/rd.h"
 
 struct image_s;
 struct draw_s;
@@ -21,6 +22,9 @@ struct filter_session_result_s {
   image_s* picture;  // what OK took, at the target size, with a reference for the caller;
                      // null unless accepted, and null when it could not be enlarged back
   int32_t steps;     // the steps of the pattern OK took; 0 unless accepted
+  // How that pattern grew: rd_grow on the same picture with FS_REDUCE_LIMIT and these
+  // options gives the same pixels. Zero unless accepted.
+  rd_recipe_s recipe;
 };
 
 // Takes the picture over and runs the window; parent (may be null) stays below it. A run

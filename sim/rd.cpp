@@ -42,13 +42,15 @@ rd_s* rd_new_with(image_s* image, const rd_options_s& options) {
   rd->source = image_retain(image);
   rd->display = image_new(w, h);
   rd->step_limit = options.step_limit > 0 ? options.step_limit : 0;
+  // Even an unseeded run starts from a seed of its own, so what it grows can be grown again.
+  rd->seed = options.seeded ? options.seed : rng_draw_seed();
+  if (options.seeded) rd->replay = options;
   if (!rd->display) {
     rd_release(rd, nullptr);
     return nullptr;
   }
 
-  rd_state_s* state = options.seeded ? rd_state_new_seeded((int32_t)w, (int32_t)h, options.seed)
-                                     : rd_state_new((int32_t)w, (int32_t)h);
+  rd_state_s* state = rd_state_new_seeded((int32_t)w, (int32_t)h, rd->seed);
   // Loading computes the structure tensor here, on the caller's thread.
   if (!state || !rd_state_load_image(state, image)) {
     rd_release(rd, state);
@@ -64,6 +66,20 @@ rd_s* rd_new_with(image_s* image, const rd_options_s& options) {
     return nullptr;
   }
   return rd;
+}
+
+// Brings a new state to where a run that was restarted replay.restarts times stood just after
+// its last restart: the generator draws one number per step and one per pixel per restart,
+// and a restart replaces the whole pattern, so the draws alone need replaying, not the steps.
+static void rd_replay_restarts(rd_s* rd, rd_state_s* state) {
+  const rd_options_s& replay = rd->replay;
+  if (replay.restarts <= 0) return;
+  for (int32_t k = 0; k < replay.restart_step; k++) (void)rng_upto(&state->rng, 7);
+  for (int32_t r = 0; r < replay.restarts; r++) rd_state_randomize(state);
+  std::lock_guard<std::mutex> hold(rd->planes_lock);
+  rd->restarts = replay.restarts;
+  rd->restart_step = replay.restart_step;
+  rd->steps.store(replay.restart_step);
 }
 
 void rd_prepare(rd_s* rd, rd_state_s* state) {
@@ -86,6 +102,7 @@ void rd_prepare(rd_s* rd, rd_state_s* state) {
     rd->failed.store(true);
     return;
   }
+  rd_replay_restarts(rd, state);
   rd->progress.store(1.0f);
   // `state` before `prepared`: whoever sees prepared (acquire) also sees the state.
   rd->state.store(state, std::memory_order_release);
@@ -127,6 +144,8 @@ static void rd_worker_loop(rd_s* rd, rd_state_s* state) {
     if (rd->randomize_requested.exchange(false)) {
       std::lock_guard<std::mutex> hold(rd->planes_lock);
       rd_state_randomize(state);
+      rd->restarts++;
+      rd->restart_step = rd->steps.load();
     }
     const bool at_limit = rd->step_limit > 0 && rd->steps.load() >= rd->step_limit;
     if (rd->paused.load() || at_limit) {
@@ -167,6 +186,7 @@ void rd_update_display(rd_s* rd) {
   const rd_state_s* state = rd->state.load(std::memory_order_acquire);
   if (!state) return;
   rd->shown = rd->steps.load();
+  rd->shown_recipe = {rd->seed, rd->shown, rd->restarts, rd->restart_step};
   uint32_t* pixels = image_lock(rd->display);
   rd_state_to_pixels(state, pixels);
   hold.unlock();
@@ -192,6 +212,8 @@ bool rd_failed(const rd_s* rd) { return rd->failed.load(); }
 int32_t rd_steps(const rd_s* rd) { return rd->steps.load(); }
 
 int32_t rd_shown(const rd_s* rd) { return rd->shown; }
+
+rd_recipe_s rd_shown_recipe(const rd_s* rd) { return rd->shown_recipe; }
 
 bool rd_paused(const rd_s* rd) { return rd->paused.load(); }
 

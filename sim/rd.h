@@ -6,9 +6,23 @@
 struct image_s;
 
 struct rd_options_s {
-  bool seeded = false;  // use seed instead of /dev/urandom
+  bool seeded = false;  // use seed instead of a fresh one drawn from the system
   uint32_t seed = 0;
   int32_t step_limit = 0;  // > 0: the worker idles after this many steps (headless runs)
+  // With a seed: the run starts as one that was restarted from noise `restarts` times, the
+  // last time after `restart_step` steps (0 … step_limit), so it grows what rd_shown_recipe
+  // described. 0 restarts: an ordinary run.
+  int32_t restarts = 0;
+  int32_t restart_step = 0;
+};
+
+// How the pattern on screen grew: what rd_grow needs, with the same picture, to grow the same
+// pixels (options seeded with seed, step_limit = steps, restarts and restart_step as here).
+struct rd_recipe_s {
+  uint32_t seed;
+  int32_t steps;         // completed steps, counted across restarts
+  int32_t restarts;      // restarts from noise before the shown step
+  int32_t restart_step;  // steps completed when the last of them happened; 0 without one
 };
 
 // Opaque to its users: the operations below are all they need. The fields, the threads
@@ -50,6 +64,8 @@ bool rd_failed(const rd_s* rd);
 int32_t rd_steps(const rd_s* rd);
 // Steps at the last display update (what the display shows); window thread only.
 int32_t rd_shown(const rd_s* rd);
+// How the pattern of the last display update grew; window thread only.
+rd_recipe_s rd_shown_recipe(const rd_s* rd);
 bool rd_paused(const rd_s* rd);
 // The display mode rd_set_vis set: 0 the simulation, 3 the source, other: no picture.
 // Window thread only.

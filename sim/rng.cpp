@@ -114,6 +114,12 @@ double rng_real(rng_s* rng) { return (double)rng_u32(rng) * (1.0 / 4294967295.0)
 
 float rng_signed(rng_s* rng) { return (float)(2.0 * rng_real(rng) - 1.0); }
 
+uint32_t rng_draw_seed() {
+  rng_s system;
+  rng_seed(&system);
+  return rng_u32(&system) & 0x7FFFFFFFu;
+}
+
 uint32_t rng_upto(rng_s* rng, uint32_t n) {
   uint32_t m = n;
   m |= m >> 1;

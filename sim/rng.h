@@ -20,6 +20,9 @@ void rng_seed_array(rng_s* rng, const uint32_t* key, int32_t length);
 // The fallback of rng_seed when /dev/urandom cannot give 624 words: calendar time and
 // process clock folded with a process-wide count, so two seedings in one tick differ.
 void rng_seed_time(rng_s* rng);
+// A fresh seed for rng_seed_u32 from the system (as rng_seed draws), 0 … 2^31 − 1 so that it
+// fits the signed integers of scripting descriptors and command lines.
+uint32_t rng_draw_seed();
 
 // ---- Drawing ---------------------------------------------------------------------------
 uint32_t rng_u32(rng_s* rng);               // next tempered output

@@ -1,7 +1,10 @@
 // The headless pattern run that `vornix grow` and the GIMP plug-in share: what each failure
 // gives back, the order of its progress, and a progress callback that throws.
+#include <chrono>
+#include <cstring>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -97,6 +100,76 @@ TEST(RdGrow, AProgressCallbackThatThrowsStillFreesTheSession) {
     EXPECT_THROW(rd_grow(bands(64, 48), 0, seeded(200), hear, &heard, &result), std::runtime_error)
         << "throw at call " << throw_at;
   }
+}
+
+// The window's run, restarted by hand at moments nobody controls, paused and resumed: whatever
+// pattern a display copy shows, rd_grow with that copy's recipe grows the same pixels.
+std::vector<uint32_t> pixels_of(image_s* picture) {
+  const uint32_t* words = image_lock(picture);
+  std::vector<uint32_t> copy(words, words + size_t(image_width(picture)) * image_height(picture));
+  image_unlock(picture, false);
+  return copy;
+}
+
+void wait_for_steps(rd_s* rd, int32_t n) {
+  ASSERT_TRUE(rd_wait_steps(rd, n));
+  while (rd_steps(rd) < n) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+TEST(RdGrow, WhatTheWindowShowedGrowsAgainFromItsRecipe) {
+  image_s* picture = bands(48, 40);
+  // Restart after some steps, twice in a row while paused, and show a copy right after a
+  // restart (when the copy may catch the fresh noise before any step on it).
+  struct moment_s {
+    const char* what;
+    int32_t restarts_before;
+    bool paused_restart;
+  } moments[] = {
+      {"no restart", 0, false},
+      {"one restart", 1, false},
+      {"two restarts while paused", 2, true},
+  };
+  for (const moment_s& m : moments) {
+    rd_s* rd = rd_new(picture);
+    ASSERT_NE(rd, nullptr);
+    while (!rd_prepared(rd)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int32_t r = 0; r < m.restarts_before; ++r) {
+      rd_set_paused(rd, false);
+      wait_for_steps(rd, rd_steps(rd) + 2);
+      if (m.paused_restart) rd_set_paused(rd, true);
+      const int32_t at = rd_steps(rd);
+      rd_request_randomize(rd);
+      // The worker restarts between two steps, paused or not.
+      while (rd_steps(rd) == at && !m.paused_restart)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (m.paused_restart) std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    rd_set_paused(rd, false);
+    wait_for_steps(rd, rd_steps(rd) + 1);
+    while (rd_shown(rd) == 0) rd_update_display(rd);
+    const rd_recipe_s recipe = rd_shown_recipe(rd);
+    const int32_t shown_steps = rd_shown(rd);
+    const std::vector<uint32_t> shown = pixels_of(rd_display(rd));
+    rd_free(rd);
+    EXPECT_EQ(recipe.restarts, m.restarts_before) << m.what;
+    EXPECT_EQ(recipe.steps, shown_steps) << m.what;
+    EXPECT_LE(recipe.restart_step, recipe.steps) << m.what;
+
+    rd_options_s options;
+    options.seeded = true;
+    options.seed = recipe.seed;
+    options.step_limit = recipe.steps;
+    options.restarts = recipe.restarts;
+    options.restart_step = recipe.restart_step;
+    rd_grow_result result = RD_GROW_FAILED;
+    image_s* again = rd_grow(image_retain(picture), 0, options, nullptr, nullptr, &result);
+    ASSERT_EQ(result, RD_GROW_OK) << m.what;
+    EXPECT_TRUE(pixels_of(again) == shown)
+        << m.what << ": seed " << recipe.seed << ", " << recipe.steps << " steps, "
+        << recipe.restarts << " restarts, the last after " << recipe.restart_step;
+    image_release(again);
+  }
+  image_release(picture);
 }
 
 }  // namespace
