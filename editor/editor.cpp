@@ -101,7 +101,10 @@ int16_t editor_call(editor_s* host, int16_t selector) {
   return result;
 }
 
-int16_t editor_run(editor_s* host) {
+namespace {
+
+// From the parameters selector (when asked) to finish.
+int16_t run_selectors(editor_s* host, bool with_parameters) {
   g_host = host;
   host->big.PluginUsing32BitCoordinates = 0;
   const pi_rect32_s none = {0, 0, 0, 0};
@@ -112,7 +115,7 @@ int16_t editor_run(editor_s* host) {
   editor_clear_buffers(host);
 
   int16_t result = noErr;
-  if (!host->record.parameters) {
+  if (with_parameters) {
     result = editor_call(host, PI_SELECTOR_PARAMETERS);
     if (result != noErr) return result;
   }
@@ -138,6 +141,42 @@ int16_t editor_run(editor_s* host) {
     return result;
   }
   return editor_call(host, PI_SELECTOR_FINISH);
+}
+
+std::vector<uint8_t> handle_bytes(const editor_s* host, pi_handle handle) {
+  auto* h = reinterpret_cast<editor_handle_s*>(handle);
+  if (!h || !host->handles.count(h)) return {};
+  return h->bytes;
+}
+
+}  // namespace
+
+int16_t editor_run(editor_s* host) { return run_selectors(host, true); }
+
+editor_action_s editor_record_action(const editor_s* host) {
+  return {handle_bytes(host, host->record.parameters),
+          handle_bytes(host, host->descriptor_parameters.descriptor)};
+}
+
+int16_t editor_play_action(editor_s* host, const editor_action_s& action, int16_t play_info) {
+  editor_activate(host);
+  editor_handle_dispose(host->record.parameters);
+  host->record.parameters = editor_handle_make(host, action.block.data(), action.block.size());
+  editor_handle_dispose(host->descriptor_parameters.descriptor);
+  host->descriptor_parameters.descriptor =
+      action.descriptor.empty()
+          ? nullptr
+          : editor_handle_make(host, action.descriptor.data(), action.descriptor.size());
+  host->descriptor_parameters.playInfo = play_info;
+  return run_selectors(host, false);
+}
+
+int16_t editor_run_last_filter(editor_s* host) {
+  editor_activate(host);
+  editor_handle_dispose(host->descriptor_parameters.descriptor);
+  host->descriptor_parameters.descriptor = nullptr;
+  host->descriptor_parameters.playInfo = PI_PLAY_DIALOG_DONT_DISPLAY;
+  return run_selectors(host, false);
 }
 
 int16_t editor_about(editor_s* host) { return editor_call(host, PI_SELECTOR_ABOUT); }

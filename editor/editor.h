@@ -22,11 +22,9 @@ struct editor_inner_s;
 
 // ---- Host result codes -----------------------------------------------------------------
 // Returned by the host's own procedures; the filter passes them through.
-constexpr pi_err EDITOR_ERR_PARAM = -50;          // a request the host cannot satisfy
-constexpr pi_err EDITOR_ERR_WRONG_TYPE = -1703;   // a descriptor value read as the wrong type
-constexpr pi_err EDITOR_ERR_UNREAD_KEY = -1708;   // the reader left a key it was handed unread
-constexpr pi_err EDITOR_ERR_MISSING_KEY = -1715;  // a key the reader needs is not in the descriptor
-constexpr pi_err EDITOR_ERR_WRITE = -20;          // the registry could not be kept on disk
+constexpr pi_err EDITOR_ERR_PARAM = -50;         // a request the host cannot satisfy
+constexpr pi_err EDITOR_ERR_WRONG_TYPE = -1703;  // a descriptor value read as the wrong type
+constexpr pi_err EDITOR_ERR_WRITE = -20;         // the registry could not be kept on disk
 constexpr pi_suite_err EDITOR_SUITE_NOT_FOUND = pi_code("S!Fd");
 constexpr pi_err EDITOR_SUITE_NO_KEY = -1715;
 
@@ -118,9 +116,26 @@ void editor_free(editor_s* host);
 // One selector call with a result code starting at noErr. Output delivered during start
 // and continue is put into the document when the call returns.
 int16_t editor_call(editor_s* host, int16_t selector);
-// The whole filter run: parameters (when the filter has no block yet), prepare, start,
-// continue until the rectangles come back empty, finish. The first nonzero result.
+// The filter chosen from the menu: parameters, prepare, start, continue until the rectangles
+// come back empty, finish, with the descriptor and playInfo the caller left in
+// descriptor_parameters (a real menu run has no descriptor and asks for the dialog). The
+// first nonzero result.
 int16_t editor_run(editor_s* host);
+
+// ---- Runs that replay -------------------------------------------------------------------
+// What an action recording keeps of a finished run: the parameter block's bytes and the
+// scripting descriptor the filter left.
+struct editor_action_s {
+  std::vector<uint8_t> block;
+  std::vector<uint8_t> descriptor;  // empty: none was left
+};
+editor_action_s editor_record_action(const editor_s* host);
+// An action step played: the recorded bytes in the parameters handle and the recorded
+// descriptor, play_info as the step says (PI_PLAY_DIALOG_*), no parameters selector.
+int16_t editor_play_action(editor_s* host, const editor_action_s& action, int16_t play_info);
+// Last Filter: the block the filter kept from the last run, no parameters selector, no
+// descriptor, no dialog.
+int16_t editor_run_last_filter(editor_s* host);
 // The about selector with the host's about record.
 int16_t editor_about(editor_s* host);
 // The data slot as the filter last left it (the narrow one when the host has one), and the

@@ -1,10 +1,11 @@
-// Descriptors as the host keeps them: ordered keys with unit floats, enumerated values and
-// booleans; their bytes inside a scripting handle; and the registry file that keeps the
-// persistent ones across runs.
+// Descriptors as the host keeps them: ordered keys with unit floats, enumerated values,
+// booleans and integers; their bytes inside a scripting handle; and the registry file that keeps
+// the persistent ones across runs.
 #include "editor/editor_descriptor.h"
 
 #include <cerrno>
 #include <cinttypes>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -76,6 +77,8 @@ std::string editor_descriptor_text(const editor_descriptor_s& descriptor) {
       text << code_quoted(item.unit) << ' ' << code_quoted(item.enumerator);
     else if (item.type == EDITOR_TYPE_BOOLEAN)
       text << (item.flag ? "true" : "false");
+    else if (item.type == EDITOR_TYPE_INTEGER)
+      text << item.integer;
     else
       text << "of type " << code_quoted(item.type);
   }
@@ -98,6 +101,8 @@ std::vector<uint8_t> editor_descriptor_encode(const editor_descriptor_s& descrip
     } else if (item.type == EDITOR_TYPE_ENUMERATED) {
       w.code(item.unit);
       w.code(item.enumerator);
+    } else if (item.type == EDITOR_TYPE_INTEGER) {
+      w.u32(uint32_t(item.integer));
     } else {
       w.u8(item.flag ? 1 : 0);
     }
@@ -124,6 +129,8 @@ bool editor_descriptor_decode(const uint8_t* bytes, size_t size, editor_descript
       item.enumerator = r.code();
     } else if (item.type == EDITOR_TYPE_BOOLEAN) {
       item.flag = r.u8() != 0;
+    } else if (item.type == EDITOR_TYPE_INTEGER) {
+      item.integer = int32_t(r.u32());
     } else {
       return false;
     }
@@ -208,6 +215,13 @@ bool editor_registry_load(editor_registry_s* registry, const std::string& path,
       } else if (item.type == EDITOR_TYPE_BOOLEAN) {
         if (!(words >> a) || (a != "0" && a != "1")) return corrupt(number);
         item.flag = a == "1";
+      } else if (item.type == EDITOR_TYPE_INTEGER) {
+        char* end = nullptr;
+        if (!(words >> a)) return corrupt(number);
+        errno = 0;
+        long long v = std::strtoll(a.c_str(), &end, 10);
+        if (*end != 0 || errno != 0 || v < INT32_MIN || v > INT32_MAX) return corrupt(number);
+        item.integer = int32_t(v);
       } else {
         return corrupt(number);
       }
@@ -235,6 +249,8 @@ bool editor_registry_save(const editor_registry_s* registry, std::string* error)
         text << ' ' << hex(item.unit) << ' ' << number;
       } else if (item.type == EDITOR_TYPE_ENUMERATED) {
         text << ' ' << hex(item.unit) << ' ' << hex(item.enumerator);
+      } else if (item.type == EDITOR_TYPE_INTEGER) {
+        text << ' ' << item.integer;
       } else {
         text << ' ' << (item.flag ? 1 : 0);
       }

@@ -1,7 +1,7 @@
 // Scripting parameters: the descriptor handle the host passes to start and finish leaves
-// behind, and the read and write procedures a filter walks it with, key by key. Closing a
-// read gives the host's verdict on it: a get that failed, a key left unread, a needed key
-// never read.
+// behind, and the read and write procedures a filter walks it with, key by key. As real
+// editors do, handing out a key marks it with the null type in the filter's own key array,
+// and closing a read reports only a get that failed: a missing or skipped key is no error.
 #include "editor/editor_scripting.h"
 
 #include <vector>
@@ -20,10 +20,8 @@ struct token_base_s {
 
 struct read_token_s : token_base_s {
   editor_descriptor_s descriptor;
-  std::vector<uint32_t> needed;
-  std::vector<bool> read;  // per item
-  int32_t index = -1;      // the item last handed out
-  bool left_unread = false;
+  uint32_t* keys = nullptr;  // the filter's array, written into as keys are handed out
+  int32_t index = -1;        // the item last handed out
   pi_err first_error = noErr;
 };
 
@@ -40,7 +38,7 @@ T* token_of(void* token) {
 
 void* token_key(token_base_s* token) { return token; }
 
-pi_read_token proc_open_read(pi_handle descriptor, const uint32_t* keys) {
+pi_read_token proc_open_read(pi_handle descriptor, uint32_t* keys) {
   editor_handle_s* h = editor_handle_of(descriptor);
   if (!h) return nullptr;
   auto* t = new read_token_s;
@@ -48,8 +46,7 @@ pi_read_token proc_open_read(pi_handle descriptor, const uint32_t* keys) {
     delete t;
     return nullptr;
   }
-  for (const uint32_t* k = keys; k && *k; ++k) t->needed.push_back(*k);
-  t->read.assign(t->descriptor.items.size(), false);
+  t->keys = keys;
   editor_current()->tokens.insert(token_key(t));
   return static_cast<pi_read_token>(token_key(t));
 }
@@ -57,11 +54,15 @@ pi_read_token proc_open_read(pi_handle descriptor, const uint32_t* keys) {
 pi_boolean proc_get_key(pi_read_token token, uint32_t* key, uint32_t* type, int32_t* flags) {
   auto* t = token_of<read_token_s>(token);
   if (!t) return 0;
-  if (t->index >= 0 && t->index < int32_t(t->read.size()) && !t->read[size_t(t->index)])
-    t->left_unread = true;
   if (t->index < int32_t(t->descriptor.items.size())) ++t->index;
   if (t->index >= int32_t(t->descriptor.items.size())) return 0;
   const editor_item_s& item = t->descriptor.items[size_t(t->index)];
+  // A write into the filter's array: one it made read-only faults here, as in real editors.
+  for (uint32_t* k = t->keys; k && *k; ++k)
+    if (*k == item.key) {
+      *k = PI_TYPE_NULL;
+      break;
+    }
   if (key) *key = item.key;
   if (type) *type = item.type;
   if (flags) *flags = 0;
@@ -79,8 +80,17 @@ const editor_item_s* read_current(read_token_s* t, uint32_t type, pi_err* err) {
     if (t->first_error == noErr) t->first_error = *err;
     return nullptr;
   }
-  t->read[size_t(t->index)] = true;
   return &t->descriptor.items[size_t(t->index)];
+}
+
+pi_err proc_get_integer(pi_read_token token, int32_t* value) {
+  auto* t = token_of<read_token_s>(token);
+  if (!t) return EDITOR_ERR_PARAM;
+  pi_err err;
+  const editor_item_s* item = read_current(t, EDITOR_TYPE_INTEGER, &err);
+  if (!item) return err;
+  if (value) *value = item->integer;
+  return noErr;
 }
 
 pi_err proc_get_unit_float(pi_read_token token, uint32_t* unit, double* value) {
@@ -114,22 +124,12 @@ pi_err proc_get_boolean(pi_read_token token, pi_boolean* value) {
   return noErr;
 }
 
-// The host's verdict on the whole read: the first failed get, else a key the reader was
-// handed and left unread (a key it does not know), else a needed key it never read.
+// The host's verdict on the whole read: the first failed get. Keys the reader skipped or
+// never found are its own business.
 pi_err proc_close_read(pi_read_token token) {
   auto* t = token_of<read_token_s>(token);
   if (!t) return EDITOR_ERR_PARAM;
-  if (t->index >= 0 && t->index < int32_t(t->read.size()) && !t->read[size_t(t->index)])
-    t->left_unread = true;
   pi_err err = t->first_error;
-  if (err == noErr && t->left_unread) err = EDITOR_ERR_UNREAD_KEY;
-  if (err == noErr)
-    for (uint32_t key : t->needed) {
-      bool found = false;
-      for (size_t i = 0; i < t->descriptor.items.size(); ++i)
-        if (t->descriptor.items[i].key == key && t->read[i]) found = true;
-      if (!found) err = EDITOR_ERR_MISSING_KEY;
-    }
   editor_current()->tokens.erase(token_key(t));
   delete t;
   return err;
@@ -151,6 +151,17 @@ pi_err proc_put_unit_float(pi_write_token token, uint32_t key, uint32_t unit, co
   item.type = EDITOR_TYPE_UNIT_FLOAT;
   item.unit = unit;
   item.number = *value;
+  editor_descriptor_put(&t->descriptor, item);
+  return noErr;
+}
+
+pi_err proc_put_integer(pi_write_token token, uint32_t key, int32_t value) {
+  auto* t = token_of<write_token_s>(token);
+  if (!t) return EDITOR_ERR_PARAM;
+  editor_item_s item;
+  item.key = key;
+  item.type = EDITOR_TYPE_INTEGER;
+  item.integer = value;
   editor_descriptor_put(&t->descriptor, item);
   return noErr;
 }
@@ -191,8 +202,8 @@ pi_err proc_close_write(pi_write_token token, pi_handle* descriptor) {
   return noErr;
 }
 
-// The host's descriptors hold only unit floats, enumerated values and booleans: a get of any
-// other type reads the wrong type (and the read's close says so), a put of one is refused.
+// The host's descriptors hold only unit floats, enumerated values, booleans and integers: a get of
+// any other type reads the wrong type (and the read's close says so), a put of one is refused.
 template <typename... Rest>
 pi_err proc_get_other(pi_read_token token, Rest...) {
   auto* t = token_of<read_token_s>(token);
@@ -215,7 +226,7 @@ read_descriptor_procs_s editor_read_procs() {
           .openReadDescriptorProc = proc_open_read,
           .closeReadDescriptorProc = proc_close_read,
           .getKeyProc = proc_get_key,
-          .getIntegerProc = proc_get_other,
+          .getIntegerProc = proc_get_integer,
           .getFloatProc = proc_get_other,
           .getUnitFloatProc = proc_get_unit_float,
           .getBooleanProc = proc_get_boolean,
@@ -237,7 +248,7 @@ write_descriptor_procs_s editor_write_procs() {
           .numWriteDescriptorProcs = 16,
           .openWriteDescriptorProc = proc_open_write,
           .closeWriteDescriptorProc = proc_close_write,
-          .putIntegerProc = proc_put_other,
+          .putIntegerProc = proc_put_integer,
           .putFloatProc = proc_put_other,
           .putUnitFloatProc = proc_put_unit_float,
           .putBooleanProc = proc_put_boolean,

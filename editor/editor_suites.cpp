@@ -83,6 +83,17 @@ pi_err suite_put_boolean(pi_action_descriptor descriptor, uint32_t key, pi_boole
   return 0;
 }
 
+pi_err suite_put_integer(pi_action_descriptor descriptor, uint32_t key, int32_t value) {
+  editor_descriptor_s* d = descriptor_of(descriptor);
+  if (!d) return EDITOR_ERR_PARAM;
+  editor_item_s item;
+  item.key = key;
+  item.type = EDITOR_TYPE_INTEGER;
+  item.integer = value;
+  editor_descriptor_put(d, item);
+  return 0;
+}
+
 // The item under key with the type asked for, or the suite's error.
 const editor_item_s* suite_item(pi_action_descriptor descriptor, uint32_t key, uint32_t type,
                                 pi_err* err) {
@@ -125,6 +136,14 @@ pi_err suite_get_boolean(pi_action_descriptor descriptor, uint32_t key, pi_boole
   const editor_item_s* item = suite_item(descriptor, key, EDITOR_TYPE_BOOLEAN, &err);
   if (!item) return err;
   if (value) *value = item->flag ? 1 : 0;
+  return 0;
+}
+
+pi_err suite_get_integer(pi_action_descriptor descriptor, uint32_t key, int32_t* value) {
+  pi_err err;
+  const editor_item_s* item = suite_item(descriptor, key, EDITOR_TYPE_INTEGER, &err);
+  if (!item) return err;
+  if (value) *value = item->integer;
   return 0;
 }
 
@@ -171,9 +190,11 @@ action_descriptor_suite_s descriptor_suite_make() {
   action_descriptor_suite_s t{};
   t.Make = suite_make;
   t.Free = suite_free;
+  t.PutInteger = suite_put_integer;
   t.PutUnitFloat = suite_put_unit_float;
   t.PutBoolean = suite_put_boolean;
   t.PutEnumerated = suite_put_enumerated;
+  t.GetInteger = suite_get_integer;
   t.GetUnitFloat = suite_get_unit_float;
   t.GetBoolean = suite_get_boolean;
   t.GetEnumerated = suite_get_enumerated;

@@ -87,12 +87,18 @@ using pi_read_token = pi_read_token_opaque_s*;
 struct pi_write_token_opaque_s;
 using pi_write_token = pi_write_token_opaque_s*;
 
+// Descriptor value types, and the null type a host writes over each key it hands out.
+constexpr uint32_t PI_TYPE_NULL = pi_code("null");
+constexpr uint32_t PI_TYPE_INTEGER = pi_code("long");
+
 struct read_descriptor_procs_s {
   int16_t readDescriptorProcsVersion;
   int16_t numReadDescriptorProcs;
-  // keys: the keys the plug-in needs, ended by 0. Null when there is nothing to read.
-  pi_read_token (*openReadDescriptorProc)(pi_handle descriptor, const uint32_t* keys);
-  // The read's overall result; replaces whatever the gets reported.
+  // keys: the keys the plug-in looks for, ended by 0; may be null. The host writes
+  // PI_TYPE_NULL over each one it hands out, so the array must be writable and live until
+  // the close: what is left unmarked afterwards was missing.
+  pi_read_token (*openReadDescriptorProc)(pi_handle descriptor, uint32_t* keys);
+  // The read's overall result: the error of a failed get, never one for a missing key.
   pi_err (*closeReadDescriptorProc)(pi_read_token token);
   // Moves to the next key; 0 at the end.
   pi_boolean (*getKeyProc)(pi_read_token token, uint32_t* key, uint32_t* type, int32_t* flags);
@@ -117,6 +123,7 @@ struct read_descriptor_procs_s {
 static_assert(offsetof(read_descriptor_procs_s, openReadDescriptorProc) == 8);
 static_assert(offsetof(read_descriptor_procs_s, closeReadDescriptorProc) == 16);
 static_assert(offsetof(read_descriptor_procs_s, getKeyProc) == 24);
+static_assert(offsetof(read_descriptor_procs_s, getIntegerProc) == 32);
 static_assert(offsetof(read_descriptor_procs_s, getUnitFloatProc) == 48);
 static_assert(offsetof(read_descriptor_procs_s, getBooleanProc) == 56);
 static_assert(offsetof(read_descriptor_procs_s, getEnumeratedProc) == 80);
@@ -147,6 +154,7 @@ struct write_descriptor_procs_s {
 };
 static_assert(offsetof(write_descriptor_procs_s, openWriteDescriptorProc) == 8);
 static_assert(offsetof(write_descriptor_procs_s, closeWriteDescriptorProc) == 16);
+static_assert(offsetof(write_descriptor_procs_s, putIntegerProc) == 24);
 static_assert(offsetof(write_descriptor_procs_s, putUnitFloatProc) == 40);
 static_assert(offsetof(write_descriptor_procs_s, putBooleanProc) == 48);
 static_assert(offsetof(write_descriptor_procs_s, putEnumeratedProc) == 72);
@@ -216,7 +224,9 @@ static_assert(sizeof(registry_suite_s) == 24);
 struct action_descriptor_suite_s {
   pi_err (*Make)(pi_action_descriptor* descriptor);
   pi_err (*Free)(pi_action_descriptor descriptor);
-  void *GetType, *GetKey, *HasKey, *GetCount, *IsEqual, *Erase, *Clear, *PutInteger, *PutFloat;
+  void *GetType, *GetKey, *HasKey, *GetCount, *IsEqual, *Erase, *Clear;
+  pi_err (*PutInteger)(pi_action_descriptor descriptor, uint32_t key, int32_t value);
+  void* PutFloat;
   pi_err (*PutUnitFloat)(pi_action_descriptor descriptor, uint32_t key, uint32_t unit,
                          double value);
   void* PutString;
@@ -224,7 +234,9 @@ struct action_descriptor_suite_s {
   void *PutList, *PutObject, *PutGlobalObject;
   pi_err (*PutEnumerated)(pi_action_descriptor descriptor, uint32_t key, uint32_t type,
                           uint32_t value);
-  void *PutReference, *PutClass, *PutGlobalClass, *PutAlias, *GetInteger, *GetFloat;
+  void *PutReference, *PutClass, *PutGlobalClass, *PutAlias;
+  pi_err (*GetInteger)(pi_action_descriptor descriptor, uint32_t key, int32_t* value);
+  void* GetFloat;
   pi_err (*GetUnitFloat)(pi_action_descriptor descriptor, uint32_t key, uint32_t* unit,
                          double* value);
   void *GetStringLength, *GetString;
@@ -241,9 +253,11 @@ struct action_descriptor_suite_s {
 constexpr size_t PI_ACTION_DESCRIPTOR_SUITE_OLDEST_SIZE = 46 * sizeof(void*);
 static_assert(offsetof(action_descriptor_suite_s, Make) == 0);
 static_assert(offsetof(action_descriptor_suite_s, Free) == 8);
+static_assert(offsetof(action_descriptor_suite_s, PutInteger) == 72);
 static_assert(offsetof(action_descriptor_suite_s, PutUnitFloat) == 88);
 static_assert(offsetof(action_descriptor_suite_s, PutBoolean) == 104);
 static_assert(offsetof(action_descriptor_suite_s, PutEnumerated) == 136);
+static_assert(offsetof(action_descriptor_suite_s, GetInteger) == 176);
 static_assert(offsetof(action_descriptor_suite_s, GetUnitFloat) == 192);
 static_assert(offsetof(action_descriptor_suite_s, GetBoolean) == 216);
 static_assert(offsetof(action_descriptor_suite_s, GetEnumerated) == 248);

@@ -13,7 +13,8 @@ extern about_record_s* g_about;    // the about record; null for every other sel
 extern void* g_data_slot;          // the host's data slot: names the data block (data_slot.h)
 extern int16_t* g_result;          // the host's result code
 extern basic_suite_s* g_basic;     // the host's basic suite
-extern params_s* g_params;         // the locked parameter block, or null
+extern params_s* g_params;         // the call's parameter block, checked when locked and written
+                                   // back into the host's handle when unlocked; or null
 extern void* g_data;               // the locked 96-byte data block, or null
 
 // Exported with C linkage: selector, record (the about record for the about selector), data

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 
 #include "base/debug.h"
@@ -16,6 +17,7 @@
 #include "plugin/plugin.h"
 #include "plugin/plugin_export.h"
 #include "session/filter_session.h"
+#include "sim/rd.h"
 
 namespace {
 
@@ -23,8 +25,26 @@ namespace {
 // are never read back: what counts is that it exists and is locked around every call.
 constexpr int32_t DATA_BLOCK_SIZE = 96;
 
+static_assert(PARAMS_DEFAULT_WORKING_SIDE == int32_t(FS_REDUCE_LIMIT),
+              "a pattern recorded without its working size grew at the window's");
+
 // Whether this call has handed its blocks back, so an exception never unlocks them twice.
 bool g_unlocked = false;
+
+// Whether the run in progress began as a menu run does: with the parameters selector, or
+// with a prepare that had to make the blocks. Last Filter goes straight to prepare with the
+// blocks the host kept, and then no window may open. Cleared when start ends.
+bool g_run_began = false;
+
+// The parameter block while the host's handle is locked: g_params points here, and the
+// unlock writes it back into the host's bytes, which may be a shorter block of an earlier
+// version that the host could not enlarge.
+params_s g_block;
+void* g_block_bytes = nullptr;  // the host's locked bytes
+size_t g_block_size = 0;        // how many of them there are
+
+// Thrown through a pattern replay when the host says the user stopped it.
+struct plugin_cancelled_s {};
 
 pi_handle data_handle() { return data_slot_block(g_data_slot); }
 
@@ -32,7 +52,16 @@ void set_result(pi_err code) {
   if (g_result) *g_result = code;
 }
 
-// Both blocks locked, or a result code saying why not.
+// The parameter handle's size; a host that cannot tell is taken to hold the shortest block.
+size_t parameters_size(handle_procs_s* procs) {
+  if (!procs->getSizeProc) return PARAMS_LEGACY_SIZE;
+  const int32_t size = procs->getSizeProc(g_filter->parameters);
+  return size > 0 ? size_t(size) : 0;
+}
+
+// Both blocks locked, or a result code saying why not. The parameter block is checked on
+// the way in: whatever the host kept (an earlier version's block, a damaged or foreign one),
+// g_params holds sound values.
 void lock_blocks() {
   handle_procs_s* procs = g_filter->handleProcs;
   if (!g_filter->parameters || !data_handle()) {
@@ -43,15 +72,34 @@ void lock_blocks() {
     set_result(memFullErr);
     return;
   }
-  g_params = static_cast<params_s*>(procs->lockProc(g_filter->parameters, 1));
+  // An earlier version's block is enlarged while it is unlocked, as hosts require; when the
+  // host cannot, the longer fields live only as long as the run.
+  const size_t kept = parameters_size(procs);
+  g_block_size = kept;
+  if (kept < sizeof(params_s) && procs->getSizeProc && procs->setSizeProc &&
+      procs->setSizeProc(g_filter->parameters, int32_t(sizeof(params_s))) == noErr)
+    g_block_size = parameters_size(procs);
+  g_block_bytes = procs->lockProc(g_filter->parameters, 1);
   g_data = procs->lockProc(data_handle(), 1);
-  if (!g_params || !g_data) set_result(memFullErr);
+  if (!g_block_bytes || !g_data) {
+    set_result(memFullErr);
+    return;
+  }
+  if (!params_adopt(static_cast<const uint8_t*>(g_block_bytes), kept, &g_block))
+    debug_print("the kept parameter block (%d bytes) is not one of ours: defaults taken\n",
+                int(kept));
+  g_params = &g_block;
 }
 
 // After every selector but about, also when nothing was locked.
 void unlock_blocks() {
   g_unlocked = true;
   handle_procs_s* procs = g_filter->handleProcs;
+  if (g_params && g_block_bytes) {
+    params_seal(g_params);
+    std::memcpy(g_block_bytes, g_params, std::min(g_block_size, sizeof(params_s)));
+  }
+  g_block_bytes = nullptr;
   if (procs) {
     if (pi_handle data = data_handle()) procs->unlockProc(data);
     if (g_filter->parameters) procs->unlockProc(g_filter->parameters);
@@ -78,6 +126,7 @@ void create_blocks() {
 bool result_ok() { return !g_result || *g_result == noErr; }
 
 void do_parameters() {
+  g_run_began = true;
   create_blocks();
   if (!result_ok()) return;
   lock_blocks();
@@ -88,6 +137,8 @@ void do_prepare() {
   if (g_filter->parameters && data_handle()) {
     lock_blocks();
   } else {
+    // Without kept blocks this is no Last Filter: the first run a host starts at prepare.
+    g_run_began = true;
     create_blocks();
     if (result_ok()) {
       lock_blocks();
@@ -122,27 +173,83 @@ void filter_progress(void*, float fraction) {
   g_filter->progressProc(int32_t(percent), 100);
 }
 
-void do_start() {
+// The pattern replay's share of the work, and the host's say on stopping it.
+void replay_progress(void*, rd_grow_phase phase, float done) {
+  if (!g_filter) return;
+  if (g_filter->abortProc && g_filter->abortProc()) throw plugin_cancelled_s{};
+  if (!g_filter->progressProc) return;
+  const float share = phase == RD_GROW_PREPARING ? 0.25f * done : 0.25f + 0.75f * done;
+  g_filter->progressProc(int32_t(share * 100.0f), 100);
+}
+
+// The accepted pattern grown again from its recipe on the picture (taken over), or null with
+// the result code set.
+image_s* replay_pattern(image_s* picture, const params_pattern_s& pattern) {
+  rd_options_s options;
+  options.seeded = true;
+  options.seed = uint32_t(pattern.seed);
+  options.step_limit = pattern.steps;
+  options.restarts = pattern.restarts;
+  options.restart_step = pattern.restart_step;
+  rd_grow_result why = RD_GROW_FAILED;
+  image_s* grown = nullptr;
+  try {
+    grown =
+        rd_grow(picture, uint32_t(pattern.working_side), options, replay_progress, nullptr, &why);
+  } catch (const plugin_cancelled_s&) {
+    set_result(userCanceledErr);
+    return nullptr;
+  }
+  if (!grown) set_result(why == RD_GROW_NOTHING_LEFT ? filterBadParameters : memFullErr);
+  return grown;
+}
+
+// The run without any window: the pattern the parameters recorded, grown again; without one
+// (or with parameters that could not be read), the line drawing.
+void start_without_window(pi_err script_err) {
+  if (script_err != noErr) g_params->pattern = params_pattern_s{};
+  image_s* picture = host_read_source(g_filter, host_filter_rect(g_filter), g_result);
+  if (!picture) return;
+  image_s* result = g_params->pattern.recorded
+                        ? replay_pattern(picture, g_params->pattern)
+                        : filter_batch_run(picture, filter_progress, nullptr);
+  if (!result) return;
+  host_write_result(g_filter, result);
+  image_release(result);
+}
+
+void start_run() {
   lock_blocks();
   // Without both blocks (the result code says why) there is nothing to read, restore or
   // run with.
   if (!g_params || !g_data) return;
   params_read_registry(g_basic, g_params);
   const params_s remembered = *g_params;
+  const descriptor_parameters_s* dp = g_filter->descriptorParameters;
+  const bool have_descriptor = dp && dp->descriptor;  // the read below disposes of it
   pi_err err = params_read_script(g_filter, g_params);
+
+  // The window only where the host may show one: a menu run, or a played action step with
+  // its dialog on. Actions with the dialog off, batches, droplets and Last Filter replay
+  // what the parameters say.
+  const bool last_filter = !g_run_began && !have_descriptor;
+  if (last_filter || (dp && dp->playInfo != PI_PLAY_DIALOG_DISPLAY)) {
+    start_without_window(err);
+    return;
+  }
 
   bool ok = true;
   if (err == noErr) {
     rect32_s r = host_filter_rect(g_filter);
     image_s* result = nullptr;  // what the window's OK took
     image_s* picture = host_read_source(g_filter, r, g_result);
+    filter_session_result_s run = {};
     if (!picture) {
       ok = false;
     } else {
       void* parent =
           g_filter->platformData ? reinterpret_cast<void*>(g_filter->platformData->hwnd) : nullptr;
-      filter_session_result_s run =
-          filter_session_run(picture, rect32_width(r), rect32_height(r), parent);
+      run = filter_session_run(picture, rect32_width(r), rect32_height(r), parent);
       ok = run.accepted;
       result = run.picture;
       // Without a window the run reads as a cancel; the reason goes to the diagnostics.
@@ -155,6 +262,14 @@ void do_start() {
       if (!picture_is_blank(result)) {
         host_write_result(g_filter, result);
         image_release(result);
+        // What reproduces these pixels, for actions, Last Filter and the registry.
+        params_pattern_s grown = {1,
+                                  int32_t(run.recipe.seed),
+                                  run.recipe.steps,
+                                  run.recipe.restarts,
+                                  run.recipe.restart_step,
+                                  int32_t(FS_REDUCE_LIMIT)};
+        g_params->pattern = params_pattern_sound(grown) ? grown : params_pattern_s{};
         return;
       }
       image_release(result);
@@ -162,6 +277,7 @@ void do_start() {
   }
 
   if (ok) {
+    g_params->pattern = params_pattern_s{};
     image_s* picture = host_read_source(g_filter, host_filter_rect(g_filter), g_result);
     if (!picture) return;
     image_s* drawing = filter_batch_run(picture, filter_progress, nullptr);
@@ -173,6 +289,14 @@ void do_start() {
     *g_params = remembered;
     set_result(userCanceledErr);
   }
+}
+
+void do_start() {
+  // However start ends, the run's beginning is behind it.
+  struct run_end_s {
+    ~run_end_s() { g_run_began = false; }
+  } run_end;
+  start_run();
 }
 
 void do_continue() {

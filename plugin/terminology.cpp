@@ -1,10 +1,15 @@
-// The scripting terminology: one suite with the filter's event, its three parameters and
-// the disposition enumeration, as the host's action recording shows them.
+// The scripting terminology: one suite with the filter's event, its parameters (the three
+// settings and the accepted pattern's recipe) and the disposition enumeration, as the host's
+// action recording shows them.
+#include <vector>
+
 #include "filterapi/res_bytes.h"
 #include "plugin/params.h"
 #include "plugin/resources.h"
 
 namespace {
+
+constexpr uint16_t TERM_FLAG_OPTIONAL = 0x8000;
 
 struct term_param_s {
   const char* name;
@@ -41,14 +46,20 @@ std::vector<uint8_t> terminology_build() {
   w.pstring("");
   w.u16(0xB000);
 
-  const term_param_s params[] = {
+  std::vector<term_param_s> params = {
       {"amount", PARAMS_KEY_AMOUNT, pi_code("doub"), "dissolve amount", 0x0000},
       {"disposition", PARAMS_KEY_DISPOSITION, PARAMS_TYPE_DISPOSITION, "dissolve disposition",
        0x2000},
       {"ignore selection", PARAMS_KEY_IGNORE_SELECTION, pi_code("bool"), "filter entire image",
        0x0000},
   };
-  w.u16(uint16_t(std::size(params)));
+  // The recipe keys are integers, and optional: a descriptor without them replays the line
+  // drawing.
+  for (int32_t i = 0; i < PARAMS_PATTERN_KEYS; ++i) {
+    const params_pattern_key_s& k = params_pattern_keys()[i];
+    params.push_back({k.name, k.key, PI_TYPE_INTEGER, k.description, TERM_FLAG_OPTIONAL});
+  }
+  w.u16(uint16_t(params.size()));
   for (const auto& p : params) {
     w.pstring(p.name);
     w.code(p.key);

@@ -117,20 +117,17 @@ TEST_F(Params, ScriptReadTakesKeysInAnyOrderAndStopsAtWhatItCannotRead) {
        {unit_float(PARAMS_KEY_AMOUNT, 30), boolean(pi_code("Zzzz"), true),
         enumerated(PARAMS_KEY_DISPOSITION, pi_code("moD2"))},
        {30, 3, false},
-       EDITOR_ERR_UNREAD_KEY},
+       PI_ERR_READ},
       {"unknown key after all needed ones",
        {unit_float(PARAMS_KEY_AMOUNT, 30), enumerated(PARAMS_KEY_DISPOSITION, pi_code("moD2")),
         boolean(pi_code("Zzzz"), true)},
        {30, 2, false},
-       EDITOR_ERR_UNREAD_KEY},
+       PI_ERR_READ},
       {"wrong type stops the read",
        {amount_as_bool, enumerated(PARAMS_KEY_DISPOSITION, pi_code("moD2"))},
        {11, 3, false},
        EDITOR_ERR_WRONG_TYPE},
-      {"needed key missing",
-       {unit_float(PARAMS_KEY_AMOUNT, 5)},
-       {5, 3, false},
-       EDITOR_ERR_MISSING_KEY},
+      {"a key missing is no error", {unit_float(PARAMS_KEY_AMOUNT, 5)}, {5, 3, false}, noErr},
   };
   for (const case_s& c : cases) {
     SCOPED_TRACE(c.what);

@@ -146,9 +146,14 @@ TEST(ModuleResources, TerminologyDescribesTheEventParametersAndDispositions) {
       {"amount", "Amnt", "doub", "dissolve amount", 0x0000},
       {"disposition", "disP", "mooD", "dissolve disposition", 0x2000},
       {"ignore selection", "ignS", "bool", "filter entire image", 0x0000},
+      {"seed", "vxSd", "long", "pattern seed", 0x8000},
+      {"steps", "vxSt", "long", "simulation steps on screen when accepted", 0x8000},
+      {"restarts", "vxRs", "long", "restarts from noise before it was accepted", 0x8000},
+      {"restart step", "vxRp", "long", "steps done at the last restart", 0x8000},
+      {"working size", "vxWs", "long", "longest side the pattern grew at (0: full size)", 0x8000},
   };
-  ASSERT_EQ(t.params.size(), 3u);
-  for (size_t i = 0; i < 3; ++i) {
+  ASSERT_EQ(t.params.size(), std::size(params));
+  for (size_t i = 0; i < std::size(params); ++i) {
     SCOPED_TRACE(params[i].name);
     EXPECT_EQ(t.params[i].name, params[i].name);
     EXPECT_EQ(res_code_text(t.params[i].key), params[i].key);

@@ -48,7 +48,7 @@ TEST_F(Selectors, ParametersCreatesBothBlocksWithDefaultsAndHandsThemBackUnlocke
   ASSERT_NE(data_handle(), nullptr);
   auto* params_handle = reinterpret_cast<editor_handle_s*>(host_->record.parameters);
   auto* data = reinterpret_cast<editor_handle_s*>(data_handle());
-  EXPECT_EQ(params_handle->bytes.size(), 6u);
+  EXPECT_EQ(params_handle->bytes.size(), sizeof(params_s));
   EXPECT_EQ(data->bytes.size(), 96u);
   EXPECT_EQ(editor_locks(host_, host_->record.parameters), 0);
   EXPECT_EQ(editor_locks(host_, data_handle()), 0);
@@ -336,9 +336,9 @@ TEST_F(Selectors, LogHasOneLinePerCallOnTheDesktop) {
   editor_set_script(host_, &script);
   ASSERT_EQ(editor_run(host_), noErr);
 
-  // First run: parameters, prepare, start, continue, finish; second run without parameters.
+  // Each menu run: parameters, prepare, start, continue, finish.
   std::vector<std::string> lines = log_lines();
-  const std::vector<int> selectors = {1, 2, 3, 4, 5, 2, 3, 4, 5};
+  const std::vector<int> selectors = {1, 2, 3, 4, 5, 1, 2, 3, 4, 5};
   ASSERT_EQ(lines.size(), selectors.size());
   for (size_t i = 0; i < lines.size(); ++i) {
     std::smatch m;
