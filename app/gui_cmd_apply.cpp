@@ -1,6 +1,7 @@
 // `vornix apply`: plays the image editor for the plug-in module Vornix.8bf. The picture file
 // becomes the document, the module is driven through its selectors (its window opens in
-// start), and OK writes the document to the output; Cancel writes nothing.
+// start), and OK writes the document to the output; Cancel writes nothing. Without the
+// dialog it plays an automated action step instead, and it can apply Last Filter after.
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -31,7 +32,9 @@ struct apply_options_s {
   std::string disposition;
   std::string host;
   double amount = 0.0;
+  int32_t repeat = 0;
   bool ignore_selection = false;
+  bool no_dialog = false;
   bool verbose = false;
   bool quiet = false;
   CLI::Option* amount_option = nullptr;
@@ -59,8 +62,18 @@ const char* const APPLY_FOOTER =
     "  action's settings; options left out take the values of the last finished run. The\n"
     "  filter keeps and records them but its picture does not depend on them. After a run\n"
     "  the filter's settings are kept in $XDG_CONFIG_HOME/vornix/registry (else\n"
-    "  ~/.config/vornix/registry); --verbose prints the settings it recorded, as options\n"
-    "  that replay the run.\n"
+    "  ~/.config/vornix/registry), with the seed, steps and restarts of the pattern OK\n"
+    "  accepted; --verbose prints the settings it recorded, as options that replay the run.\n"
+    "\n"
+    "Automation:\n"
+    "  --no-dialog plays the filter as an editor plays a recorded action step with its dialog\n"
+    "  off (batch automation, droplets): no window opens and no display is needed. The step\n"
+    "  carries the settings last recorded in the registry: the pattern accepted there is\n"
+    "  grown again (on the same picture, the same pixels OK wrote); without one, the filter\n"
+    "  draws its two-tone line drawing (the pixels `vornix lines` writes).\n"
+    "  --repeat N then applies Last Filter N times, as Ctrl+F in an editor does: each time on\n"
+    "  the picture as the run before left it, with the module unloaded and loaded again in\n"
+    "  between, as editors do.\n"
     "\n"
     "Files:\n"
     "  INPUT is a picture file (formats, orientation, colour profiles: see 'vornix --help').\n"
@@ -77,13 +90,15 @@ const char* const APPLY_FOOTER =
 // After the list of host behaviours.
 const char* const APPLY_FOOTER_END =
     "\n"
-    "Needs a display with OpenGL 3.2; `vornix grow` and `vornix lines` work without one.\n"
+    "Needs a display with OpenGL 3.2, except with --no-dialog; `vornix grow` and\n"
+    "`vornix lines` work without one too.\n"
     "\n"
     "Exit status: 0 OK, 1 the picture, the module or the display could not be had or the\n"
     "  filter failed, 2 wrong command line, 3 cancelled.\n"
     "\n"
     "Example:\n"
-    "  vornix apply samples/chelsea.jpg -o chelsea-pattern.png";
+    "  vornix apply samples/chelsea.jpg -o chelsea-pattern.png\n"
+    "  vornix apply other.jpg -o other-pattern.png --no-dialog --repeat 1";
 
 CLI::App* apply_add(CLI::App& app) {
   apply_options_s& o = options();
@@ -106,6 +121,11 @@ CLI::App* apply_add(CLI::App& app) {
                              ->check(CLI::IsMember({"clear", "cool", "hot", "sick"}));
   sub->add_flag("--ignore-selection", o.ignore_selection,
                 "Set the filter's ignore-selection switch, recorded");
+  sub->add_flag("--no-dialog", o.no_dialog,
+                "No window: replay the settings last recorded in the registry (see below)");
+  sub->add_option("--repeat", o.repeat, "Then apply Last Filter N more times")
+      ->type_name("N")
+      ->check(CLI::Range(0, 1000));
   sub->add_option("--module", o.module, "The filter module to load (default: beside vornix)")
       ->type_name("PATH");
   sub->add_option("--host", o.host, "Behave like a more limited editor (see below)")
@@ -169,14 +189,20 @@ const char* disposition_name(uint32_t enumerator) {
   return params_dispositions()[params_disposition_of(enumerator)].name;
 }
 
-// The recorded action's settings: the options given, the rest from the last finished run.
-editor_descriptor_s script_from_options(const apply_options_s& o,
-                                        const editor_registry_s& registry) {
+// The recorded action's settings: the options given, the rest from the last finished run
+// (with `keep_pattern`, that run's pattern recipe too).
+editor_descriptor_s script_from_options(const apply_options_s& o, const editor_registry_s& registry,
+                                        bool keep_pattern) {
   double amount = 50.0;
   uint32_t disposition = params_enumerator_of(1);
+  editor_descriptor_s script;
   auto stored = registry.entries.find(VORNIX_UNIQUE_STRING);
   if (stored != registry.entries.end()) {
     const editor_descriptor_s& d = stored->second.descriptor;
+    if (keep_pattern)
+      for (int32_t i = 0; i < PARAMS_PATTERN_KEYS; ++i)
+        if (const editor_item_s* k = editor_descriptor_find(&d, params_pattern_keys()[i].key))
+          editor_descriptor_put(&script, *k);
     const editor_item_s* a = editor_descriptor_find(&d, PARAMS_KEY_AMOUNT);
     if (a && a->type == EDITOR_TYPE_UNIT_FLOAT) amount = a->number;
     const editor_item_s* e = editor_descriptor_find(&d, PARAMS_KEY_DISPOSITION);
@@ -188,7 +214,6 @@ editor_descriptor_s script_from_options(const apply_options_s& o,
       if (o.disposition == params_dispositions()[i].name)
         disposition = params_dispositions()[i].enumerator;
 
-  editor_descriptor_s script;
   editor_item_s item;
   item.key = PARAMS_KEY_AMOUNT;
   item.type = EDITOR_TYPE_UNIT_FLOAT;
@@ -220,6 +245,8 @@ std::string replay_options(const editor_descriptor_s& d) {
   if (e) text << " --disposition " << disposition_name(e->enumerator);
   const editor_item_s* i = editor_descriptor_find(&d, PARAMS_KEY_IGNORE_SELECTION);
   if (i && i->flag) text << " --ignore-selection";
+  // The accepted pattern is replayed from the registry, where the run left it.
+  if (editor_descriptor_find(&d, PARAMS_KEY_SEED)) text << " --no-dialog";
   return text.str();
 }
 
@@ -267,17 +294,21 @@ int apply_run() {
   if (!module) return cli_fail(error, 1);
 
   std::string why;
-  if (!display_open(&why)) {
+  const bool windowed = !o.no_dialog;
+  if (windowed && !display_open(&why)) {
     editor_module_free(module);
     return cli_fail("vornix apply needs a display with OpenGL 3.2 for the filter's window (" + why +
-                        "); `vornix grow` and `vornix lines` work without one",
+                        "); --no-dialog, `vornix grow` and `vornix lines` work without one",
                     1);
   }
+  auto display_done = [&] {
+    if (windowed) display_close();
+  };
 
   image_meta_s meta;  // the input's colour profile goes into the output
   image_s* picture = cli_load_picture(o.input, &error, &meta);
   if (!picture) {
-    display_close();
+    display_done();
     editor_module_free(module);
     return cli_fail(error, 1);
   }
@@ -289,30 +320,54 @@ int apply_run() {
 
   if (!editor_registry_load(&host->registry, editor_registry_default_path(), &error))
     std::fprintf(stderr, "vornix: warning: %s\n", error.c_str());
-  if (o.amount_option->count() || o.disposition_option->count() || o.ignore_selection) {
-    editor_descriptor_s script = script_from_options(o, host->registry);
-    editor_set_script(host, &script);
-  }
-
-  // Only the filter's windowless rendering reports progress; the bar appears with it.
+  // Only the filter's windowless renderings report progress; a bar appears with each.
   cli_progress_s* bar = nullptr;
   host->progress = [&](int32_t done, int32_t total) {
-    if (!bar) bar = cli_progress_new("Drawing lines", !o.quiet);
+    if (!bar) bar = cli_progress_new("Rendering", !o.quiet);
     if (total > 0) cli_progress_set(bar, double(done) / double(total));
   };
+  auto bar_done = [&] {
+    if (bar) cli_progress_finish(bar);
+    bar = nullptr;
+  };
 
-  int16_t result = editor_run(host);
-  if (bar) cli_progress_finish(bar);
+  int16_t result = noErr;
+  if (o.no_dialog) {
+    editor_action_s step;
+    step.descriptor = editor_descriptor_encode(script_from_options(o, host->registry, true));
+    result = editor_play_action(host, step, PI_PLAY_DIALOG_DONT_DISPLAY);
+  } else {
+    if (o.amount_option->count() || o.disposition_option->count() || o.ignore_selection) {
+      editor_descriptor_s script = script_from_options(o, host->registry, false);
+      editor_set_script(host, &script);
+    }
+    result = editor_run(host);
+  }
+  bar_done();
+  // Last Filter, each time with the module loaded afresh as editors do; the handles the
+  // filter keeps (its parameter and data blocks) stay with the editor.
+  for (int32_t round = 0; round < o.repeat && result == noErr; ++round) {
+    editor_module_free(module);
+    module = editor_module_load(module_path, &error);
+    if (!module) {
+      editor_free(host);
+      display_done();
+      return cli_fail(error, 1);
+    }
+    host->entry = module->entry;
+    result = editor_run_last_filter(host);
+    bar_done();
+  }
 
   int status = 0;
   if (result == userCanceledErr) {
     // The window could have failed after all (it reads as a cancel): say so when it did.
-    if (!display_open(&why)) {
+    if (windowed && !display_open(&why)) {
       status = cli_fail("the filter's window could not be opened (" + why +
                             "); `vornix grow` and `vornix lines` work without a display",
                         1);
     } else {
-      display_close();
+      display_done();
       std::fprintf(stderr, "cancelled\n");
       status = 3;
     }
@@ -343,7 +398,7 @@ int apply_run() {
     std::fprintf(stderr, "vornix: warning: the filter's settings were not kept: %s\n",
                  host->registry_error.c_str());
   editor_free(host);
-  display_close();
+  display_done();
   editor_module_free(module);
   return status;
 }

@@ -160,8 +160,11 @@ editor_action_s editor_record_action(const editor_s* host) {
 
 int16_t editor_play_action(editor_s* host, const editor_action_s& action, int16_t play_info) {
   editor_activate(host);
+  // A step recorded without a block leaves none: the filter makes its own in prepare.
   editor_handle_dispose(host->record.parameters);
-  host->record.parameters = editor_handle_make(host, action.block.data(), action.block.size());
+  host->record.parameters =
+      action.block.empty() ? nullptr
+                           : editor_handle_make(host, action.block.data(), action.block.size());
   editor_handle_dispose(host->descriptor_parameters.descriptor);
   host->descriptor_parameters.descriptor =
       action.descriptor.empty()

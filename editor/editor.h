@@ -130,8 +130,9 @@ struct editor_action_s {
   std::vector<uint8_t> descriptor;  // empty: none was left
 };
 editor_action_s editor_record_action(const editor_s* host);
-// An action step played: the recorded bytes in the parameters handle and the recorded
-// descriptor, play_info as the step says (PI_PLAY_DIALOG_*), no parameters selector.
+// An action step played: the recorded bytes in the parameters handle (none when the step has
+// none) and the recorded descriptor, play_info as the step says (PI_PLAY_DIALOG_*), no
+// parameters selector.
 int16_t editor_play_action(editor_s* host, const editor_action_s& action, int16_t play_info);
 // Last Filter: the block the filter kept from the last run, no parameters selector, no
 // descriptor, no dialog.

@@ -173,8 +173,13 @@ void filter_session_ok(void*) {
   // would replace the user's pixels with transparent black. OK waits for a pattern.
   rd_s* rd = fs.rd.load(std::memory_order_relaxed);
   if (!rd || !rd_prepared(rd) || rd_shown(rd) <= 0) return;
+  // A copy, not the display itself: frames the loop still draws before it ends (and further
+  // clicks on OK) update the display, and the picture handed back must be the one whose
+  // recipe is recorded with it.
+  image_s* shown = image_clone(rd_display(rd));
+  if (!shown) return;
   image_release(fs.result);
-  fs.result = rd_result(rd);
+  fs.result = shown;
   fs.result_steps = rd_shown(rd);
   fs.result_recipe = rd_shown_recipe(rd);
   window_end(fs.window, 1);

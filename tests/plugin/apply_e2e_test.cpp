@@ -215,6 +215,37 @@ TEST_F(ApplyWindow, SelectionChangesOnlyTheSelectedRectangle) {
   EXPECT_GT(changed_inside, size_t(200 * 120 / 2));
 }
 
+TEST_F(ApplyWindow, TheAcceptedPatternReplaysWithoutTheDialogByteForByte) {
+  test_run_s r;
+  test_rgba_s in, out;
+  ASSERT_NO_FATAL_FAILURE(apply_with_ok("accepted.png", "-q --verbose", &r, &in, &out));
+  EXPECT_NE(r.out.find("'vxSd'"), std::string::npos) << "the seed is recorded: " << r.out;
+  EXPECT_NE(r.out.find("--no-dialog"), std::string::npos) << r.out;
+
+  // An automated run with the settings the registry now holds: no window, the same file.
+  const fs::path replayed = root_ / "replayed.png";
+  test_run_s again = run_headless("apply " + test_quote(CHELSEA) + " -o " +
+                                  test_quote(replayed.string()) + " --no-dialog -q");
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_TRUE(test_read_file(replayed) == test_read_file(root_ / "accepted.png"))
+      << "the replay differs from what OK wrote; recorded: " << r.out;
+
+  // Last Filter twice after it, the module loaded afresh each time: the pattern grows again
+  // over the pattern, still without a window.
+  const fs::path repeated = root_ / "repeated.png";
+  test_run_s twice = run_headless("apply " + test_quote(CHELSEA) + " -o " +
+                                  test_quote(repeated.string()) + " --no-dialog --repeat 2 -q");
+  ASSERT_EQ(twice.status, 0) << twice.err;
+  const test_rgba_s grown = test_load_rgba(repeated);
+  ASSERT_EQ(grown.width, in.width);
+  EXPECT_NE(grown.rgba, out.rgba);
+  for (size_t i = 0; i < grown.rgba.size(); i += 4)
+    ASSERT_EQ(grown.rgba[i], grown.rgba[i + 2]) << "pixel " << i / 4 << " is not grey";
+  // The menu run, then each replay without the parameters selector.
+  EXPECT_EQ(logged_selectors(),
+            (std::vector<int>{1, 2, 3, 4, 5, 2, 3, 4, 5, 2, 3, 4, 5, 2, 3, 4, 5, 2, 3, 4, 5}));
+}
+
 TEST_F(ApplyWindow, CancelLeavesAnExistingOutputByteIdentical) {
   const fs::path output = root_ / "keep.png";
   const std::string before = "not really a picture, but the user's file\n";
@@ -268,6 +299,19 @@ TEST_F(Apply, NoDisplaySaysWhatWorksWithoutOne) {
   EXPECT_NE(about.err.find("needs a display"), std::string::npos) << about.err;
 }
 
+TEST_F(Apply, WithoutTheDialogNorRecordedPatternItDrawsTheLinesWithoutADisplay) {
+  const fs::path drawn = root_ / "drawn.png", lines = root_ / "lines.png";
+  test_run_s r = run_headless("apply " + test_quote(CHELSEA) + " -o " + test_quote(drawn.string()) +
+                              " --no-dialog -q --amount 40");
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(
+      run_headless("lines " + test_quote(CHELSEA) + " -o " + test_quote(lines.string()) + " -q")
+          .status,
+      0);
+  EXPECT_EQ(test_read_file(drawn), test_read_file(lines));
+  EXPECT_EQ(logged_selectors(), (std::vector<int>{2, 3, 4, 5}));
+}
+
 TEST_F(Apply, MistakesAreReportedBeforeAnyWindow) {
   const std::string out = test_quote((root_ / "o.png").string());
   std::ofstream(root_ / "text.8bf") << "not a module";
@@ -288,6 +332,7 @@ TEST_F(Apply, MistakesAreReportedBeforeAnyWindow) {
        "lies outside"},
       {"apply " + test_quote(CHELSEA) + " -o " + out + " --disposition lukewarm", 2, "lukewarm"},
       {"apply " + test_quote(CHELSEA) + " -o " + out + " --amount 1e9", 2, "amount"},
+      {"apply " + test_quote(CHELSEA) + " -o " + out + " --no-dialog --repeat -1", 2, "repeat"},
       {"apply " + test_quote(CHELSEA) + " -o " + out + " --host no-dummy-channels,lukewarm", 2,
        "unknown host behaviour 'lukewarm'"},
       {"apply " + test_quote(CHELSEA) + " -o " + out + " --module " +

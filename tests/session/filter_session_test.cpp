@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "image/image.h"
 #include "sim/rd.h"
@@ -167,6 +168,28 @@ TEST_F(SessionWindowTest, OkDoesNothingUntilAPatternStepIsShown) {
   image_unlock(result, false);
 }
 
+TEST_F(SessionWindowTest, WhatOkTookStaysAsShownWhileLaterFramesMoveTheDisplayOn) {
+  ASSERT_EQ(window_run_modal(window, nullptr), 42);
+  filter_session_ok(nullptr);
+  result = filter_session_take_result();
+  ASSERT_NE(result, nullptr);
+  auto words = [](image_s* picture) {
+    const uint32_t* p = image_lock(picture);
+    std::vector<uint32_t> copy(p, p + size_t(image_width(picture)) * image_height(picture));
+    image_unlock(picture, false);
+    return copy;
+  };
+  const std::vector<uint32_t> taken = words(result);
+  rd_s* rd = filter_session_rd();
+  EXPECT_EQ(taken, words(rd_display(rd))) << "OK takes the picture on screen";
+  // Frames drawn before the loop sees its end (or after more clicks) show newer steps.
+  const int32_t at = rd_shown(rd);
+  ASSERT_TRUE(rd_wait_steps(rd, at + 3));
+  while (rd_shown(rd) == at) rd_update_display(rd);
+  EXPECT_NE(taken, words(rd_display(rd)));
+  EXPECT_EQ(taken, words(result)) << "the picture OK took moved on with the display";
+}
+
 TEST_F(SessionWindowTest, CancelEndsTheLoopWithZero) {
   filter_session_cancel(nullptr);
   EXPECT_EQ(window_run_modal(window, nullptr), 0);
@@ -262,7 +285,7 @@ class SessionPointerTest : public ::testing::Test {
   }
   void TearDown() override { image_release(run.picture); }
 
-  filter_session_result_s run = {false, nullptr, 0};
+  filter_session_result_s run = {false, nullptr, 0, {}};
 };
 
 TEST_F(SessionPointerTest, ClickOnCancelEndsTheRunWithoutAResult) {
