@@ -93,6 +93,7 @@ void editor_set_document(editor_s* host, int32_t width, int32_t height, int32_t 
   host->big.imageSize32 = {height, width};
   host->big.wholeSize32 = host->big.imageSize32;
   host->record.planes = int16_t(planes);
+  host->record.imageMode = host->record.depth == 16 ? PI_MODE_RGB48 : PI_MODE_RGB;
   host->inner->out_pending = false;
   editor_select_all(host);
 }
