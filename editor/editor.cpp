@@ -111,6 +111,11 @@ int16_t editor_run(editor_s* host) {
   host->record.maxSpace = host->inner->options.max_space;
   editor_clear_buffers(host);
 
+  // The menu entry of a filter that does not handle the document is greyed out.
+  editor_choose_case(host);
+  if (!editor_mode_offered(host) || host->record.filterCase == PI_CASE_UNSUPPORTED)
+    return EDITOR_ERR_PARAM;
+
   int16_t result = noErr;
   if (!host->record.parameters) {
     result = editor_call(host, PI_SELECTOR_PARAMETERS);
@@ -137,7 +142,11 @@ int16_t editor_run(editor_s* host) {
     host->document.pixels = before;
     return result;
   }
-  return editor_call(host, PI_SELECTOR_FINISH);
+  result = editor_call(host, PI_SELECTOR_FINISH);
+  // A filter that leaves autoMask set lets the host mask its result; one that clears it (or
+  // whose case writes outside the selection) has replaced whatever it wrote.
+  if (host->record.haveMask && host->record.autoMask) editor_blend_selection(host, before);
+  return result;
 }
 
 int16_t editor_about(editor_s* host) { return editor_call(host, PI_SELECTOR_ABOUT); }
