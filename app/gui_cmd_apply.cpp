@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/cli.h"
 #include "app/cli_io.h"
@@ -28,6 +29,8 @@ struct apply_options_s {
   std::string input;
   std::string output;
   std::string selection;
+  std::string mask;
+  std::string document = "rgb";
   std::string module;
   std::string disposition;
   std::string host;
@@ -55,9 +58,20 @@ const char* const APPLY_FOOTER =
     "  (available once the first step is on screen) puts the picture on screen into the\n"
     "  document, Cancel or closing the window leaves it alone.\n"
     "\n"
+    "Document:\n"
+    "  --document chooses the document's mode and depth as an editor holds it: rgb (the\n"
+    "  default), gray, gray16 or rgb48. A gray document is the picture's luma, 0.299 R +\n"
+    "  0.587 G + 0.114 B; a 16-bit one holds the samples 0 ... 32768 as editors hand them to\n"
+    "  filters. A picture with any alpha below 255 becomes a layer with transparency, which\n"
+    "  the filter leaves as it was. OUTPUT is written as an 8-bit picture either way.\n"
+    "\n"
     "Selection and parameters:\n"
     "  --selection X,Y,W,H filters only that rectangle: the result lands there, through the\n"
     "  selection's mask, and the rest of the picture is kept as it was.\n"
+    "  --mask FILE filters through a soft selection of any shape instead: a grey picture of\n"
+    "  INPUT's size, white (255) selected, black (0) not, greys partly. The filter works on\n"
+    "  the bounds of the selected pixels, and the editor blends its result in by each\n"
+    "  pixel's weight: unselected pixels keep their samples.\n"
     "  --amount, --disposition and --ignore-selection are handed to the filter as a recorded\n"
     "  action's settings; options left out take the values of the last finished run. The\n"
     "  filter keeps and records them but its picture does not depend on them. After a run\n"
@@ -114,6 +128,14 @@ CLI::App* apply_add(CLI::App& app) {
   sub->add_option("--selection", o.selection,
                   "Filter only this rectangle: left, top, width, height in pixels")
       ->type_name("X,Y,W,H");
+  sub->add_option("--mask", o.mask,
+                  "Filter through a soft selection: a grey picture of INPUT's size, 255 "
+                  "selected, 0 not")
+      ->type_name("FILE");
+  sub->add_option("--document", o.document,
+                  "The document's mode and depth: rgb (default), gray, gray16 or rgb48")
+      ->check(CLI::IsMember({"rgb", "gray", "gray16", "rgb48"}))
+      ->type_name("MODE");
   o.amount_option = sub->add_option("--amount", o.amount, "Amount in percent, recorded")
                         ->type_name("P")
                         ->check(CLI::Range(-32768.0, 32767.0));
@@ -175,14 +197,49 @@ bool display_open(std::string* why) {
 
 void display_close() { window_display_release(); }
 
-// Any alpha below 255 makes a layer with transparency (four planes); else an RGB layer.
-int32_t planes_of(image_s* picture) {
+// Any alpha below 255 makes a layer with transparency; else the layer has none.
+bool has_transparency(image_s* picture) {
   const uint32_t* words = image_lock(picture);
   size_t count = size_t(image_width(picture)) * image_height(picture);
   bool opaque = true;
   for (size_t i = 0; i < count && opaque; ++i) opaque = (words[i] >> 24) == 0xFF;
   image_unlock(picture, false);
-  return opaque ? 3 : 4;
+  return !opaque;
+}
+
+// The record's image mode of a --document name.
+int16_t mode_of(const std::string& name) {
+  if (name == "gray") return PI_MODE_GRAYSCALE;
+  if (name == "gray16") return PI_MODE_GRAY16;
+  if (name == "rgb48") return PI_MODE_RGB48;
+  return PI_MODE_RGB;
+}
+
+// The selection a grey picture makes: each pixel's grey is its weight. Fails with the status
+// and the message given (exit 1: the file cannot be read; 2: it does not fit the input).
+int load_mask(const std::string& path, uint32_t width, uint32_t height,
+              std::vector<uint8_t>* weights) {
+  std::string error;
+  image_s* mask = cli_load_picture(path, &error);
+  if (!mask) return cli_fail("--mask: " + error, 1);
+  const uint32_t w = image_width(mask), h = image_height(mask);
+  if (w != width || h != height) {
+    image_release(mask);
+    return cli_fail("the mask '" + path + "' is " + cli_size_text(w, h) + " and the picture is " +
+                        cli_size_text(width, height) + ": the mask must be the picture's size",
+                    2);
+  }
+  const uint32_t* words = image_lock(mask);
+  weights->resize(size_t(w) * h);
+  bool any = false;
+  for (size_t i = 0; i < weights->size(); ++i) {
+    (*weights)[i] = uint8_t(editor_grey_of(words[i]));
+    any = any || (*weights)[i] != 0;
+  }
+  image_unlock(mask, false);
+  image_release(mask);
+  if (!any) return cli_fail("the mask '" + path + "' selects no pixel: it is black all over", 2);
+  return 0;
 }
 
 const char* disposition_name(uint32_t enumerator) {
@@ -288,10 +345,24 @@ int apply_run() {
     selection = {y, x, int32_t(std::min<int64_t>(bottom, height)),
                  int32_t(std::min<int64_t>(right, width))};
   }
+  if (!o.mask.empty() && !o.selection.empty())
+    return cli_fail("--mask and --selection both choose the selection: give one of them", 2);
+  std::vector<uint8_t> weights;
+  if (!o.mask.empty())
+    if (int status = load_mask(o.mask, width, height, &weights)) return status;
+  const int16_t mode = mode_of(o.document);
 
   const std::string module_path = o.module.empty() ? editor_module_default_path() : o.module;
   editor_module_s* module = editor_module_load(module_path, &error);
   if (!module) return cli_fail(error, 1);
+  // An editor greys the filter out in a mode its property list does not name.
+  if (!editor_pipl_has_mode(module->pipl, mode)) {
+    editor_module_free(module);
+    return cli_fail(module_path + " does not offer its filter for " + o.document +
+                        " documents; try another --document",
+                    1);
+  }
+  host_options.pipl = module->pipl;
 
   std::string why;
   const bool windowed = !o.no_dialog;
@@ -314,9 +385,10 @@ int apply_run() {
   }
 
   editor_s* host = editor_new(module->entry, host_options);
-  editor_set_document_image(host, picture, planes_of(picture));
+  editor_set_document_image_as(host, picture, mode, has_transparency(picture));
   image_release(picture);
   if (!o.selection.empty()) editor_select(host, selection);
+  if (!weights.empty()) editor_select_mask(host, weights.data());
 
   if (!editor_registry_load(&host->registry, editor_registry_default_path(), &error))
     std::fprintf(stderr, "vornix: warning: %s\n", error.c_str());
@@ -389,6 +461,8 @@ int apply_run() {
         std::string replay = "vornix apply " + shell_quote(o.input) + " -o " +
                              shell_quote(o.output) + replay_options(recorded);
         if (!o.selection.empty()) replay += " --selection " + shell_quote(o.selection);
+        if (!o.mask.empty()) replay += " --mask " + shell_quote(o.mask);
+        if (mode != PI_MODE_RGB) replay += " --document " + o.document;
         if (!o.host.empty()) replay += " --host " + shell_quote(o.host);
         std::printf("replay: %s\n", replay.c_str());
       }

@@ -114,6 +114,11 @@ int16_t run_selectors(editor_s* host, bool with_parameters) {
   host->record.maxSpace = host->inner->options.max_space;
   editor_clear_buffers(host);
 
+  // The menu entry of a filter that does not handle the document is greyed out.
+  editor_choose_case(host);
+  if (!editor_mode_offered(host) || host->record.filterCase == PI_CASE_UNSUPPORTED)
+    return EDITOR_ERR_PARAM;
+
   int16_t result = noErr;
   if (with_parameters) {
     result = editor_call(host, PI_SELECTOR_PARAMETERS);
@@ -140,7 +145,11 @@ int16_t run_selectors(editor_s* host, bool with_parameters) {
     host->document.pixels = before;
     return result;
   }
-  return editor_call(host, PI_SELECTOR_FINISH);
+  result = editor_call(host, PI_SELECTOR_FINISH);
+  // A filter that leaves autoMask set lets the host mask its result; one that clears it (or
+  // whose case writes outside the selection) has replaced whatever it wrote.
+  if (host->record.haveMask && host->record.autoMask) editor_blend_selection(host, before);
+  return result;
 }
 
 std::vector<uint8_t> handle_bytes(const editor_s* host, pi_handle handle) {

@@ -15,6 +15,7 @@
 
 #include "editor/editor_descriptor.h"
 #include "editor/editor_document.h"
+#include "editor/editor_module.h"
 #include "filterapi/pi_types.h"
 
 struct editor_handle_s;
@@ -64,6 +65,10 @@ struct editor_options_s {
   uint8_t dummy_value = 255;  // what the host puts into dummy planes
   int32_t max_space = 64 * 1024 * 1024;
   int32_t continue_limit = 1000;  // continue calls before the host gives up on a filter
+  // The module's property list as editor_module_load read it: the modes the filter is offered
+  // in, and per filter case whether it can filter and whether the host masks its result
+  // (autoMask). Left empty, every mode and case is offered, with the host's mask.
+  editor_pipl_s pipl;
 };
 
 // What callers read, replace or observe; the rest of the host's state is its own.
@@ -119,7 +124,10 @@ int16_t editor_call(editor_s* host, int16_t selector);
 // The filter chosen from the menu: parameters, prepare, start, continue until the rectangles
 // come back empty, finish, with the descriptor and playInfo the caller left in
 // descriptor_parameters (a real menu run has no descriptor and asks for the dialog). The
-// first nonzero result.
+// first nonzero result. EDITOR_ERR_PARAM without any call when the module's property list
+// offers the filter neither in the document's mode nor in any filter case the document can
+// take. With a selection and autoMask still set after finish, the result is blended through
+// the mask (also for the replaying runs below).
 int16_t editor_run(editor_s* host);
 
 // ---- Runs that replay -------------------------------------------------------------------

@@ -42,6 +42,18 @@ pi_handle editor_handle_make(editor_s* host, const uint8_t* bytes, size_t size);
 // Disposes of a handle of the current host; anything else is left alone.
 void editor_handle_dispose(pi_handle handle);
 
+// ---- Document (editor_document.cpp) ----------------------------------------------------
+// Sets filterCase, haveMask and autoMask as a real host does from the document (with or
+// without transparency and selection) and the module's 'fici' cases; PI_CASE_UNSUPPORTED
+// when the module can filter none of the cases the document could take.
+void editor_choose_case(editor_s* host);
+// Whether the module's 'mode' offers the filter for the document's mode.
+bool editor_mode_offered(const editor_s* host);
+// Blends the finished result through the selection, sample by sample from the document as
+// it was before the run: before + floor(((after − before) × w + 127) / 255); unselected
+// pixels get their samples back.
+void editor_blend_selection(editor_s* host, const std::vector<uint8_t>& before);
+
 // ---- Buffers (editor_document.cpp) -----------------------------------------------------
 // The record's advanceState: puts the last out buffer into the document, then hands out
 // the next buffers.

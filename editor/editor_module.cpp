@@ -1,5 +1,5 @@
 // Loading a filter module: the shared object, its resource lookup, its property list (which
-// must name a filter for RGB documents and its entry point) and its terminology.
+// must name a filter for the editor's modes and its entry point) and its terminology.
 #include "editor/editor_module.h"
 
 #include <cstdlib>
@@ -146,8 +146,12 @@ bool editor_pipl_accept(const editor_pipl_s& pipl, std::string* error) {
   if (pipl.kind != PIPL_KIND_FILTER)
     return fail(error, "is not a filter module: its kind is '" + res_code_text(pipl.kind) +
                            "', not '8BFM'");
-  if (!(pipl.mode[0] & PIPL_MODE_RGB))
-    return fail(error, "is a filter that does not work on RGB documents");
+  bool served = false;
+  for (int16_t mode : {PI_MODE_GRAYSCALE, PI_MODE_RGB, PI_MODE_GRAY16, PI_MODE_RGB48})
+    served = served || editor_pipl_has_mode(pipl, mode);
+  if (!served)
+    return fail(error,
+                "is a filter for none of the modes this editor serves (Gray, RGB, Gray16, RGB48)");
   if (pipl.entry.empty()) return fail(error, "names no entry point in its property list");
   return true;
 }
@@ -180,6 +184,12 @@ void editor_module_free(editor_module_s* module) {
   if (!module) return;
   editor_library_close(module->library);
   delete module;
+}
+
+bool editor_pipl_has_mode(const editor_pipl_s& pipl, int16_t mode) {
+  if (mode < 0 || mode > 15) return false;
+  const uint16_t bits = uint16_t(pipl.mode[0] << 8 | pipl.mode[1]);
+  return (bits & pipl_mode_bit(mode)) != 0;
 }
 
 const uint8_t* editor_module_resource(const editor_module_s* module, uint32_t type, int32_t id,

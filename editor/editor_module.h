@@ -31,9 +31,13 @@ struct editor_pipl_s {
 };
 // Reads a property list; false with a sentence in *error when the bytes are malformed.
 bool editor_pipl_parse(const uint8_t* bytes, size_t size, editor_pipl_s* pipl, std::string* error);
-// Whether this host can run what the list describes: a filter ('8BFM') that works on RGB
-// documents and names its entry point. False with the reason in *error.
+// Whether this host can run what the list describes: a filter ('8BFM') that works in one of
+// the modes the editor's documents have (Gray, RGB, Gray16, RGB48) and names its entry
+// point. False with the reason in *error.
 bool editor_pipl_accept(const editor_pipl_s& pipl, std::string* error);
+// Whether the list's 'mode' names the image mode (the record's imageMode): the editor offers
+// the filter only for documents in those modes.
+bool editor_pipl_has_mode(const editor_pipl_s& pipl, int16_t mode);
 
 struct editor_term_param_s {
   std::string name;
@@ -79,8 +83,8 @@ struct editor_module_s {
 };
 
 // Loads the module, reads its property list and finds the entry point the list names.
-// Refuses, with one sentence in *error, a module that is not a filter or does not work on
-// RGB documents.
+// Refuses, with one sentence in *error, a module that is not a filter or works in none of
+// the editor's modes.
 editor_module_s* editor_module_load(const std::string& path, std::string* error);
 // Null does nothing.
 void editor_module_free(editor_module_s* module);

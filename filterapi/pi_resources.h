@@ -34,6 +34,11 @@ constexpr const char* VORNIX_ENTRY_NAME = "PluginMain";
 constexpr uint32_t PIPL_VENDOR = pi_code("8BIM");
 constexpr uint32_t PIPL_KIND_FILTER = pi_code("8BFM");
 constexpr uint8_t PIPL_MODE_RGB = 0x10;  // in the first mode byte
+// Mode n (the record's imageMode) is bit 0x8000 >> n of the two mode bytes read high byte first.
+constexpr uint16_t pipl_mode_bit(int16_t mode) { return uint16_t(0x8000u >> mode); }
+// A 'fici' case's first flag byte: the filter masks its result itself, so the host does not.
+constexpr uint8_t PIPL_CASE_WRITES_OUTSIDE_SELECTION = 0x08;
+constexpr uint8_t PIPL_CASE_CANNOT_FILTER = 0;  // input handling of a case the filter refuses
 
 // ---- Terminology layout ----------------------------------------------------------------
 // u16 1, then u8 major and minor version, u16 language, u16 script, u16 suite count; a suite:

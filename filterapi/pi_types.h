@@ -37,9 +37,29 @@ constexpr int16_t PI_SELECTOR_FINISH = 5;
 constexpr pi_err noErr = 0;
 constexpr pi_err memFullErr = -108;             // a block cannot be created or locked
 constexpr pi_err filterBadParameters = -30100;  // a block is missing at lock time
+constexpr pi_err filterBadMode = -30101;        // the document's mode is not one the filter handles
 constexpr pi_err userCanceledErr = -128;        // the user cancelled
 constexpr pi_err PI_ERR_READ = -19;             // a descriptor carries a key we do not know
 constexpr pi_err PI_ERR_EXCEPTION = -1;         // a failure escaped as an exception
+
+// ---- Image modes and filter cases --------------------------------------------------------
+// The record's imageMode; these are the ones Vornix handles. 16-bit samples lie in 0 … 32768.
+constexpr int16_t PI_MODE_GRAYSCALE = 1;
+constexpr int16_t PI_MODE_RGB = 3;
+constexpr int16_t PI_MODE_GRAY16 = 10;
+constexpr int16_t PI_MODE_RGB48 = 11;
+constexpr int32_t PI_DEPTH_16_MAX = 32768;
+
+// The record's filterCase: what the filter works on. Case n is entry n − 1 of the property
+// list's 'fici'.
+constexpr int16_t PI_CASE_UNSUPPORTED = -1;
+constexpr int16_t PI_CASE_FLAT = 1;
+constexpr int16_t PI_CASE_FLAT_SELECTED = 2;
+constexpr int16_t PI_CASE_FLOATING = 3;
+constexpr int16_t PI_CASE_EDITABLE_TRANSPARENCY = 4;
+constexpr int16_t PI_CASE_EDITABLE_TRANSPARENCY_SELECTED = 5;
+constexpr int16_t PI_CASE_PROTECTED_TRANSPARENCY = 6;
+constexpr int16_t PI_CASE_PROTECTED_TRANSPARENCY_SELECTED = 7;
 
 // ---- Geometry --------------------------------------------------------------------------
 // Rectangles keep the order top, left, bottom, right; points the order vertical, horizontal.
@@ -300,7 +320,7 @@ struct filter_record_s {
   pi_handle parameters;  // the plug-in's parameter block; kept by the host between calls
 
   pi_point16_s imageSize;  // the document's size
-  int16_t planes;          // planes of the layer: 3 (no transparency) or more
+  int16_t planes;          // planes of the layer: 1 grey or 3 RGB, one more with transparency
   pi_rect16_s filterRect;  // what to filter
   uint16_t background[3], foreground[3];
   int32_t maxSpace;     // memory the host reserves for the filter; the filter may lower it

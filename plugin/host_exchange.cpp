@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 #include "image/image.h"
 
@@ -19,20 +20,68 @@ pi_rect16_s rect_to16(const rect32_s& r) {
 
 pi_rect32_s rect_to32(const rect32_s& r) { return {r.top, r.left, r.bottom, r.right}; }
 
-// The planes asked for and the bytes of one pixel in the buffers the host delivers.
+// How the layer's pixels lie in the buffers the host delivers.
 struct host_layout_s {
-  int16_t hi_plane;      // planes 0 … hi_plane
+  int32_t colours;       // 1 grey, 3 red, green, blue
+  bool alpha;            // plane `colours` is the transparency plane
+  int32_t sample_bytes;  // 1, or 2 for 16-bit samples
+  int16_t hi_plane;      // planes 0 … hi_plane are asked for
   int16_t dummy_planes;  // added by the host after them
   int32_t pixel_bytes;
 };
 
-// A layer without transparency has three planes. A host with dummy channels pads each pixel
-// to four bytes with one, as the colour words are; any other host delivers the three bytes
-// as they are, and the picture is then opaque.
-host_layout_s host_layout(const filter_record_s* record) {
-  if (record->planes == 3)
-    return record->supportsDummyChannels ? host_layout_s{2, 1, 4} : host_layout_s{2, 0, 3};
-  return {3, 0, 4};
+// False for a document the exchange does not handle (see host_check_mode).
+bool host_layout(const filter_record_s* record, host_layout_s* layout) {
+  int32_t colours = 0, bits = 0;
+  switch (record->imageMode) {
+    case PI_MODE_GRAYSCALE: colours = 1, bits = 8; break;
+    case PI_MODE_RGB: colours = 3, bits = 8; break;
+    case PI_MODE_GRAY16: colours = 1, bits = 16; break;
+    case PI_MODE_RGB48: colours = 3, bits = 16; break;
+    default: return false;
+  }
+  // Hosts older than the depth field leave it zero; one that sets it must agree with the mode.
+  if (record->depth != 0 && record->depth != bits) return false;
+  if (record->planes < colours) return false;
+  layout->colours = colours;
+  layout->alpha = record->planes > colours;
+  layout->sample_bytes = bits / 8;
+  layout->hi_plane = int16_t(layout->alpha ? colours : colours - 1);
+  // An 8-bit RGB layer without transparency is padded to four bytes a pixel, as the colour
+  // words are, by a host with dummy channels; every other layout is taken as it is.
+  layout->dummy_planes =
+      colours == 3 && !layout->alpha && bits == 8 && record->supportsDummyChannels ? 1 : 0;
+  layout->pixel_bytes = (layout->hi_plane + 1 + layout->dummy_planes) * layout->sample_bytes;
+  return true;
+}
+
+// A 16-bit sample as stored by the host: native byte order, which is little-endian on every
+// platform the module is built for.
+uint32_t load16(const uint8_t* p) {
+  uint16_t v;
+  std::memcpy(&v, p, 2);
+  return v;
+}
+void store16(uint8_t* p, uint32_t v) {
+  const uint16_t w = uint16_t(v);
+  std::memcpy(p, &w, 2);
+}
+
+// Nearest 8-bit value of a sample in 0 … 32768 (larger ones count as full scale), and the
+// sample of an 8-bit value; the one undoes the other for every 8-bit value.
+uint32_t to8(uint32_t v) { return (std::min<uint32_t>(v, PI_DEPTH_16_MAX) * 255 + 16384) / 32768; }
+uint32_t to16(uint32_t v) { return (v * PI_DEPTH_16_MAX + 127) / 255; }
+
+uint32_t read_sample(const uint8_t* p, int32_t sample_bytes) {
+  return sample_bytes == 2 ? to8(load16(p)) : p[0];
+}
+
+rect32_s host_out_rect(const filter_record_s* record) {
+  if (host_uses_32bit(record)) {
+    const pi_rect32_s& o = record->bigDocumentData->outRect32;
+    return {o.top, o.left, o.bottom, o.right};
+  }
+  return rect_from16(record->outRect);
 }
 
 }  // namespace
@@ -70,13 +119,23 @@ void host_set_mask_rect(filter_record_s* record, const rect32_s& r) {
     record->maskRect = rect_to16(r);
 }
 
+pi_err host_check_mode(const filter_record_s* record) {
+  host_layout_s layout;
+  return host_layout(record, &layout) ? noErr : filterBadMode;
+}
+
 image_s* host_read_source(filter_record_s* record, const rect32_s& r, int16_t* result) {
+  host_layout_s layout;
+  if (!host_layout(record, &layout)) {
+    // Asking a host for planes its document lacks is a protocol error: ask for nothing.
+    *result = filterBadMode;
+    return nullptr;
+  }
   host_set_in_rect(record, r);
   host_set_out_rect(record, r);
   if (record->haveMask) host_set_mask_rect(record, r);
   record->inputRate = 0x00010000;
   record->maskRate = 0x00010000;
-  const host_layout_s layout = host_layout(record);
   record->inLoPlane = record->outLoPlane = 0;
   record->inHiPlane = record->outHiPlane = layout.hi_plane;
   record->inPreDummyPlanes = record->outPreDummyPlanes = 0;
@@ -91,16 +150,22 @@ image_s* host_read_source(filter_record_s* record, const rect32_s& r, int16_t* r
   image_s* picture = image_new(uint32_t(width), uint32_t(height));
   if (!picture) return nullptr;
   uint32_t* words = image_lock(picture);
-  if (record->depth == 8 && record->inData) {
+  if (record->inData) {
     const uint8_t* base = static_cast<const uint8_t*>(record->inData);
-    const int32_t step = layout.pixel_bytes;
+    const int32_t step = layout.pixel_bytes, bytes = layout.sample_bytes;
+    // Byte offsets of green, blue and alpha in a pixel; grey spreads one sample over all three.
+    const int32_t green = layout.colours == 3 ? bytes : 0;
+    const int32_t blue = layout.colours == 3 ? 2 * bytes : 0;
+    const bool has_alpha = layout.alpha || layout.dummy_planes > 0;
+    const int32_t alpha = layout.colours * bytes;
     for (int32_t y = 0; y < height; ++y) {
       const uint8_t* row = base + std::ptrdiff_t(y) * record->inRowBytes;
       uint32_t* out = words + size_t(y) * size_t(width);
       for (int32_t x = 0; x < width; ++x) {
         const uint8_t* p = row + std::ptrdiff_t(step) * x;
-        uint32_t alpha = step == 4 ? p[3] : 255;
-        out[x] = (alpha << 24) | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+        const uint32_t a = has_alpha ? read_sample(p + alpha, bytes) : 255;
+        out[x] = (a << 24) | (read_sample(p, bytes) << 16) | (read_sample(p + green, bytes) << 8) |
+                 read_sample(p + blue, bytes);
       }
     }
   }
@@ -109,32 +174,44 @@ image_s* host_read_source(filter_record_s* record, const rect32_s& r, int16_t* r
 }
 
 void host_write_result(filter_record_s* record, image_s* picture) {
+  host_layout_s layout;
+  uint8_t* base = static_cast<uint8_t*>(record->outData);
+  if (!base || !host_layout(record, &layout)) return;
   uint32_t* words = image_lock(picture);
-  int32_t width = int32_t(image_width(picture));
-  int32_t height = int32_t(image_height(picture));
-  if (record->depth == 8 && record->outData) {
-    // The out buffer holds the out rectangle and nothing more: never write past it.
-    rect32_s out;
-    if (host_uses_32bit(record)) {
-      const pi_rect32_s& o = record->bigDocumentData->outRect32;
-      out = {o.top, o.left, o.bottom, o.right};
-    } else {
-      out = rect_from16(record->outRect);
-    }
-    int32_t w = std::min(width, std::max(rect32_width(out), 0));
-    int32_t h = std::min(height, std::max(rect32_height(out), 0));
-    const int32_t step = host_layout(record).pixel_bytes;
-    uint8_t* base = static_cast<uint8_t*>(record->outData);
-    for (int32_t y = 0; y < h; ++y) {
-      uint8_t* row = base + std::ptrdiff_t(y) * record->outRowBytes;
-      const uint32_t* in = words + size_t(y) * size_t(width);
-      for (int32_t x = 0; x < w; ++x) {
-        uint32_t c = in[x];
-        uint8_t* p = row + std::ptrdiff_t(step) * x;
-        p[0] = uint8_t(c >> 16);
-        p[1] = uint8_t(c >> 8);
-        p[2] = uint8_t(c);
-        if (step == 4) p[3] = uint8_t(c >> 24);
+  const int32_t width = int32_t(image_width(picture));
+  const int32_t height = int32_t(image_height(picture));
+  // The out buffer holds the out rectangle and nothing more: never write past it.
+  const rect32_s out = host_out_rect(record);
+  const int32_t w = std::min(width, std::max(rect32_width(out), 0));
+  const int32_t h = std::min(height, std::max(rect32_height(out), 0));
+  const int32_t step = layout.pixel_bytes, bytes = layout.sample_bytes;
+  // The source is still in the in buffer (nothing was asked for since it was read): its
+  // transparency goes back as it was, and its 16-bit samples where the result kept them.
+  const uint8_t* source = static_cast<const uint8_t*>(record->inData);
+  const int32_t alpha_at = layout.colours * bytes;
+  for (int32_t y = 0; y < h; ++y) {
+    uint8_t* row = base + std::ptrdiff_t(y) * record->outRowBytes;
+    const uint8_t* source_row = source ? source + std::ptrdiff_t(y) * record->inRowBytes : nullptr;
+    const uint32_t* in = words + size_t(y) * size_t(width);
+    for (int32_t x = 0; x < w; ++x) {
+      const uint32_t c = in[x];
+      uint8_t* p = row + std::ptrdiff_t(step) * x;
+      const uint8_t* s = source_row ? source_row + std::ptrdiff_t(step) * x : nullptr;
+      // A grey result has red, green and blue equal: the grey plane takes red.
+      const uint32_t colour[3] = {(c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF};
+      for (int32_t i = 0; i < layout.colours; ++i) {
+        uint8_t* q = p + i * bytes;
+        if (bytes == 1) {
+          q[0] = uint8_t(colour[i]);
+        } else {
+          const uint32_t kept = s ? load16(s + i * bytes) : 0;
+          store16(q, s && to8(kept) == colour[i] ? kept : to16(colour[i]));
+        }
+      }
+      if (layout.alpha) {
+        if (s) std::memcpy(p + alpha_at, s + alpha_at, size_t(bytes));
+      } else if (layout.dummy_planes > 0) {
+        p[alpha_at] = uint8_t(c >> 24);
       }
     }
   }

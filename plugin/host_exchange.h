@@ -1,6 +1,6 @@
 // Pixels between the host's document and a picture: the filter rectangle is read in one
-// piece as interleaved 8-bit planes (three or four per pixel, as the host delivers them), and
-// a finished picture written back the same way.
+// piece as interleaved planes (grey or RGB, with or without transparency, 8 or 16 bits a
+// sample, as the host delivers them), and a finished picture written back the same way.
 #pragma once
 #include <cstdint>
 
@@ -23,13 +23,22 @@ void host_set_in_rect(filter_record_s* record, const rect32_s& r);
 void host_set_out_rect(filter_record_s* record, const rect32_s& r);
 void host_set_mask_rect(filter_record_s* record, const rect32_s& r);
 
-// Asks for rectangle r (planes 0…3; a layer of three planes asks for 0…2 and, when the host
-// supports dummy channels, one dummy plane after them), calls advanceState and stores its
-// error in *result. Null when the host refused; a depth other than 8 reads as an all-zero
-// picture. Plane bytes 0, 1, 2, 3 become red, green, blue, alpha of the colour words; alpha is
-// 255 when a pixel has three bytes.
+// noErr when the record's document is one the exchange handles: imageMode Gray, RGB, Gray16
+// or RGB48, its depth (when the host sets one) agreeing, and at least the mode's colour
+// planes; else filterBadMode.
+pi_err host_check_mode(const filter_record_s* record);
+
+// Asks for rectangle r, calls advanceState and stores its error in *result. The planes asked
+// for are the layer's own: its colour planes and the transparency plane when it has one (an
+// 8-bit RGB layer without transparency gets one dummy plane after them from a host with
+// dummy channels). Grey g reads as the colour word 0xFF g g g; 16-bit samples (0 … 32768)
+// as their nearest 8-bit value; the transparency plane, or the dummy plane, as alpha (255
+// when there is neither). Null when the host refused, or, with filterBadMode in *result and
+// no call to advanceState, when host_check_mode refuses the document.
 image_s* host_read_source(filter_record_s* record, const rect32_s& r, int16_t* result);
-// Writes the picture into the out buffer set up by the last host_read_source, byte 0 red,
-// 1 green, 2 blue and, when a pixel has four bytes, 3 alpha; only at depth 8, never past the
-// out rectangle nor into a fourth byte the host did not deliver.
+// Writes the picture's colour into the out buffer set up by the last host_read_source: red,
+// green and blue, or the red byte alone into a grey plane. A 16-bit sample whose 8-bit value
+// the result kept keeps its own 16 bits; others are scaled to 0 … 32768. The transparency
+// plane gets the source's alpha back, never the picture's; a dummy plane gets the picture's
+// alpha. Never writes past the out rectangle, nor a byte of a pixel the host did not deliver.
 void host_write_result(filter_record_s* record, image_s* picture);

@@ -57,15 +57,15 @@ std::vector<uint8_t> pipl_build() {
   w.cstring(VORNIX_ENTRY_NAME);
   pipl_end(w, at), ++count;
 
-  // Grayscale, RGB, CMYK, HSL, HSB, multichannel, duotone, Lab; 8-bit only.
+  // Only the modes the pixel exchange handles: grey and RGB at 8 and 16 bits a sample.
   at = pipl_begin(w, pi_code("mode"));
-  w.raw({0x5F, 0xC0});
+  const uint16_t modes = pipl_mode_bit(PI_MODE_GRAYSCALE) | pipl_mode_bit(PI_MODE_RGB) |
+                         pipl_mode_bit(PI_MODE_GRAY16) | pipl_mode_bit(PI_MODE_RGB48);
+  w.raw({uint8_t(modes >> 8), uint8_t(modes)});
   pipl_end(w, at), ++count;
 
   at = pipl_begin(w, pi_code("enbl"));
-  w.cstring(
-      "in (PSHOP_ImageMode, RGBMode, GrayScaleMode,CMYKMode, HSLMode, HSBMode, "
-      "MultichannelMode,DuotoneMode, LabMode)");
+  w.cstring("in (PSHOP_ImageMode, GrayScaleMode, RGBMode, Gray16Mode, RGB48Mode)");
   pipl_end(w, at), ++count;
 
   at = pipl_begin(w, pi_code("hstm"));
@@ -87,10 +87,10 @@ std::vector<uint8_t> pipl_build() {
 
   // Cases in the host's order: flat without and with selection, floating selection,
   // editable transparency without and with selection, protected transparency without and
-  // with selection. A selection (or a floating one) adds the 0x08 flag.
+  // with selection. No case writes outside the selection, so the host keeps autoMask and
+  // blends the result through its soft selection itself.
   at = pipl_begin(w, pi_code("fici"));
-  const bool selected[7] = {false, true, true, false, true, false, true};
-  for (bool s : selected) w.raw({4, 4, uint8_t(s ? 0x0E : 0x06), 0});
+  for (int i = 0; i < 7; ++i) w.raw({4, 4, 0x06, 0});
   pipl_end(w, at), ++count;
 
   w.patch_u32(count_at, count);

@@ -153,6 +153,8 @@ void do_prepare() {
   int64_t planes = g_filter->planes + (g_filter->maskData ? 1 : 0);
   int64_t need = w * h * planes * 2;
   if (g_filter->maxSpace > need) g_filter->maxSpace = int32_t(need);
+  // A host that offers the filter in a mode it does not list hears so before any work.
+  if (pi_err refused = host_check_mode(g_filter)) set_result(refused);
 }
 
 // True when every word is zero: the display before any simulation step was shown.
@@ -223,6 +225,11 @@ void start_run() {
   // Without both blocks (the result code says why) there is nothing to read, restore or
   // run with.
   if (!g_params || !g_data) return;
+  // Not a cancel: the window would have nothing to show.
+  if (pi_err refused = host_check_mode(g_filter)) {
+    set_result(refused);
+    return;
+  }
   params_read_registry(g_basic, g_params);
   const params_s remembered = *g_params;
   const descriptor_parameters_s* dp = g_filter->descriptorParameters;

@@ -1,19 +1,25 @@
 // `vornix apply` and `vornix about` end to end: the program loads the built module and its
 // window is driven with xdotool on a private virtual display, so no other test's window can
 // take the clicks. Mistakes on the command line and a missing display need no window.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include "image/image.h"
+#include "image/image_io.h"
 #include "support/picture_files.h"
+#include "support/pictures.h"
 #include "support/run_program.h"
 #include "support/temp_folder.h"
 
@@ -246,6 +252,46 @@ TEST_F(ApplyWindow, TheAcceptedPatternReplaysWithoutTheDialogByteForByte) {
             (std::vector<int>{1, 2, 3, 4, 5, 2, 3, 4, 5, 2, 3, 4, 5, 2, 3, 4, 5, 2, 3, 4, 5}));
 }
 
+TEST_F(ApplyWindow, SoftMaskOnAGray16DocumentKeepsEveryUnselectedPixel) {
+  // An ellipse feathered at its edge with a round hole, over the 451 x 300 sample.
+  auto weight = [](int x, int y) {
+    const double dx = x + 0.5 - 220, dy = y + 0.5 - 150;
+    const double r = std::sqrt(dx * dx / (150.0 * 150.0) + dy * dy / (100.0 * 100.0));
+    const double outer = std::clamp((1.0 - r) / 0.15, 0.0, 1.0);
+    const double inner = std::clamp((std::sqrt(dx * dx + dy * dy) - 20.0) / 10.0, 0.0, 1.0);
+    return int(std::lround(255 * std::min(outer, inner)));
+  };
+  const test_rgba_s size = test_load_rgba(CHELSEA);
+  image_s* mask =
+      test_picture(size.width, size.height, [&](int x, int y) { return test_grey(weight(x, y)); });
+  ASSERT_TRUE(image_save_png(mask, (root_ / "mask.png").c_str()));
+  image_release(mask);
+
+  test_run_s r;
+  test_rgba_s in, out;
+  ASSERT_NO_FATAL_FAILURE(apply_with_ok(
+      "soft.png", "--document gray16 --mask " + test_quote((root_ / "mask.png").string()) + " -q",
+      &r, &in, &out));
+  size_t kept = 0, changed = 0;
+  for (int y = 0; y < out.height; ++y)
+    for (int x = 0; x < out.width; ++x) {
+      const size_t at = (size_t(y) * size_t(out.width) + size_t(x)) * 4;
+      ASSERT_EQ(out.rgba[at], out.rgba[at + 1]) << "not grey at " << x << "," << y;
+      ASSERT_EQ(out.rgba[at], out.rgba[at + 2]) << "not grey at " << x << "," << y;
+      // The document's grey: the input's luma, through 16 bits and back.
+      const int grey =
+          (299 * in.rgba[at] + 587 * in.rgba[at + 1] + 114 * in.rgba[at + 2] + 500) / 1000;
+      if (weight(x, y) == 0) {
+        ASSERT_EQ(out.rgba[at], grey) << "unselected at " << x << "," << y;
+        ++kept;
+      } else if (out.rgba[at] != grey) {
+        ++changed;
+      }
+    }
+  EXPECT_GT(kept, size_t(451 * 300 / 4)) << "outside the ellipse and in its hole";
+  EXPECT_GT(changed, size_t(451 * 300 / 4)) << "the pattern inside";
+}
+
 TEST_F(ApplyWindow, CancelLeavesAnExistingOutputByteIdentical) {
   const fs::path output = root_ / "keep.png";
   const std::string before = "not really a picture, but the user's file\n";
@@ -315,6 +361,13 @@ TEST_F(Apply, WithoutTheDialogNorRecordedPatternItDrawsTheLinesWithoutADisplay) 
 TEST_F(Apply, MistakesAreReportedBeforeAnyWindow) {
   const std::string out = test_quote((root_ / "o.png").string());
   std::ofstream(root_ / "text.8bf") << "not a module";
+  // Masks that cannot be one for the 451 x 300 sample: too small, and black all over.
+  for (auto [name, w] : {std::pair<const char*, int>{"small.png", 40}, {"black.png", 451}}) {
+    image_s* mask = test_picture(w, 300, [](int, int) { return test_grey(0); });
+    ASSERT_TRUE(image_save_png(mask, (root_ / name).c_str()));
+    image_release(mask);
+  }
+  const std::string mask = " --mask " + test_quote((root_ / "black.png").string());
   struct case_s {
     std::string arguments;
     int status;
@@ -331,6 +384,16 @@ TEST_F(Apply, MistakesAreReportedBeforeAnyWindow) {
       {"apply " + test_quote(CHELSEA) + " -o " + out + " --selection -10,-10,10,10", 2,
        "lies outside"},
       {"apply " + test_quote(CHELSEA) + " -o " + out + " --disposition lukewarm", 2, "lukewarm"},
+      {"apply " + test_quote(CHELSEA) + " -o " + out + " --document cmyk", 2, "cmyk"},
+      {"apply " + test_quote(CHELSEA) + " -o " + out + " --mask " +
+           test_quote((root_ / "none.png").string()),
+       1, "none.png"},
+      {"apply " + test_quote(CHELSEA) + " -o " + out + " --mask " +
+           test_quote((root_ / "small.png").string()),
+       2, "must be the picture's size"},
+      {"apply " + test_quote(CHELSEA) + " -o " + out + mask, 2, "selects no pixel"},
+      {"apply " + test_quote(CHELSEA) + " -o " + out + mask + " --selection 1,2,3,4", 2,
+       "give one of them"},
       {"apply " + test_quote(CHELSEA) + " -o " + out + " --amount 1e9", 2, "amount"},
       {"apply " + test_quote(CHELSEA) + " -o " + out + " --no-dialog --repeat -1", 2, "repeat"},
       {"apply " + test_quote(CHELSEA) + " -o " + out + " --host no-dummy-channels,lukewarm", 2,

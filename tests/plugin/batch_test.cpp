@@ -1,6 +1,6 @@
 // The module's batch rendering as a host sees it: the line drawing lands in the document
 // (only inside a selection), through three or four planes, odd row strides, 16- or 32-bit
-// rectangles, with progress; a depth the filter does not handle leaves the document alone.
+// rectangles, with progress; a mode the filter does not handle leaves the document alone.
 #include <cstring>
 #include <set>
 
@@ -52,11 +52,12 @@ TEST_F(Batch, WholeDocumentBecomesTheLineDrawingAcrossPlaneCountsAndStrides) {
     options.behaviour = c.big ? 0 : EDITOR_HOST_NO_BIG_DOCUMENT;
     editor_s* host = make_host(options);
     set_document(host, 37, 23, c.planes);
+    const std::vector<uint8_t> before = host->document.pixels;
     ASSERT_EQ(run(host), noErr);
     expect_two_tone(host->document, {0, 0, 23, 37});
     if (c.planes == 4) {
       for (size_t i = 3; i < host->document.pixels.size(); i += 4)
-        ASSERT_EQ(host->document.pixels[i], 255) << "alpha of pixel " << i / 4;
+        ASSERT_EQ(host->document.pixels[i], before[i]) << "alpha of pixel " << i / 4;
     }
     editor_free(host);
   }
@@ -120,15 +121,20 @@ TEST_F(Batch, ProgressIsReportedInHundredths) {
   EXPECT_EQ(seen, expected);
 }
 
-TEST_F(Batch, OtherDepthsLeaveTheDocumentAlone) {
-  editor_options_s options;
-  options.depth = 16;
-  editor_s* host = make_host(options);
-  set_document(host, 24, 16, 4);
-  const std::vector<uint8_t> before = host->document.pixels;
-  EXPECT_EQ(run(host), noErr);
-  EXPECT_EQ(host->document.pixels, before);
-  editor_free(host);
+TEST_F(Batch, ModesItDoesNotHandleFailWithBadModeAndLeaveTheDocumentAlone) {
+  // A host that ignored the property list: CMYK, and 8-bit RGB said to be 16 bits deep.
+  for (int32_t depth : {8, 16}) {
+    SCOPED_TRACE(testing::Message() << "depth " << depth);
+    editor_s* host = make_host();
+    set_document(host, 24, 16, 4);
+    host->record.imageMode = depth == 8 ? int16_t(4) : PI_MODE_RGB;
+    host->record.depth = depth;
+    const std::vector<uint8_t> before = host->document.pixels;
+    EXPECT_EQ(run(host), filterBadMode);
+    EXPECT_EQ(host->advance_calls, 0) << "planes were asked of a document it cannot read";
+    EXPECT_EQ(host->document.pixels, before);
+    editor_free(host);
+  }
 }
 
 TEST_F(Batch, OnePixelDocument) {

@@ -49,6 +49,7 @@ class Exchange : public ::testing::Test {
           host_.in[size_t(y * host_.stride + host_.pixel_bytes * x + b)] =
               uint8_t(16 * b + x + 7 * y);
     host_.record.planes = planes;
+    host_.record.imageMode = PI_MODE_RGB;
     host_.record.depth = 8;
     host_.record.supportsDummyChannels = dummy_channels ? 1 : 0;
     host_.record.advanceState = fake_advance;
@@ -59,7 +60,44 @@ class Exchange : public ::testing::Test {
     }
     host_.record.filterRect = {0, 0, int16_t(h), int16_t(w)};
   }
+  // A w × h layer in `mode` with `planes` planes, depth 8 or 16, holding samples (planes
+  // per pixel, rows top first) in the layout the filter must ask for: no dummy planes, no
+  // padding. The out buffer starts as 0xEE bytes.
+  void make_layer(int16_t mode, int16_t planes, int32_t depth, int32_t w, int32_t h,
+                  const std::vector<uint32_t>& samples) {
+    host_ = fake_host_s{};
+    g_fake = &host_;
+    bytes_ = depth / 8;
+    host_.pixel_bytes = planes * bytes_;
+    host_.stride = host_.pixel_bytes * w;
+    host_.in.assign(size_t(host_.stride) * size_t(h), 0);
+    host_.out.assign(host_.in.size(), 0xEE);
+    for (size_t i = 0; i < samples.size(); ++i) put(host_.in, i, samples[i]);
+    host_.record.planes = planes;
+    host_.record.imageMode = mode;
+    host_.record.depth = depth;
+    host_.record.supportsDummyChannels = 1;
+    host_.record.advanceState = fake_advance;
+    host_.record.filterRect = {0, 0, int16_t(h), int16_t(w)};
+  }
+  // Sample i of a buffer in the layer's layout.
+  void put(std::vector<uint8_t>& buffer, size_t i, uint32_t v) const {
+    if (bytes_ == 1) {
+      buffer[i] = uint8_t(v);
+    } else {
+      const uint16_t w = uint16_t(v);
+      std::memcpy(&buffer[2 * i], &w, 2);
+    }
+  }
+  uint32_t get(const std::vector<uint8_t>& buffer, size_t i) const {
+    if (bytes_ == 1) return buffer[i];
+    uint16_t w;
+    std::memcpy(&w, &buffer[2 * i], 2);
+    return w;
+  }
+
   fake_host_s host_;
+  int32_t bytes_ = 1;
 };
 
 uint32_t word(const image_s* picture, uint32_t x, uint32_t y) {
@@ -111,8 +149,12 @@ TEST_F(Exchange, PlanesMapToRedGreenBlueAlphaWhateverTheirCount) {
     EXPECT_EQ(q[0], 0x10);
     EXPECT_EQ(q[1], 0x20);
     EXPECT_EQ(q[2], 0x30 + 14);
-    if (step == 4) {
-      EXPECT_EQ(q[3], 0xFF) << "the result's alpha goes into plane 3 or the dummy plane";
+    // The transparency plane gets the source's alpha back; a dummy plane, whose bytes the
+    // host drops, the result's.
+    if (c.planes == 4) {
+      EXPECT_EQ(q[3], host_.in[size_t(2 * host_.stride + step * 4 + 3)]);
+    } else if (step == 4) {
+      EXPECT_EQ(q[3], 0xFF);
     }
     image_release(result_picture);
     image_release(picture);
@@ -167,24 +209,13 @@ TEST_F(Exchange, BytesBetweenRowsAreNeitherReadNorWritten) {
   for (uint32_t i = 0; i < 12; ++i) white->pixels[i] = 0xFFFFFFFF;
   host_write_result(&host_.record, white);
   for (int32_t y = 0; y < 4; ++y)
-    for (int32_t b = 0; b < host_.stride; ++b)
-      EXPECT_EQ(host_.out[size_t(y * host_.stride + b)], b < 12 ? 0xFF : 0xEE)
+    for (int32_t b = 0; b < host_.stride; ++b) {
+      const uint8_t source_alpha = uint8_t(16 * 3 + b / 4 + 7 * y);
+      EXPECT_EQ(host_.out[size_t(y * host_.stride + b)], b >= 12      ? 0xEE
+                                                         : b % 4 == 3 ? source_alpha
+                                                                      : 0xFF)
           << "row " << y << " byte " << b;
-  image_release(white);
-  image_release(picture);
-}
-
-TEST_F(Exchange, OtherDepthsReadAsZeroAndWriteNothing) {
-  make(4, 2, 0, 4, true);
-  host_.record.depth = 16;
-  int16_t result = 0;
-  image_s* picture = host_read_source(&host_.record, host_filter_rect(&host_.record), &result);
-  ASSERT_NE(picture, nullptr);
-  for (uint32_t i = 0; i < 8; ++i) EXPECT_EQ(picture->pixels[i], 0u);
-  image_s* white = image_new(4, 2);
-  for (uint32_t i = 0; i < 8; ++i) white->pixels[i] = 0xFFFFFFFF;
-  host_write_result(&host_.record, white);
-  for (uint8_t b : host_.out) ASSERT_EQ(b, 0xEE);
+    }
   image_release(white);
   image_release(picture);
 }
@@ -259,6 +290,160 @@ TEST_F(Exchange, OnePixelAndAPictureLargerThanTheOutRectangle) {
   host_write_result(&host_.record, big);
   EXPECT_EQ(host_.out.size(), 4u);
   EXPECT_EQ(host_.out[0], 0x02);
-  EXPECT_EQ(host_.out[3], 0x01);
+  EXPECT_EQ(host_.out[3], 0x30) << "the source's alpha";
   image_release(big);
+}
+
+TEST_F(Exchange, GreyAndSixteenBitLayersExchangeTheirOwnPlanes) {
+  struct case_s {
+    const char* what;
+    int16_t mode, planes;
+    int32_t depth;
+  };
+  const case_s cases[] = {
+      {"Gray", PI_MODE_GRAYSCALE, 1, 8},
+      {"Gray with transparency", PI_MODE_GRAYSCALE, 2, 8},
+      {"Gray16", PI_MODE_GRAY16, 1, 16},
+      {"Gray16 with transparency", PI_MODE_GRAY16, 2, 16},
+      {"RGB48", PI_MODE_RGB48, 3, 16},
+      {"RGB48 with transparency", PI_MODE_RGB48, 4, 16},
+      {"RGB48 from an older host", PI_MODE_RGB48, 3, 0},
+  };
+  constexpr int32_t W = 3, H = 2;
+  for (const case_s& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool sixteen = c.mode == PI_MODE_GRAY16 || c.mode == PI_MODE_RGB48;
+    const int32_t colours = c.mode == PI_MODE_GRAYSCALE || c.mode == PI_MODE_GRAY16 ? 1 : 3;
+    // Byte v of each sample, stored at 16 bits as the middle of that byte's range.
+    auto byte_of = [](int32_t x, int32_t y, int32_t plane) {
+      return 40 * plane + 10 * x + 60 * y + 5;
+    };
+    std::vector<uint32_t> samples;
+    for (int32_t y = 0; y < H; ++y)
+      for (int32_t x = 0; x < W; ++x)
+        for (int32_t plane = 0; plane < c.planes; ++plane)
+          samples.push_back(sixteen ? uint32_t(byte_of(x, y, plane) * 128 + 64)
+                                    : uint32_t(byte_of(x, y, plane)));
+    make_layer(c.mode, c.planes, sixteen ? 16 : c.depth, W, H, samples);
+    host_.record.depth = c.depth;
+
+    int16_t result = 99;
+    image_s* picture = host_read_source(&host_.record, host_filter_rect(&host_.record), &result);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(result, noErr);
+    EXPECT_EQ(host_.record.inLoPlane, 0);
+    EXPECT_EQ(host_.record.inHiPlane, c.planes - 1);
+    EXPECT_EQ(host_.record.outHiPlane, c.planes - 1);
+    EXPECT_EQ(host_.record.inPostDummyPlanes, 0) << "a dummy plane only pads 8-bit RGB";
+    EXPECT_EQ(host_.record.outPostDummyPlanes, 0);
+    for (int32_t y = 0; y < H; ++y)
+      for (int32_t x = 0; x < W; ++x) {
+        const uint32_t red = uint32_t(byte_of(x, y, 0));
+        const uint32_t green = uint32_t(byte_of(x, y, colours == 3 ? 1 : 0));
+        const uint32_t blue = uint32_t(byte_of(x, y, colours == 3 ? 2 : 0));
+        const uint32_t alpha = c.planes > colours ? uint32_t(byte_of(x, y, colours)) : 255;
+        EXPECT_EQ(word(picture, uint32_t(x), uint32_t(y)),
+                  alpha << 24 | red << 16 | green << 8 | blue)
+            << x << "," << y;
+      }
+
+    // Black and white, one colour, and at (2, 1) the source's own colour.
+    image_s* drawn = image_new(W, H);
+    for (int32_t i = 0; i < W * H; ++i) drawn->pixels[i] = i % 2 ? 0xFFFFFFFFu : 0xFF000000u;
+    drawn->pixels[1] = 0x80102030u;
+    drawn->pixels[5] = word(picture, 2, 1);
+    host_write_result(&host_.record, drawn);
+    const uint32_t full = sixteen ? 32768 : 255;
+    for (int32_t i = 0; i < W * H; ++i) {
+      const int32_t x = i % W, y = i / W;
+      for (int32_t plane = 0; plane < c.planes; ++plane) {
+        const size_t at = size_t(i * c.planes + plane);
+        uint32_t expected = i % 2 ? full : 0;
+        if (plane == colours || i == 5) {
+          expected = samples[at];  // transparency and a kept colour keep every bit
+        } else if (i == 1) {
+          // Red 0x10, green 0x20, blue 0x30 (grey takes red), at 16 bits on the full scale.
+          const uint32_t bytes[3] = {0x10, 0x20, 0x30}, wide[3] = {2056, 4112, 6168};
+          expected = sixteen ? wide[plane] : bytes[plane];
+        }
+        EXPECT_EQ(get(host_.out, at), expected) << "pixel " << x << "," << y << " plane " << plane;
+      }
+    }
+    image_release(drawn);
+    image_release(picture);
+  }
+}
+
+TEST_F(Exchange, SixteenBitSamplesRoundToTheNearestByteAndKeepTheirBitsWhereTheResultDid) {
+  const std::vector<uint32_t> samples = {0, 64, 65, 128, 16384, 32767, 32703, 32704, 32768};
+  make_layer(PI_MODE_RGB48, 3, 16, 3, 1, samples);
+  int16_t result = 0;
+  image_s* picture = host_read_source(&host_.record, host_filter_rect(&host_.record), &result);
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(word(picture, 0, 0), 0xFF000001u);
+  EXPECT_EQ(word(picture, 1, 0), 0xFF0180FFu);
+  EXPECT_EQ(word(picture, 2, 0), 0xFFFEFFFFu);
+
+  // The picture as read leaves every sample as it was.
+  host_write_result(&host_.record, picture);
+  for (size_t i = 0; i < samples.size(); ++i) EXPECT_EQ(get(host_.out, i), samples[i]) << i;
+
+  // Where the result moves a sample's byte the sample goes on the full scale (1 is 129,
+  // 254 is 32639); where it keeps it (65 and 128 read as 1, 32767 as 255) the sample stays.
+  picture->pixels[0] = 0xFF010101u;
+  picture->pixels[1] = 0xFF0101FFu;
+  picture->pixels[2] = 0xFFFEFEFEu;
+  host_write_result(&host_.record, picture);
+  const std::vector<uint32_t> expected = {129, 129, 65, 128, 129, 32767, 32703, 32639, 32639};
+  for (size_t i = 0; i < samples.size(); ++i) EXPECT_EQ(get(host_.out, i), expected[i]) << i;
+  image_release(picture);
+}
+
+TEST_F(Exchange, DocumentsItDoesNotHandleFailWithBadModeAndAskForNothing) {
+  struct case_s {
+    const char* what;
+    int16_t mode, planes;
+    int32_t depth;
+  };
+  const case_s cases[] = {
+      {"bitmap", 0, 1, 1},
+      {"indexed colour", 2, 1, 8},
+      {"CMYK", 4, 4, 8},
+      {"Lab", 9, 3, 8},
+      {"Lab48", 12, 3, 16},
+      {"RGB96", 16, 3, 32},
+      {"RGB saying 16 bits", PI_MODE_RGB, 3, 16},
+      {"RGB48 saying 8 bits", PI_MODE_RGB48, 3, 8},
+      {"RGB with one plane", PI_MODE_RGB, 1, 8},
+      {"Gray without planes", PI_MODE_GRAYSCALE, 0, 8},
+  };
+  for (const case_s& c : cases) {
+    SCOPED_TRACE(c.what);
+    make(2, 2, 0, 4, false);
+    host_.record.imageMode = c.mode;
+    host_.record.planes = c.planes;
+    host_.record.depth = c.depth;
+    EXPECT_EQ(host_check_mode(&host_.record), filterBadMode);
+    int16_t result = 0;
+    EXPECT_EQ(host_read_source(&host_.record, host_filter_rect(&host_.record), &result), nullptr);
+    EXPECT_EQ(result, filterBadMode);
+    EXPECT_EQ(host_.calls, 0);
+    EXPECT_EQ(host_.record.inRect.bottom, 0) << "a rectangle was asked for";
+    EXPECT_EQ(host_.record.inHiPlane, 0);
+    // Nor does a result reach such a document.
+    host_.record.outData = host_.out.data();
+    host_.record.outRect = {0, 0, 2, 2};
+    host_.record.outRowBytes = host_.stride;
+    image_s* white = image_new(2, 2);
+    for (uint32_t i = 0; i < 4; ++i) white->pixels[i] = 0xFFFFFFFF;
+    host_write_result(&host_.record, white);
+    for (uint8_t b : host_.out) ASSERT_EQ(b, 0xEE);
+    image_release(white);
+  }
+  for (int16_t mode : {PI_MODE_GRAYSCALE, PI_MODE_RGB, PI_MODE_GRAY16, PI_MODE_RGB48}) {
+    host_.record.imageMode = mode;
+    host_.record.planes = 4;
+    host_.record.depth = mode >= PI_MODE_GRAY16 ? 16 : 8;
+    EXPECT_EQ(host_check_mode(&host_.record), noErr) << "mode " << mode;
+  }
 }

@@ -194,15 +194,16 @@ TEST_P(HostBehaviour, BatchRenderingWritesEveryPixelAndNotOneByteMore) {
       }
     }
 
-    // The document holds the two-tone drawing, opaque where it has transparency.
+    // The document holds the two-tone drawing, its transparency as it was.
     std::set<int> tones;
     const editor_document_s& doc = host_->document;
+    const std::vector<uint8_t> source = pattern_pixels(37, 23, planes);
     for (size_t i = 0; i < doc.pixels.size(); i += size_t(planes)) {
       ASSERT_EQ(doc.pixels[i], doc.pixels[i + 1]);
       ASSERT_EQ(doc.pixels[i + 1], doc.pixels[i + 2]);
       tones.insert(doc.pixels[i]);
       if (planes == 4) {
-        ASSERT_EQ(doc.pixels[i + 3], 255);
+        ASSERT_EQ(doc.pixels[i + 3], source[i + 3]);
       }
     }
     EXPECT_EQ(tones, (std::set<int>{0, 255}));

@@ -50,11 +50,10 @@ TEST(ModuleResources, PropertyListNamesTheFilterItsEntryAndItsLimits) {
   EXPECT_EQ(p.component_version, 0x00110000);
   EXPECT_EQ(p.component_name, "Vornix");
   EXPECT_EQ(p.entry, "PluginMain");
-  EXPECT_EQ(p.mode[0], 0x5F);
-  EXPECT_EQ(p.mode[1], 0xC0);
-  EXPECT_EQ(p.enable,
-            "in (PSHOP_ImageMode, RGBMode, GrayScaleMode,CMYKMode, HSLMode, HSBMode, "
-            "MultichannelMode,DuotoneMode, LabMode)");
+  // Gray (1), RGB (3), Gray16 (10), RGB48 (11): mode n is bit 0x8000 >> n.
+  EXPECT_EQ(p.mode[0], 0x50);
+  EXPECT_EQ(p.mode[1], 0x30);
+  EXPECT_EQ(p.enable, "in (PSHOP_ImageMode, GrayScaleMode, RGBMode, Gray16Mode, RGB48Mode)");
   EXPECT_TRUE(p.has_terminology);
   EXPECT_EQ(p.terminology_version, 0);
   EXPECT_EQ(p.terminology_class, pi_code("vxrd"));
@@ -65,11 +64,11 @@ TEST(ModuleResources, PropertyListNamesTheFilterItsEntryAndItsLimits) {
   EXPECT_EQ(p.max_width, 2000000);
   EXPECT_EQ(std::vector<uint8_t>(p.layer_support, p.layer_support + 4),
             (std::vector<uint8_t>{0x80, 0, 0, 0}));
-  // Flat, flat selected, floating, transparency (editable, protected) without and with.
-  const uint8_t flags[7] = {0x06, 0x0E, 0x0E, 0x06, 0x0E, 0x06, 0x0E};
+  // Flat, flat selected, floating, transparency (editable, protected) without and with: no
+  // case writes outside the selection (0x08), so the host masks the result.
   ASSERT_EQ(p.filter_cases.size(), 7u);
   for (int i = 0; i < 7; ++i)
-    EXPECT_EQ(p.filter_cases[size_t(i)], (std::vector<uint8_t>{4, 4, flags[i], 0})) << "case " << i;
+    EXPECT_EQ(p.filter_cases[size_t(i)], (std::vector<uint8_t>{4, 4, 0x06, 0})) << "case " << i;
 }
 
 TEST(ModuleResources, PropertyListLayoutIsLittleEndianAndPaddedToFourBytes) {
@@ -93,8 +92,8 @@ TEST(ModuleResources, PropertyListLayoutIsLittleEndianAndPaddedToFourBytes) {
     EXPECT_EQ(length % 4, 0u) << "property " << i;
     if (le32(b, at + 4) == pi_code("mode")) {
       EXPECT_EQ(length, 4u);
-      EXPECT_EQ(b[at + 16], 0x5F);
-      EXPECT_EQ(b[at + 17], 0xC0);
+      EXPECT_EQ(b[at + 16], 0x50);
+      EXPECT_EQ(b[at + 17], 0x30);
       EXPECT_EQ(b[at + 18], 0x00);
       EXPECT_EQ(b[at + 19], 0x00);
     }
@@ -216,29 +215,35 @@ TEST(ModuleResources, OnlyTheEntryPointAndTheLookupAreExported) {
         << hidden << " leaks out of the module";
 }
 
-TEST(ModuleRefusal, HostAcceptsOnlyRgbFiltersWithAnEntryPoint) {
+TEST(ModuleRefusal, HostAcceptsFiltersForItsModesWithAnEntryPoint) {
   ASSERT_NE(test_module(), nullptr);
   struct case_s {
     const char* what;
     uint32_t kind;
-    uint8_t mode0;
+    uint8_t mode0, mode1;
     const char* entry;
     const char* message;  // part of the refusal, or null when accepted
   };
+  const char* const modes = "none of the modes this editor serves";
   const case_s cases[] = {
-      {"the module itself", pi_code("8BFM"), 0x5F, "PluginMain", nullptr},
-      {"RGB only", pi_code("8BFM"), 0x10, "PluginMain", nullptr},
-      {"an import module", pi_code("8BAM"), 0x5F, "PluginMain", "is not a filter module"},
-      {"an export module", pi_code("8BEM"), 0x5F, "PluginMain", "its kind is '8BEM'"},
-      {"grayscale and CMYK only", pi_code("8BFM"), 0x48, "PluginMain", "RGB documents"},
-      {"no modes", pi_code("8BFM"), 0x00, "PluginMain", "RGB documents"},
-      {"no entry point", pi_code("8BFM"), 0x5F, "", "names no entry point"},
+      {"the module itself", pi_code("8BFM"), 0x50, 0x30, "PluginMain", nullptr},
+      {"RGB only", pi_code("8BFM"), 0x10, 0x00, "PluginMain", nullptr},
+      {"grayscale and CMYK", pi_code("8BFM"), 0x48, 0x00, "PluginMain", nullptr},
+      {"RGB48 only", pi_code("8BFM"), 0x00, 0x10, "PluginMain", nullptr},
+      {"every 8-bit mode but bitmap and indexed", pi_code("8BFM"), 0x5F, 0xC0, "PluginMain",
+       nullptr},
+      {"an import module", pi_code("8BAM"), 0x5F, 0x00, "PluginMain", "is not a filter module"},
+      {"an export module", pi_code("8BEM"), 0x5F, 0x00, "PluginMain", "its kind is '8BEM'"},
+      {"CMYK, Lab and Lab48 only", pi_code("8BFM"), 0x08, 0x48, "PluginMain", modes},
+      {"no modes", pi_code("8BFM"), 0x00, 0x00, "PluginMain", modes},
+      {"no entry point", pi_code("8BFM"), 0x5F, 0x00, "", "names no entry point"},
   };
   for (const case_s& c : cases) {
     SCOPED_TRACE(c.what);
     editor_pipl_s p = test_module()->pipl;
     p.kind = c.kind;
     p.mode[0] = c.mode0;
+    p.mode[1] = c.mode1;
     p.entry = c.entry;
     std::string error;
     bool accepted = editor_pipl_accept(p, &error);

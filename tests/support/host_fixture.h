@@ -79,9 +79,12 @@ class HostTest : public ::testing::Test {
     host_ = nullptr;
   }
 
-  // A host on the module with the registry kept in this test's config folder.
+  // A host on the module with the registry kept in this test's config folder, offering it
+  // the modes and filter cases its property list names.
   editor_s* make_host(const editor_options_s& options = {}) {
-    editor_s* host = editor_new(test_module()->entry, options);
+    editor_options_s with_list = options;
+    if (with_list.pipl.keys.empty()) with_list.pipl = test_module()->pipl;
+    editor_s* host = editor_new(test_module()->entry, with_list);
     host->registry.path = registry_path();
     return host;
   }
