@@ -35,9 +35,14 @@ class Registry : public ::testing::Test {
     b.key = pi_code("ig S");  // a space inside a code survives too
     b.type = EDITOR_TYPE_BOOLEAN;
     b.flag = true;
+    editor_item_s i;
+    i.key = pi_code("vxSd");
+    i.type = EDITOR_TYPE_INTEGER;
+    i.integer = -2147483647 - 1;  // the whole signed range comes back
     editor_descriptor_put(&d, a);
     editor_descriptor_put(&d, e);
     editor_descriptor_put(&d, b);
+    editor_descriptor_put(&d, i);
     return d;
   }
 
@@ -50,6 +55,7 @@ class Registry : public ::testing::Test {
       EXPECT_EQ(a.items[i].number, b.items[i].number);
       EXPECT_EQ(a.items[i].enumerator, b.items[i].enumerator);
       EXPECT_EQ(a.items[i].flag, b.items[i].flag);
+      EXPECT_EQ(a.items[i].integer, b.items[i].integer);
     }
   }
 
