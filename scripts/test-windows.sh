@@ -5,7 +5,11 @@
 #   3. vornix.exe writes the same bytes as the Linux vornix: lines and grow on every bundled
 #      sample, at every vector level (against the Linux build with the same decoders; for PNG
 #      input also against the usual Linux build, whose PNG decoder gives the same pixels);
-#   4. vornix.exe apply through its window, with OK and with Cancel.
+#   4. vornix.exe apply as editors drive a filter: an automated run without the window (the
+#      line drawing, byte for byte), a grey 16-bit document through a soft selection with a
+#      hole (the same bytes as Linux), the window with OK, the accepted pattern replayed
+#      without the window (the same bytes OK wrote), Last Filter twice with the module
+#      unloaded between runs, and Cancel.
 # Wine gets a private prefix in a temporary folder, removed afterwards; every run of Wine is
 # bounded in time, so a hang fails instead of stalling.
 set -euo pipefail
@@ -92,6 +96,48 @@ for sample in samples/*.png samples/*.jpg; do
   echo "   $name: lines and grow, ${levels[*]}"
 done
 
+echo "== vornix.exe apply without the window"
+# A fresh prefix has no settings recorded: an automated run draws the lines.
+if ! timeout 300 "$wine" build-win/app/vornix.exe apply samples/chelsea.jpg \
+  -o "$scratch/automated.png" --no-dialog --quiet; then
+  fail "vornix.exe apply --no-dialog"
+elif ! cmp -s "$scratch/automated.png" "$scratch/chelsea-lines-linux.png"; then
+  fail "vornix.exe apply --no-dialog differs from vornix lines"
+else
+  echo "   an automated run drew the lines, byte for byte as vornix lines"
+fi
+# A feathered ellipse with a round hole over camera.png, as a grey PNG.
+python3 - "$scratch/mask.png" <<'PY'
+import math, struct, sys, zlib
+w = h = 512
+rows = b""
+for y in range(h):
+    row = bytearray([0])
+    for x in range(w):
+        d = math.hypot((x + 0.5 - 256) / 200, (y + 0.5 - 256) / 140)
+        v = max(0.0, min(1.0, (1.0 - d) * 6))
+        if math.hypot(x + 0.5 - 300, y + 0.5 - 250) < 40:
+            v = 0.0
+        row.append(int(round(v * 255)))
+    rows += bytes(row)
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 0, 0, 0, 0))
+png += chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b"")
+open(sys.argv[1], "wb").write(png)
+PY
+masked=(apply samples/camera.png --document gray16 --mask "$scratch/mask.png" --no-dialog --quiet)
+mkdir -p "$scratch/linux-config"
+XDG_CONFIG_HOME="$scratch/linux-config" HOME="$scratch" build/app/vornix "${masked[@]}" \
+  -o "$scratch/masked-linux.png"
+if ! timeout 300 "$wine" build-win/app/vornix.exe "${masked[@]}" -o "$scratch/masked.png"; then
+  fail "vornix.exe ${masked[*]}"
+elif ! cmp -s "$scratch/masked.png" "$scratch/masked-linux.png"; then
+  fail "vornix.exe ${masked[*]} differs from Linux"
+else
+  echo "   a grey 16-bit document through a soft selection with a hole: the same bytes as Linux"
+fi
+
 echo "== vornix.exe apply: the window, OK and Cancel"
 # Starts vornix.exe apply on a sample, waits for its window, then keeps clicking at (x, y) in
 # it until the program ends. Sets run_status to the exit status.
@@ -124,6 +170,22 @@ elif [ "$(head -c 8 "$scratch/applied.png" | od -An -tx1 | tr -d ' ')" != 89504e
   fail "vornix.exe apply with OK wrote no PNG"
 else
   echo "   OK wrote the picture"
+  # The settings OK recorded, replayed as an action step with its dialog off.
+  if ! timeout 300 "$wine" build-win/app/vornix.exe apply samples/chelsea.jpg \
+    -o "$scratch/replayed.png" --no-dialog --quiet; then
+    fail "vornix.exe apply --no-dialog after OK"
+  elif ! cmp -s "$scratch/replayed.png" "$scratch/applied.png"; then
+    fail "the accepted pattern replayed without the window differs from what OK wrote"
+  else
+    echo "   the accepted pattern replayed without the window: the same bytes OK wrote"
+  fi
+  # Last Filter twice, the module freed and loaded again between the runs.
+  if ! timeout 300 "$wine" build-win/app/vornix.exe apply samples/chelsea.jpg \
+    -o "$scratch/repeated.png" --no-dialog --repeat 2 --quiet 2>"$scratch/repeat.err"; then
+    fail "vornix.exe apply --no-dialog --repeat 2: $(tail -3 "$scratch/repeat.err")"
+  else
+    echo "   Last Filter twice after it, the module unloaded between runs"
+  fi
 fi
 apply_clicking "$scratch/cancelled.png" "$cancel_x" "$button_y"
 if [ "$run_status" -ne 3 ] || [ -e "$scratch/cancelled.png" ]; then
