@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/thread_name.h"
+
 namespace {
 
 struct task_info_s {
@@ -55,13 +57,14 @@ struct pool_s {
   std::mutex done_mutex;
   std::condition_variable done_wake;
   std::atomic<int32_t> sleepers{0};
-  std::mutex start_mutex;  // serialises starting and replacing the threads
+  std::mutex start_mutex;  // serialises starting, replacing and stopping the threads
   std::atomic<bool> started{false};
   int thread_count = 0;
+  int chosen_count = 0;  // set by task_set_thread_count; 0 leaves it to the environment
 };
 
-// Never destroyed: threads still blocked in the queue at process exit must not meet a
-// destroyed std::thread (which would terminate the process).
+// Never destroyed: threads of a pool nobody stopped, still blocked in the queue at process
+// exit, must not meet a destroyed std::thread (which would terminate the process).
 pool_s& pool() {
   static pool_s* p = new pool_s;
   return *p;
@@ -104,6 +107,7 @@ void wait_done(task_info_s* rec) {
 }
 
 void worker_main() {
+  thread_name_set("vx-pool");
   pool_s& p = pool();
   for (;;) {
     task_info_s* rec;
@@ -142,11 +146,28 @@ void start_threads(pool_s& p, int n) {
   p.started.store(true, std::memory_order_release);
 }
 
+// Called with start_mutex held; the queue empties before the threads leave.
+void stop_threads(pool_s& p) {
+  {
+    std::lock_guard<std::mutex> lock(p.mutex);
+    p.stop = true;
+  }
+  p.wake.notify_all();
+  for (std::thread& t : p.threads) t.join();
+  p.threads.clear();
+  p.thread_count = 0;
+  p.started.store(false, std::memory_order_release);
+}
+
+int start_count(const pool_s& p) {
+  return p.chosen_count > 0 ? p.chosen_count : default_thread_count();
+}
+
 void ensure_started() {
   pool_s& p = pool();
   if (p.started.load(std::memory_order_acquire)) return;
   std::lock_guard<std::mutex> lock(p.start_mutex);
-  if (!p.started.load(std::memory_order_relaxed)) start_threads(p, default_thread_count());
+  if (!p.started.load(std::memory_order_relaxed)) start_threads(p, start_count(p));
 }
 
 // ---- Groups and records ------------------------------------------------------------------
@@ -260,23 +281,31 @@ void task_sync(task_group group) {
 int task_thread_count() {
   pool_s& p = pool();
   std::lock_guard<std::mutex> lock(p.start_mutex);
-  return p.started.load(std::memory_order_relaxed) ? p.thread_count : default_thread_count();
+  return p.started.load(std::memory_order_relaxed) ? p.thread_count : start_count(p);
 }
 
 void task_set_thread_count(int n) {
   if (n < 1) n = 1;
   pool_s& p = pool();
   std::lock_guard<std::mutex> lock(p.start_mutex);
-  if (p.started.load(std::memory_order_relaxed)) {
-    {
-      std::lock_guard<std::mutex> qlock(p.mutex);
-      p.stop = true;
-    }
-    p.wake.notify_all();
-    for (std::thread& t : p.threads) t.join();
-    p.threads.clear();
-  }
+  p.chosen_count = n;
+  if (p.started.load(std::memory_order_relaxed)) stop_threads(p);
   start_threads(p, n);
+}
+
+void task_pool_stop() {
+  pool_s& p = pool();
+  {
+    std::lock_guard<std::mutex> lock(p.start_mutex);
+    if (p.started.load(std::memory_order_relaxed)) stop_threads(p);
+  }
+  // No group is in use, so every cached one is idle and no other thread takes it meanwhile.
+  for (auto& slot : group_cache) {
+    task_group_s* g = slot.exchange(nullptr, std::memory_order_acq_rel);
+    if (!g) continue;
+    for (task_info_s* chunk : g->chunks) delete[] chunk;
+    delete g;
+  }
 }
 
 int64_t task_allocation_count() { return allocation_count.load(std::memory_order_relaxed); }
