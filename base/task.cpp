@@ -60,15 +60,29 @@ struct pool_s {
   std::mutex start_mutex;  // serialises starting, replacing and stopping the threads
   std::atomic<bool> started{false};
   int thread_count = 0;
-  int chosen_count = 0;  // set by task_set_thread_count; 0 leaves it to the environment
 };
 
-// Never destroyed: threads of a pool nobody stopped, still blocked in the queue at process
-// exit, must not meet a destroyed std::thread (which would terminate the process).
+// The pool's record lives from the first use to task_pool_stop, so a module unloaded after
+// the stop leaves none of it behind. Never destroyed otherwise: threads of a pool nobody
+// stopped, still blocked in the queue at process exit, must not meet a destroyed
+// std::thread (which would terminate the process).
+std::atomic<pool_s*> pool_record{nullptr};
+std::mutex pool_making;  // one record when two threads launch first at the same time
+
 pool_s& pool() {
-  static pool_s* p = new pool_s;
+  pool_s* p = pool_record.load(std::memory_order_acquire);
+  if (p) return *p;
+  std::lock_guard<std::mutex> lock(pool_making);
+  p = pool_record.load(std::memory_order_relaxed);
+  if (!p) {
+    p = new pool_s;
+    pool_record.store(p, std::memory_order_release);
+  }
   return *p;
 }
+
+// Set by task_set_thread_count; 0 leaves the count to the environment. Kept across stops.
+std::atomic<int> chosen_count{0};
 
 std::atomic<int64_t> allocation_count{0};
 std::atomic<task_group_s*> group_cache[CACHE_SLOTS];
@@ -159,15 +173,16 @@ void stop_threads(pool_s& p) {
   p.started.store(false, std::memory_order_release);
 }
 
-int start_count(const pool_s& p) {
-  return p.chosen_count > 0 ? p.chosen_count : default_thread_count();
+int start_count() {
+  const int chosen = chosen_count.load(std::memory_order_relaxed);
+  return chosen > 0 ? chosen : default_thread_count();
 }
 
 void ensure_started() {
   pool_s& p = pool();
   if (p.started.load(std::memory_order_acquire)) return;
   std::lock_guard<std::mutex> lock(p.start_mutex);
-  if (!p.started.load(std::memory_order_relaxed)) start_threads(p, start_count(p));
+  if (!p.started.load(std::memory_order_relaxed)) start_threads(p, start_count());
 }
 
 // ---- Groups and records ------------------------------------------------------------------
@@ -279,25 +294,33 @@ void task_sync(task_group group) {
 }
 
 int task_thread_count() {
-  pool_s& p = pool();
-  std::lock_guard<std::mutex> lock(p.start_mutex);
-  return p.started.load(std::memory_order_relaxed) ? p.thread_count : start_count(p);
+  pool_s* p = pool_record.load(std::memory_order_acquire);
+  if (!p) return start_count();
+  std::lock_guard<std::mutex> lock(p->start_mutex);
+  return p->started.load(std::memory_order_relaxed) ? p->thread_count : start_count();
 }
 
 void task_set_thread_count(int n) {
   if (n < 1) n = 1;
+  chosen_count.store(n, std::memory_order_relaxed);
   pool_s& p = pool();
   std::lock_guard<std::mutex> lock(p.start_mutex);
-  p.chosen_count = n;
   if (p.started.load(std::memory_order_relaxed)) stop_threads(p);
   start_threads(p, n);
 }
 
 void task_pool_stop() {
-  pool_s& p = pool();
-  {
-    std::lock_guard<std::mutex> lock(p.start_mutex);
-    if (p.started.load(std::memory_order_relaxed)) stop_threads(p);
+  if (pool_s* p = pool_record.load(std::memory_order_acquire)) {
+    {
+      std::lock_guard<std::mutex> lock(p->start_mutex);
+      if (p->started.load(std::memory_order_relaxed)) stop_threads(*p);
+    }
+    // Its threads are joined and no group is in use: nothing reaches the record any more.
+    {
+      std::lock_guard<std::mutex> lock(pool_making);
+      pool_record.store(nullptr, std::memory_order_relaxed);
+    }
+    delete p;
   }
   // No group is in use, so every cached one is idle and no other thread takes it meanwhile.
   for (auto& slot : group_cache) {

@@ -351,13 +351,13 @@ TEST(TaskRange, CoversEveryItemOnceInPiecesOfTheGrain) {
 #ifdef __linux__
 namespace {
 
-// The names of the process's threads now, one per task in /proc.
+// The names of the process's threads now, one per task in /proc (but those gone before
+// their name could be read).
 std::vector<std::string> thread_names() {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
     std::string name;
-    std::getline(std::ifstream(entry.path() / "comm"), name);
-    names.push_back(name);
+    if (std::getline(std::ifstream(entry.path() / "comm"), name)) names.push_back(name);
   }
   return names;
 }
@@ -366,11 +366,12 @@ size_t pool_threads(const std::vector<std::string>& names) {
   return size_t(std::count(names.begin(), names.end(), "vx-pool"));
 }
 
-// The process's threads once no pool thread is left, or after a few seconds: a joined thread
-// can stay listed for a moment after its join returned.
-std::vector<std::string> thread_names_after_pool() {
+// The process's threads once `pool` of them are pool threads, or after a few seconds: a
+// started thread names itself when it first runs, and a joined one can stay listed for a
+// moment after its join returned.
+std::vector<std::string> thread_names_with_pool(size_t pool) {
   std::vector<std::string> names = thread_names();
-  for (int i = 0; i < 300 && pool_threads(names) > 0; i++) {
+  for (int i = 0; i < 300 && pool_threads(names) != pool; i++) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     names = thread_names();
   }
@@ -385,7 +386,7 @@ std::vector<std::string> thread_names_after_pool() {
 TEST(TaskPool, StopJoinsEveryThreadAndTheNextLaunchStartsItAgain) {
   task_pool_stop();
 #ifdef __linux__
-  const size_t before = thread_names_after_pool().size();
+  const size_t before = thread_names_with_pool(0).size();
 #endif
   task_set_thread_count(3);
   for (int round = 0; round < 3; round++) {
@@ -397,16 +398,18 @@ TEST(TaskPool, StopJoinsEveryThreadAndTheNextLaunchStartsItAgain) {
     for (size_t i = 0; i < slots.size(); i++) ASSERT_EQ(slots[i], 1) << "slot " << i;
     EXPECT_EQ(task_thread_count(), 3);
 #ifdef __linux__
-    EXPECT_EQ(pool_threads(thread_names()), 3u);
+    EXPECT_EQ(pool_threads(thread_names_with_pool(3)), 3u);
 #endif
 
     // The idle groups go with the threads: the next launch has to make its group anew.
     const int64_t allocated = task_allocation_count();
     task_pool_stop();
 #ifdef __linux__
-    std::vector<std::string> after = thread_names_after_pool();
+    std::vector<std::string> after = thread_names_with_pool(0);
     EXPECT_EQ(pool_threads(after), 0u) << "pool threads left after the stop";
-    EXPECT_EQ(after.size(), before);
+    std::string listed;
+    for (const std::string& name : after) listed += " \"" + name + "\"";
+    EXPECT_EQ(after.size(), before) << "threads left:" << listed;
 #endif
     g = nullptr;
     task_launch(&g, increment_slot, slots.data(), 64, 64, 1);
