@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include <tlhelp32.h>
 #include <windows.h>
+// After windows.h, whose types it uses.
+#include <tlhelp32.h>
 
 #include "editor/editor_library.h"
 #include "editor/editor_threads.h"
