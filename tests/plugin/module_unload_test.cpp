@@ -78,6 +78,9 @@ class ModuleUnload : public HostTest {
     EXPECT_TRUE(unload.survivors.empty())
         << run << ": threads of the module survived its free:" << survivors_text(unload);
     EXPECT_TRUE(unload.unmapped) << run << ": the module stayed mapped after its free";
+#ifdef _WIN32
+    EXPECT_TRUE(unload.guarded) << run << ": the freed range could not be reserved";
+#endif
   }
 
   void TearDown() override {
@@ -104,6 +107,7 @@ TEST_F(ModuleUnload, BatchRunsWithTheModuleFreedBetweenThemLeaveNoThreadAndTheSa
   ASSERT_NE(expected, pattern_pixels(w, h, 4)) << "the shared module drew nothing";
 
   editor_s* host = make_host();
+  int64_t slot = 0;  // the data block the first load made, named by the host's data slot
   for (int run = 1; run <= 3; run++) {
     const std::string name = "run " + std::to_string(run);
     set_document(host, w, h, 4);
@@ -112,6 +116,9 @@ TEST_F(ModuleUnload, BatchRunsWithTheModuleFreedBetweenThemLeaveNoThreadAndTheSa
     editor_set_script(host, &script);
     EXPECT_EQ(editor_run(host), noErr) << name;
     EXPECT_NE(params_of(host), nullptr) << name << ": no parameter block kept by the host";
+    if (run == 1) slot = editor_data_slot(host);
+    EXPECT_NE(slot, 0) << name;
+    EXPECT_EQ(editor_data_slot(host), slot) << name << ": a later load did not take up the block";
     free_and_check(name);
     ASSERT_EQ(host->document.pixels.size(), expected.size()) << name;
     size_t differ = 0;
