@@ -1,10 +1,13 @@
 // Editors free a module after every run and load it again for the next: our editor does the
 // same with a private copy of the real module (the program's shared one stays loaded) and
 // checks after every free that no thread of the module is left, while the host keeps the data
-// slot and the parameter block across loads. The check itself is shown to catch a library
-// that leaves a thread waiting inside itself.
+// slot and the parameter block across loads. After a windowed run not even the GL driver's
+// threads may stay (on Linux, where the module's window reaches the display through SDL). The
+// check itself is shown to catch a library that leaves a thread waiting inside itself.
 #include <atomic>
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,13 +16,13 @@
 
 #include "editor/editor_library.h"
 #include "editor/editor_threads.h"
-#include "platform/window.h"
 #include "support/host_fixture.h"
 #include "support/window_testing.h"
 
 #ifdef _WIN32
 #define TEST_PROCESS_ID int(GetCurrentProcessId())
 #else
+#include <dlfcn.h>
 #define TEST_PROCESS_ID getpid()
 #endif
 
@@ -42,6 +45,52 @@
 #endif
 
 namespace {
+
+#ifndef _WIN32
+// A display connection of the test's own, outside SDL, as an editor keeps one: the server
+// does not reset between runs, while the connection the module's window opened through SDL
+// can close at the end of the run, and the GL driver's threads behind it with it.
+struct x_connection_s {
+  void* library = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+  void* display = nullptr;
+  x_connection_s() {
+    auto open = library ? reinterpret_cast<void* (*)(const char*)>(dlsym(library, "XOpenDisplay"))
+                        : nullptr;
+    display = open ? open(nullptr) : nullptr;
+  }
+  ~x_connection_s() {
+    if (display) reinterpret_cast<int (*)(void*)>(dlsym(library, "XCloseDisplay"))(display);
+    if (library) dlclose(library);
+  }
+  x_connection_s(const x_connection_s&) = delete;
+  x_connection_s& operator=(const x_connection_s&) = delete;
+};
+
+std::set<std::string> task_ids() {
+  std::set<std::string> ids;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+    ids.insert(entry.path().filename().string());
+  return ids;
+}
+
+// The names of the threads not in `before`, once there are none or after a few seconds: a
+// joined thread can stay listed for a moment.
+std::string threads_started_since(const std::set<std::string>& before) {
+  std::string names;
+  for (int attempt = 0; attempt < 300; attempt++) {
+    names.clear();
+    for (const std::string& id : task_ids()) {
+      if (before.count(id)) continue;
+      std::string name;
+      if (std::getline(std::ifstream("/proc/self/task/" + id + "/comm"), name))
+        names += " \"" + name + "\"";
+    }
+    if (names.empty()) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return names;
+}
+#endif
 
 std::string survivors_text(const editor_unload_s& unload) {
   std::string text;
@@ -131,8 +180,10 @@ TEST_F(ModuleUnload, BatchRunsWithTheModuleFreedBetweenThemLeaveNoThreadAndTheSa
 TEST_F(ModuleUnload, AWindowRunEndedWithOkLeavesNoThreadOnceTheModuleIsFreed) {
   VORNIX_NEED_DISPLAY();
   if (const char* why = click_unavailable()) GTEST_SKIP() << why;
-  // As an editor holds its own display connection: the server does not reset between runs.
-  ASSERT_TRUE(window_display_hold(false)) << window_error();
+#ifndef _WIN32
+  x_connection_s editor_display;
+  ASSERT_NE(editor_display.display, nullptr) << "no connection to the X display";
+#endif
   pointer_lock_s pointer;
   // Every click lands beside the one before: a pointer already where it is sent never
   // reports its arrival.
@@ -142,6 +193,9 @@ TEST_F(ModuleUnload, AWindowRunEndedWithOkLeavesNoThreadOnceTheModuleIsFreed) {
     const std::string name = "run " + std::to_string(run);
     set_document(host, 200, 150, 4);
     const std::vector<uint8_t> before = host->document.pixels;
+#ifndef _WIN32
+    const std::set<std::string> tasks = task_ids();
+#endif
     load(host);
     if (HasFatalFailure()) break;
 
@@ -165,9 +219,12 @@ TEST_F(ModuleUnload, AWindowRunEndedWithOkLeavesNoThreadOnceTheModuleIsFreed) {
     EXPECT_EQ(result, noErr) << name;
     EXPECT_NE(host->document.pixels, before) << name << ": OK wrote no pattern";
     free_and_check(name);
+#ifndef _WIN32
+    // Not even the GL driver's threads stay: the module gave back its display connection.
+    EXPECT_EQ(threads_started_since(tasks), "") << name << ": threads left after the run";
+#endif
   }
   editor_free(host);
-  window_display_release();
 }
 
 // The check sees what editors see: a library that returns with a thread still waiting inside
