@@ -17,6 +17,7 @@
 #include "editor/editor.h"
 #include "editor/editor_module.h"
 #include "editor/editor_scripting.h"
+#include "editor/editor_threads.h"
 #include "image/image.h"
 #include "image/image_io.h"
 #include "platform/window.h"
@@ -316,6 +317,19 @@ std::string shell_quote(const std::string& s) {
   return q + "'";
 }
 
+// Frees the module as editors do after a run; false, with every thread named on stderr, when
+// the module left threads of its own running.
+bool unload_checked(editor_module_s* module, const editor_thread_snapshot_s* before) {
+  const editor_unload_s unload = editor_module_free_checked(module, before);
+  if (unload.survivors.empty()) return true;
+  std::fprintf(stderr,
+               "vornix: the filter module left %zu thread(s) running after it was unloaded:\n",
+               unload.survivors.size());
+  for (const editor_thread_survivor_s& t : unload.survivors)
+    std::fprintf(stderr, "  %s\n", t.description.c_str());
+  return false;
+}
+
 int apply_run() {
   const apply_options_s& o = options();
   std::string error;
@@ -353,11 +367,17 @@ int apply_run() {
   const int16_t mode = mode_of(o.document);
 
   const std::string module_path = o.module.empty() ? editor_module_default_path() : o.module;
+  // What runs before the module is loaded; whatever of it runs after it is freed is a fault.
+  editor_thread_snapshot_s* threads = editor_thread_snapshot();
   editor_module_s* module = editor_module_load(module_path, &error);
-  if (!module) return cli_fail(error, 1);
+  if (!module) {
+    editor_thread_snapshot_free(threads);
+    return cli_fail(error, 1);
+  }
   // An editor greys the filter out in a mode its property list does not name.
   if (!editor_pipl_has_mode(module->pipl, mode)) {
     editor_module_free(module);
+    editor_thread_snapshot_free(threads);
     return cli_fail(module_path + " does not offer its filter for " + o.document +
                         " documents; try another --document",
                     1);
@@ -368,6 +388,7 @@ int apply_run() {
   const bool windowed = !o.no_dialog;
   if (windowed && !display_open(&why)) {
     editor_module_free(module);
+    editor_thread_snapshot_free(threads);
     return cli_fail("vornix apply needs a display with OpenGL 3.2 for the filter's window (" + why +
                         "); --no-dialog, `vornix grow` and `vornix lines` work without one",
                     1);
@@ -381,6 +402,7 @@ int apply_run() {
   if (!picture) {
     display_done();
     editor_module_free(module);
+    editor_thread_snapshot_free(threads);
     return cli_fail(error, 1);
   }
 
@@ -418,13 +440,15 @@ int apply_run() {
   bar_done();
   // Last Filter, each time with the module loaded afresh as editors do; the handles the
   // filter keeps (its parameter and data blocks) stay with the editor.
+  bool left_running = false;
   for (int32_t round = 0; round < o.repeat && result == noErr; ++round) {
-    editor_module_free(module);
-    module = editor_module_load(module_path, &error);
+    left_running = !unload_checked(module, threads);
+    module = left_running ? nullptr : editor_module_load(module_path, &error);
     if (!module) {
       editor_free(host);
       display_done();
-      return cli_fail(error, 1);
+      editor_thread_snapshot_free(threads);
+      return cli_fail(left_running ? "the filter module was not unloaded cleanly" : error, 1);
     }
     host->entry = module->entry;
     result = editor_run_last_filter(host);
@@ -473,7 +497,9 @@ int apply_run() {
                  host->registry_error.c_str());
   editor_free(host);
   display_done();
-  editor_module_free(module);
+  if (!unload_checked(module, threads) && status == 0)
+    status = cli_fail("the filter module was not unloaded cleanly", 1);
+  editor_thread_snapshot_free(threads);
   return status;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
+#include <new>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -40,9 +41,11 @@ struct plane_registry_s {
   uint64_t clock = 0;
 };
 
-// Never destroyed: a plane may be freed while the process exits.
+// Never destroyed: a plane may be freed while the process exits. In static storage rather
+// than on the heap, so a module unloaded by its host leaves no block of it behind.
 plane_registry_s& registry() {
-  static plane_registry_s* r = new plane_registry_s;
+  alignas(plane_registry_s) static unsigned char storage[sizeof(plane_registry_s)];
+  static plane_registry_s* r = new (storage) plane_registry_s;
   return *r;
 }
 

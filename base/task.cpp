@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/thread_name.h"
+
 namespace {
 
 struct task_info_s {
@@ -55,17 +57,32 @@ struct pool_s {
   std::mutex done_mutex;
   std::condition_variable done_wake;
   std::atomic<int32_t> sleepers{0};
-  std::mutex start_mutex;  // serialises starting and replacing the threads
+  std::mutex start_mutex;  // serialises starting, replacing and stopping the threads
   std::atomic<bool> started{false};
   int thread_count = 0;
 };
 
-// Never destroyed: threads still blocked in the queue at process exit must not meet a
-// destroyed std::thread (which would terminate the process).
+// The pool's record lives from the first use to task_pool_stop, so a module unloaded after
+// the stop leaves none of it behind. Never destroyed otherwise: threads of a pool nobody
+// stopped, still blocked in the queue at process exit, must not meet a destroyed
+// std::thread (which would terminate the process).
+std::atomic<pool_s*> pool_record{nullptr};
+std::mutex pool_making;  // one record when two threads launch first at the same time
+
 pool_s& pool() {
-  static pool_s* p = new pool_s;
+  pool_s* p = pool_record.load(std::memory_order_acquire);
+  if (p) return *p;
+  std::lock_guard<std::mutex> lock(pool_making);
+  p = pool_record.load(std::memory_order_relaxed);
+  if (!p) {
+    p = new pool_s;
+    pool_record.store(p, std::memory_order_release);
+  }
   return *p;
 }
+
+// Set by task_set_thread_count; 0 leaves the count to the environment. Kept across stops.
+std::atomic<int> chosen_count{0};
 
 std::atomic<int64_t> allocation_count{0};
 std::atomic<task_group_s*> group_cache[CACHE_SLOTS];
@@ -104,6 +121,7 @@ void wait_done(task_info_s* rec) {
 }
 
 void worker_main() {
+  thread_name_set("vx-pool");
   pool_s& p = pool();
   for (;;) {
     task_info_s* rec;
@@ -142,11 +160,29 @@ void start_threads(pool_s& p, int n) {
   p.started.store(true, std::memory_order_release);
 }
 
+// Called with start_mutex held; the queue empties before the threads leave.
+void stop_threads(pool_s& p) {
+  {
+    std::lock_guard<std::mutex> lock(p.mutex);
+    p.stop = true;
+  }
+  p.wake.notify_all();
+  for (std::thread& t : p.threads) t.join();
+  p.threads.clear();
+  p.thread_count = 0;
+  p.started.store(false, std::memory_order_release);
+}
+
+int start_count() {
+  const int chosen = chosen_count.load(std::memory_order_relaxed);
+  return chosen > 0 ? chosen : default_thread_count();
+}
+
 void ensure_started() {
   pool_s& p = pool();
   if (p.started.load(std::memory_order_acquire)) return;
   std::lock_guard<std::mutex> lock(p.start_mutex);
-  if (!p.started.load(std::memory_order_relaxed)) start_threads(p, default_thread_count());
+  if (!p.started.load(std::memory_order_relaxed)) start_threads(p, start_count());
 }
 
 // ---- Groups and records ------------------------------------------------------------------
@@ -258,25 +294,41 @@ void task_sync(task_group group) {
 }
 
 int task_thread_count() {
-  pool_s& p = pool();
-  std::lock_guard<std::mutex> lock(p.start_mutex);
-  return p.started.load(std::memory_order_relaxed) ? p.thread_count : default_thread_count();
+  pool_s* p = pool_record.load(std::memory_order_acquire);
+  if (!p) return start_count();
+  std::lock_guard<std::mutex> lock(p->start_mutex);
+  return p->started.load(std::memory_order_relaxed) ? p->thread_count : start_count();
 }
 
 void task_set_thread_count(int n) {
   if (n < 1) n = 1;
+  chosen_count.store(n, std::memory_order_relaxed);
   pool_s& p = pool();
   std::lock_guard<std::mutex> lock(p.start_mutex);
-  if (p.started.load(std::memory_order_relaxed)) {
-    {
-      std::lock_guard<std::mutex> qlock(p.mutex);
-      p.stop = true;
-    }
-    p.wake.notify_all();
-    for (std::thread& t : p.threads) t.join();
-    p.threads.clear();
-  }
+  if (p.started.load(std::memory_order_relaxed)) stop_threads(p);
   start_threads(p, n);
+}
+
+void task_pool_stop() {
+  if (pool_s* p = pool_record.load(std::memory_order_acquire)) {
+    {
+      std::lock_guard<std::mutex> lock(p->start_mutex);
+      if (p->started.load(std::memory_order_relaxed)) stop_threads(*p);
+    }
+    // Its threads are joined and no group is in use: nothing reaches the record any more.
+    {
+      std::lock_guard<std::mutex> lock(pool_making);
+      pool_record.store(nullptr, std::memory_order_relaxed);
+    }
+    delete p;
+  }
+  // No group is in use, so every cached one is idle and no other thread takes it meanwhile.
+  for (auto& slot : group_cache) {
+    task_group_s* g = slot.exchange(nullptr, std::memory_order_acq_rel);
+    if (!g) continue;
+    for (task_info_s* chunk : g->chunks) delete[] chunk;
+    delete g;
+  }
 }
 
 int64_t task_allocation_count() { return allocation_count.load(std::memory_order_relaxed); }

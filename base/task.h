@@ -56,11 +56,18 @@ void task_range(int64_t count, int64_t grain, const Fn& fn) {
 }
 
 // ---- Pool ------------------------------------------------------------------------------
-// Number of pool threads: VORNIX_THREADS from the environment, else one per core.
+// The pool's threads ("vx-pool") start with the first launch and run until task_pool_stop.
+// Number of pool threads: the count task_set_thread_count chose, else VORNIX_THREADS from the
+// environment, else one per core.
 int task_thread_count();
-// Replaces the pool by one of n threads (n ≥ 1); only while no group is in use.
-// For benchmarks and tests that compare thread counts.
+// Replaces the pool by one of n threads (n ≥ 1), and keeps n for later starts; only while no
+// group is in use. For benchmarks and tests that compare thread counts.
 void task_set_thread_count(int n);
+// Stops and joins every pool thread and frees the idle groups kept for reuse; the next
+// launch starts the pool again. Only while no group is in use (every launch synced), and
+// never from a pool thread: a module calls it before it returns to its host, so nothing of
+// it runs once the host unloads it.
+void task_pool_stop();
 
 // ---- Diagnostics -----------------------------------------------------------------------
 // Groups and record chunks allocated so far in the process; steady once the cache is warm.

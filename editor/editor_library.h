@@ -19,6 +19,8 @@ const uint8_t* editor_library_resource(editor_library_s* library, uint32_t type,
                                        uint32_t* size);
 // Whether the library can serve resources at all (a Linux module without the lookup cannot).
 bool editor_library_has_resources(editor_library_s* library);
+// The system's handle of the open library: dlopen's on Linux, the HMODULE on Windows.
+void* editor_library_native(editor_library_s* library);
 
 // The folder the running program lies in.
 std::string editor_library_program_folder();

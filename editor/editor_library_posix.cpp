@@ -21,8 +21,8 @@ editor_library_s* editor_library_open(const std::string& path, std::string* erro
     if (error) *error = "cannot read the filter module " + path + ": " + std::strerror(errno);
     return nullptr;
   }
-  // Never unmapped: the module's worker threads and exit handlers may outlive its handle.
-  void* handle = dlopen(open_path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  // Unmapped again by editor_library_close, as editors unload a module after every run.
+  void* handle = dlopen(open_path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     const char* why = dlerror();
     if (error)
@@ -46,6 +46,8 @@ void* editor_library_symbol(editor_library_s* library, const char* name) {
 bool editor_library_has_resources(editor_library_s* library) {
   return library->resource != nullptr;
 }
+
+void* editor_library_native(editor_library_s* library) { return library->handle; }
 
 const uint8_t* editor_library_resource(editor_library_s* library, uint32_t type, int32_t id,
                                        uint32_t* size) {

@@ -86,12 +86,18 @@ editor_library_s* editor_library_open(const std::string& path, std::string* erro
   return new editor_library_s{handle, path, {}};
 }
 
-// Never unloaded: the module's worker threads may outlive its handle.
-void editor_library_close(editor_library_s* library) { delete library; }
+// Unloaded, as editors unload a module after every run.
+void editor_library_close(editor_library_s* library) {
+  if (!library) return;
+  FreeLibrary(library->handle);
+  delete library;
+}
 
 void* editor_library_symbol(editor_library_s* library, const char* name) {
   return reinterpret_cast<void*>(GetProcAddress(library->handle, name));
 }
+
+void* editor_library_native(editor_library_s* library) { return library->handle; }
 
 bool editor_library_has_resources(editor_library_s* library) {
   return FindResourceA(library->handle, MAKEINTRESOURCEA(RES_ID), "PIPL") != nullptr;

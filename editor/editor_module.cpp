@@ -192,6 +192,13 @@ bool editor_pipl_has_mode(const editor_pipl_s& pipl, int16_t mode) {
   return (bits & pipl_mode_bit(mode)) != 0;
 }
 
+editor_unload_s editor_module_free_checked(editor_module_s* module,
+                                           const editor_thread_snapshot_s* before) {
+  editor_unload_s unload = editor_thread_check_close(module ? module->library : nullptr, before);
+  delete module;
+  return unload;
+}
+
 const uint8_t* editor_module_resource(const editor_module_s* module, uint32_t type, int32_t id,
                                       uint32_t* size) {
   return editor_library_resource(module->library, type, id, size);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/editor_threads.h"
 #include "filterapi/pi_types.h"
 
 // ---- Resources read back from a module ---------------------------------------------------
@@ -94,3 +95,8 @@ const uint8_t* editor_module_resource(const editor_module_s* module, uint32_t ty
 // Where `vornix` looks for the module when none is named: $VORNIX_MODULE, else beside the
 // program or one folder up (the build tree), else ../lib/vornix.
 std::string editor_module_default_path();
+// Frees the module as editor_module_free does and names the threads it left running that
+// were not in `before` (editor_threads.h), as an editor that frees modules after every run
+// would find them.
+editor_unload_s editor_module_free_checked(editor_module_s* module,
+                                           const editor_thread_snapshot_s* before);

@@ -84,6 +84,11 @@ void window_resized(window_s* window);
 bool window_display_hold(bool check_gl);
 // Gives back what a successful window_display_hold kept open.
 void window_display_release();
+// Gives back what the back end keeps between windows (the display connection the first
+// window keeps, a loaded tablet library), so that none of it, nor any thread it runs, stays
+// behind when the module holding it is unloaded; the next window takes them again. Only
+// while no window of ours is open.
+void window_release_kept();
 
 // ---- Message box -----------------------------------------------------------------------
 // Where a box goes: the screen's area, the box's outer size and the height of the frame

@@ -8,6 +8,8 @@
 #include <sstream>
 
 #include "base/debug.h"
+#include "base/plane_memory.h"
+#include "base/task.h"
 #include "image/image.h"
 #include "platform/window.h"
 #include "plugin/about.h"
@@ -394,4 +396,13 @@ extern "C" PLUGIN_ENTRY_EXPORT void PluginMain(int16_t selector, void* record, i
   }
   g_params = nullptr;
   g_data = nullptr;
+  // Hosts unload the module after a run and may map other code where it was: no thread of
+  // it may be left to wake there, and nothing kept for a later call is worth holding. The
+  // threads cannot be joined when the module is unloaded (the loader lock is held then), so
+  // every call ends them here, whatever happened in it.
+  try {
+    task_pool_stop();
+    plane_memory_trim();
+    window_release_kept();
+  } catch (...) {}
 }

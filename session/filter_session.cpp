@@ -35,7 +35,8 @@ struct filter_session_s {
   int32_t result_steps = 0;     // the steps it shows
   rd_recipe_s result_recipe{};  // and how they grew
 
-  // The font bytes must outlive the drawing contexts that read them; one copy per process.
+  // The font bytes must outlive the drawing context that reads them: loaded with the run's
+  // window, freed after it.
   unsigned char* text_font = nullptr;
   uint32_t text_font_size = 0;
   unsigned char* icon_font = nullptr;
@@ -200,6 +201,12 @@ void filter_session_teardown() {
   fs.values = nullptr;
   window_destroy(fs.window);
   fs.window = nullptr;
+  // The drawing context that read the fonts went with the window. Kept past the run they
+  // would be lost when an editor unloads the module, as editors do after every run.
+  free(fs.text_font);
+  free(fs.icon_font);
+  fs.text_font = fs.icon_font = nullptr;
+  fs.text_font_size = fs.icon_font_size = 0;
   image_release(fs.result);
   fs.result = nullptr;
   fs.result_steps = 0;

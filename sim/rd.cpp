@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "base/debug.h"
+#include "base/thread_name.h"
 #include "image/image.h"
 #include "image/orient.h"
 #include "sim/rd_internal.h"
@@ -83,6 +84,7 @@ static void rd_replay_restarts(rd_s* rd, rd_state_s* state) {
 }
 
 void rd_prepare(rd_s* rd, rd_state_s* state) {
+  thread_name_set("vx-prepare");
   bool abandoned = false;
   try {
     for (int i = 0; i < RD_PREPARE_PASSES; i++) {
@@ -166,6 +168,7 @@ static void rd_worker_loop(rd_s* rd, rd_state_s* state) {
 }
 
 void rd_worker(rd_s* rd) {
+  thread_name_set("vx-sim");
   try {
     rd_worker_loop(rd, rd->state.load(std::memory_order_acquire));
   } catch (const std::exception&) {

@@ -6,7 +6,9 @@
 // drawn with NanoVG each frame, with minimize, maximize/restore and close buttons; moving and
 // edge sizing through SDL's hit test; minimum size 600 × 450; the modal loop with its private
 // end event; size tracking; keyboard, pointer, wheel and file-drop input (input_sdl.cpp);
-// the display hold, its GL check made on a hidden 16 × 16 window.
+// the display hold, its GL check made on a hidden 16 × 16 window; the display reference the
+// first window keeps, given back by window_release_kept (closing SDL's display connection
+// ends the GL driver's threads with it).
 // Does not implement: pen tablets (there is no Wintab on Linux: no pen input is ever sent);
 // disabling the parent window while the loop runs (the window is made modal for it instead);
 // painting the caption outside a frame (frames are continuous).
@@ -29,7 +31,7 @@
 // Process-wide state of the back end.
 static struct {
   bool first_window = true;  // GL version check and report still to do
-  bool video_kept = false;   // one video reference held for the life of the process
+  bool video_kept = false;   // one video reference held until window_release_kept
   uint32_t end_event = 0;    // registered SDL event type of window_end; 0 until registered
   char error[512];           // why the last window_create failed
   bool failed = false;
@@ -492,3 +494,9 @@ bool window_display_hold(bool check_gl) {
 }
 
 void window_display_release() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+
+void window_release_kept() {
+  if (!window_sdl.video_kept) return;
+  window_sdl.video_kept = false;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}

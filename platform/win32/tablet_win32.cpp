@@ -96,7 +96,7 @@ using wt_enable_fn = BOOL(WINAPI*)(HCTX context, BOOL enable);
 using wt_overlap_fn = BOOL(WINAPI*)(HCTX context, BOOL to_top);
 using wt_close_fn = BOOL(WINAPI*)(HCTX context);
 
-// Process-wide: the library stays loaded for the life of the process once loaded.
+// Process-wide: the library stays loaded from the first window to window_release_kept.
 struct {
   HMODULE library = nullptr;
   FARPROC entries[TABLET_ENTRIES] = {};

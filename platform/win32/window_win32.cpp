@@ -9,7 +9,8 @@
 // the GL version checked by the first window; minimum tracking size 600 × 450; size tracking,
 // with a frame drawn for every live-sizing message; the modal loop with its private end
 // message, the parent disabled and made the owner while it runs; keyboard, pointer, wheel,
-// file-drop and pen input (input_win32.cpp, tablet_win32.cpp); the save dialog's owner.
+// file-drop and pen input (input_win32.cpp, tablet_win32.cpp); the save dialog's owner; the
+// tablet library given back by window_release_kept, the next window loading it again.
 // Does not implement: a display connection to hold (a Windows desktop is always there:
 // window_display_hold only checks for a GL 3.2 core context when asked); pen input without a
 // tablet that Wintab reports (Wine's Wintab32.dll loads but finds none on a virtual display:
@@ -39,7 +40,9 @@ static const DWORD WINDOW_STYLE = WS_OVERLAPPEDWINDOW | 0x10;
 
 // Process-wide state of the back end (one copy per loaded module).
 static struct {
-  bool first_window = true;  // class registration, tablet loading and GL loading still to do
+  // Class registration, tablet loading and GL loading still to do: again after
+  // window_release_kept.
+  bool first_window = true;
   std::atomic<DWORD> loop_thread{0};  // the latest window's thread, for window_end without one
   char error[512];                    // why the last window_create failed
   bool failed = false;
@@ -358,3 +361,9 @@ bool window_display_hold(bool check_gl) {
 }
 
 void window_display_release() {}
+
+void window_release_kept() {
+  tablet_set_available(false);
+  tablet_unload();
+  window_win32.first_window = true;
+}

@@ -1,12 +1,19 @@
-// Task launcher: the indices each call receives, what task_sync waits for, group reuse, and
-// waits from inside tasks.
+// Task launcher: the indices each call receives, what task_sync waits for, group reuse,
+// waits from inside tasks, and stopping the pool.
 #include "base/task.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
+
+#ifdef __linux__
+#include <filesystem>
+#include <fstream>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -339,4 +346,79 @@ TEST(TaskRange, CoversEveryItemOnceInPiecesOfTheGrain) {
           << "item " << i << " of " << c.count << ", grain " << c.grain;
     EXPECT_LE(longest.load(), c.grain < 1 ? 1 : c.grain) << c.count << " items, grain " << c.grain;
   }
+}
+
+#ifdef __linux__
+namespace {
+
+// The names of the process's threads now, one per task in /proc (but those gone before
+// their name could be read).
+std::vector<std::string> thread_names() {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::string name;
+    if (std::getline(std::ifstream(entry.path() / "comm"), name)) names.push_back(name);
+  }
+  return names;
+}
+
+size_t pool_threads(const std::vector<std::string>& names) {
+  return size_t(std::count(names.begin(), names.end(), "vx-pool"));
+}
+
+// The process's threads once `pool` of them are pool threads, or after a few seconds: a
+// started thread names itself when it first runs, and a joined one can stay listed for a
+// moment after its join returned.
+std::vector<std::string> thread_names_with_pool(size_t pool) {
+  std::vector<std::string> names = thread_names();
+  for (int i = 0; i < 300 && pool_threads(names) != pool; i++) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    names = thread_names();
+  }
+  return names;
+}
+
+}  // namespace
+#endif
+
+// A module stops the pool before it returns to its host: every thread goes, and the next
+// launch starts the pool again (with the count chosen before) and still computes right.
+TEST(TaskPool, StopJoinsEveryThreadAndTheNextLaunchStartsItAgain) {
+  task_pool_stop();
+#ifdef __linux__
+  const size_t before = thread_names_with_pool(0).size();
+#endif
+  task_set_thread_count(3);
+  for (int round = 0; round < 3; round++) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::vector<int> slots(4096, 0);
+    task_group g = nullptr;
+    task_launch(&g, increment_slot, slots.data(), 64, 64, 1);
+    task_sync(g);
+    for (size_t i = 0; i < slots.size(); i++) ASSERT_EQ(slots[i], 1) << "slot " << i;
+    EXPECT_EQ(task_thread_count(), 3);
+#ifdef __linux__
+    EXPECT_EQ(pool_threads(thread_names_with_pool(3)), 3u);
+#endif
+
+    // The idle groups go with the threads: the next launch has to make its group anew.
+    const int64_t allocated = task_allocation_count();
+    task_pool_stop();
+#ifdef __linux__
+    std::vector<std::string> after = thread_names_with_pool(0);
+    EXPECT_EQ(pool_threads(after), 0u) << "pool threads left after the stop";
+    std::string listed;
+    for (const std::string& name : after) listed += " \"" + name + "\"";
+    EXPECT_EQ(after.size(), before) << "threads left:" << listed;
+#endif
+    g = nullptr;
+    task_launch(&g, increment_slot, slots.data(), 64, 64, 1);
+    task_sync(g);
+    EXPECT_GT(task_allocation_count(), allocated) << "a cached group outlived the stop";
+    EXPECT_EQ(slots[0], 2);
+    EXPECT_EQ(slots[4095], 2);
+    task_pool_stop();
+  }
+  task_pool_stop();  // a second stop finds nothing to do
+  task_set_thread_count(2);
 }
