@@ -235,6 +235,19 @@ TEST_F(ApplyWindow, TheAcceptedPatternReplaysWithoutTheDialogByteForByte) {
   ASSERT_EQ(again.status, 0) << again.err;
   EXPECT_TRUE(test_read_file(replayed) == test_read_file(root_ / "accepted.png"))
       << "the replay differs from what OK wrote; recorded: " << r.out;
+  // Without a restart the recipe is what `vornix grow` takes.
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(r.out, m,
+                                std::regex("'vxSd' ([0-9]+), 'vxSt' ([0-9]+), 'vxRs' 0, 'vxRp' 0, "
+                                           "'vxWs' ([0-9]+)")))
+      << r.out;
+  const fs::path grown_file = root_ / "grown.png";
+  test_run_s grow = run_headless("grow " + test_quote(CHELSEA) + " -o " +
+                                 test_quote(grown_file.string()) + " -q --seed " + m[1].str() +
+                                 " --steps " + m[2].str() + " --max-side " + m[3].str());
+  ASSERT_EQ(grow.status, 0) << grow.err;
+  EXPECT_TRUE(test_read_file(grown_file) == test_read_file(root_ / "accepted.png"))
+      << "vornix grow with the recorded recipe differs from what OK wrote";
 
   // Last Filter twice after it, the module loaded afresh each time: the pattern grows again
   // over the pattern, still without a window.
