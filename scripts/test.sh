@@ -16,8 +16,10 @@ stage_done() { echo "== $1 took $((SECONDS - stage_start)) s"; stage_start=$SECO
 bash scripts/build.sh
 
 # Every run of the suite is bounded, so a hung window or program fails instead of stalling.
+# The display never resets when its last client leaves: a test that has just closed its own
+# connection would otherwise race the program it starts, which then finds no display.
 suite() {  # suite BUILD-DIR
-  timeout --kill-after=30 2400 xvfb-run -a -s "-screen 0 1280x1024x24" \
+  timeout --kill-after=30 2400 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
     ctest --test-dir "$1" --output-on-failure -j"$(nproc)" --timeout 600
 }
 

@@ -386,6 +386,9 @@ std::vector<std::string> thread_names_with_pool(size_t pool) {
 TEST(TaskPool, StopJoinsEveryThreadAndTheNextLaunchStartsItAgain) {
   task_pool_stop();
 #ifdef __linux__
+  // A sanitizer's own thread starts with the process's first thread: made here, before the
+  // count, it is not taken for one the pool left.
+  std::thread([] {}).join();
   const size_t before = thread_names_with_pool(0).size();
 #endif
   task_set_thread_count(3);
