@@ -165,6 +165,9 @@ TEST_F(ModuleUnload, AWindowRunEndedWithOkLeavesNoThreadOnceTheModuleIsFreed) {
 #ifndef _WIN32
   x_connection_s editor_display;
   ASSERT_NE(editor_display.display, nullptr) << "no connection to the X display";
+  // A sanitizer's own thread starts with the process's first thread: made here, before the
+  // runs, it is not taken for one the module left.
+  std::thread([] {}).join();
 #endif
   pointer_lock_s pointer;
   // Every click lands beside the one before: a pointer already where it is sent never
