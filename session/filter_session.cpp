@@ -32,8 +32,7 @@ struct filter_session_s {
   // takes the simulation away, so a watcher never reads one being freed.
   std::mutex watch_lock;
   image_s* result = nullptr;    // what OK took, until the run hands it over
-  int32_t result_steps = 0;     // the steps it shows
-  rd_recipe_s result_recipe{};  // and how they grew
+  rd_recipe_s result_recipe{};  // how the picture it shows grew, its steps among them
 
   // The font bytes must outlive the drawing context that reads them: loaded with the run's
   // window, freed after it.
@@ -65,7 +64,6 @@ filter_session_result_s filter_session_run(image_s* picture, int32_t target_widt
   int32_t code = window_run_modal(fs.window, parent);
 
   image_s* taken = filter_session_take_result();
-  const int32_t steps = fs.result_steps;
   const rd_recipe_s recipe = fs.result_recipe;
   filter_session_teardown();
   outcome.accepted = code == 1;
@@ -79,7 +77,7 @@ filter_session_result_s filter_session_run(image_s* picture, int32_t target_widt
     taken = full;
   }
   outcome.picture = taken;
-  outcome.steps = steps;
+  outcome.steps = recipe.steps;
   outcome.recipe = recipe;
   return outcome;
 }
@@ -181,7 +179,6 @@ void filter_session_ok(void*) {
   if (!shown) return;
   image_release(fs.result);
   fs.result = shown;
-  fs.result_steps = rd_shown(rd);
   fs.result_recipe = rd_shown_recipe(rd);
   window_end(fs.window, 1);
 }
@@ -209,6 +206,5 @@ void filter_session_teardown() {
   fs.text_font_size = fs.icon_font_size = 0;
   image_release(fs.result);
   fs.result = nullptr;
-  fs.result_steps = 0;
   fs.result_recipe = {};
 }
