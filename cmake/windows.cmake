@@ -1,5 +1,9 @@
 # What the Windows cross-build uses in place of the Linux build's system libraries.
 #
+# The picture decoders are Debian's sources of the Linux build's libraries, cross-built as
+# static libraries into <build>/thirdparty/prefix by scripts/build-windows-libs.sh, and found
+# through their own pkg-config files (never the build machine's).
+#
 # The header-only libraries (stb, CLI11) are Debian's, seen through a folder of links so that
 # the cross compiler does not get the build machine's whole /usr/include. stb's decoders,
 # encoder and resizer are compiled here (Debian ships them as a Linux shared library), with the
@@ -24,3 +28,16 @@ set_source_files_properties(${PROJECT_SOURCE_DIR}/external/stb_impl.c PROPERTIES
 # The resources are packed by a tool that runs on the build machine: a Linux build folder
 # made first (scripts/build-windows.sh) hands over its generated table.
 set(VORNIX_NATIVE_BUILD "" CACHE PATH "A Linux build folder whose resources/ the Windows build reuses")
+
+if(VORNIX_IMAGE_LIBS)
+  set(VORNIX_WINDOWS_LIBS ${CMAKE_BINARY_DIR}/thirdparty/prefix CACHE PATH
+      "Where scripts/build-windows-libs.sh installed the cross-built picture decoders")
+  if(NOT EXISTS ${VORNIX_WINDOWS_LIBS}/lib/pkgconfig/libtiff-4.pc)
+    message(FATAL_ERROR "No cross-built picture decoders in ${VORNIX_WINDOWS_LIBS}: run "
+                        "scripts/build-windows-libs.sh ${CMAKE_BINARY_DIR} (or -DVORNIX_IMAGE_LIBS=OFF)")
+  endif()
+  find_package(PkgConfig REQUIRED)
+  set(ENV{PKG_CONFIG_LIBDIR} ${VORNIX_WINDOWS_LIBS}/lib/pkgconfig)
+  set(ENV{PKG_CONFIG_PATH} "")
+  list(PREPEND CMAKE_FIND_ROOT_PATH ${VORNIX_WINDOWS_LIBS})
+endif()

@@ -17,7 +17,10 @@ packages=(
 )
 if [ "${1:-}" = "--windows" ]; then
   packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-             googletest wine64)
+             googletest wine64
+             # Building Debian's sources of the picture decoders (scripts/build-windows-libs.sh):
+             # libjpeg-turbo's vector code is NASM.
+             dpkg-dev nasm)
 fi
 
 missing=()

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -495,7 +494,7 @@ TEST(ImageFormats, WrittenFilesCarryTheProfileAndReadBackTheirPixels) {
     const std::string path = (folder.path / ("out" + std::to_string(c.format))).string();
     for (const image_meta_s* with :
          {static_cast<const image_meta_s*>(&meta), static_cast<const image_meta_s*>(nullptr)}) {
-      int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      int fd = test_create_file(path);
       image_io_status_s status;
       ASSERT_TRUE(image_write(picture, c.format, fd, &status, with)) << status.result;
       close(fd);
@@ -523,7 +522,7 @@ TEST(ImageFormats, PngWithoutAProfileIsTheEncodersOwnBytes) {
   image_unlock(picture, true);
   const std::string path = (folder.path / "out.png").string();
   image_meta_s none;  // no profile: nothing is added
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  int fd = test_create_file(path);
   image_io_status_s status;
   ASSERT_TRUE(image_write(picture, IMAGE_FORMAT_PNG, fd, &status, &none));
   close(fd);
@@ -593,7 +592,7 @@ TEST(ImageFormats, TwoTonePngCarriesTheProfileBeforeItsPalette) {
   image_meta_s meta;
   meta.icc = test_icc();
   const std::string path = (folder.path / "drawing.png").string();
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  int fd = test_create_file(path);
   image_io_status_s status;
   ASSERT_TRUE(image_write(picture, IMAGE_FORMAT_PNG, fd, &status, &meta)) << status.result;
   close(fd);

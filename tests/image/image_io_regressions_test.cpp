@@ -9,8 +9,8 @@
 #include "image/image.h"
 #include "image/image_io.h"
 #include "image/image_io_internal.h"
+#include "support/file_bytes.h"
 #include "support/picture_files.h"
-#include "support/run_program.h"
 
 namespace fs = std::filesystem;
 

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -30,7 +29,7 @@ class ImageIo : public ::testing::Test {
   // Writes the picture into a new file at path in the format; true when image_write succeeded.
   static bool write_file(const image_s* image, image_format format, const fs::path& path,
                          image_io_status_s* status) {
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int fd = test_create_file(path);
     if (fd < 0) return false;
     bool ok = image_write(image, format, fd, status);
     close(fd);
@@ -81,10 +80,10 @@ TEST_F(ImageIo, PngComesBackWordForWordWithItsAlpha) {
   image_io_status_s status;
   ASSERT_TRUE(write_file(picture, IMAGE_FORMAT_PNG, path, &status)) << status.result;
   image_io_status_s size;
-  ASSERT_TRUE(image_load_size(path.c_str(), &size)) << size.result;
+  ASSERT_TRUE(image_load_size(path.string().c_str(), &size)) << size.result;
   EXPECT_EQ(size.width, 37u);
   EXPECT_EQ(size.height, 23u);
-  image_s* back = image_load(path.c_str(), IMAGE_LOAD_ANY_SIZE, &status);
+  image_s* back = image_load(path.string().c_str(), IMAGE_LOAD_ANY_SIZE, &status);
   ASSERT_NE(back, nullptr) << status.result;
   EXPECT_EQ(status.result, IMAGE_IO_OK);
   EXPECT_EQ(words_of(back), words_of(picture));
@@ -100,7 +99,7 @@ TEST_F(ImageIo, JpegComesBackOpaqueAndCloseInColour) {
   image_io_status_s status;
   ASSERT_TRUE(write_file(picture, IMAGE_FORMAT_JPEG, path, &status)) << status.result;
   EXPECT_EQ(test_read_file(path).substr(0, 3), std::string("\xFF\xD8\xFF", 3));
-  image_s* back = image_load(path.c_str(), IMAGE_LOAD_ANY_SIZE, &status);
+  image_s* back = image_load(path.string().c_str(), IMAGE_LOAD_ANY_SIZE, &status);
   ASSERT_NE(back, nullptr) << status.result;
   ASSERT_EQ(image_width(back), 40u);
   ASSERT_EQ(image_height(back), 30u);
