@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # The Windows build, checked under Wine on a virtual X display:
-#   1. the module needs only system DLLs and exports PluginMain alone;
+#   1. the module and vornix.exe need only system DLLs (the picture decoders are linked in);
+#      the module exports PluginMain alone;
 #   2. every Windows test program (ctest in build-win/, each run through wine64);
 #   3. vornix.exe writes the same bytes as the Linux vornix: lines and grow on every bundled
-#      sample, at every vector level (against the Linux build with the same decoders; for PNG
-#      input also against the usual Linux build, whose PNG decoder gives the same pixels);
-#   4. vornix.exe apply as editors drive a filter: an automated run without the window (the
+#      sample, at every vector level;
+#   4. vornix.exe reads picture files as the Linux vornix does: a damaged JPEG, a PNG with a
+#      bad checksum and a CMYK JPEG are refused with the same message, and a TIFF, a WebP,
+#      an EXIF-turned JPEG and pictures with a colour profile give the same bytes;
+#   5. vornix.exe apply as editors drive a filter: an automated run without the window (the
 #      line drawing, byte for byte), a grey 16-bit document through a soft selection with a
 #      hole (the same bytes as Linux), the window with OK, the accepted pattern replayed
 #      without the window (the same bytes OK wrote), Last Filter twice with the module
@@ -18,12 +21,7 @@ root="$PWD"
 
 if [ -z "${VORNIX_WINDOWS_INNER:-}" ]; then
   bash scripts/build-windows.sh >/dev/null
-  cmake --build build -j"$(nproc)" --target vornix >/dev/null
-  # The Linux program with the Windows build's decoders (stb_image for PNG and JPEG), for
-  # comparing pictures made from JPEG files, which libjpeg-turbo decodes a little differently.
-  cmake -S . -B build-nolibs -DCMAKE_BUILD_TYPE=Release -DVORNIX_IMAGE_LIBS=OFF -DVORNIX_GUI=OFF \
-    -DVORNIX_BENCH=OFF >/dev/null
-  cmake --build build-nolibs -j"$(nproc)" --target vornix >/dev/null
+  cmake --build build -j"${VORNIX_JOBS:-$(nproc)}" --target vornix >/dev/null
   export VORNIX_WINDOWS_INNER=1
   exec timeout --kill-after=30 2400 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
 fi
@@ -50,14 +48,16 @@ for value in Decorated Managed; do
   timeout 120 "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v "$value" /d N /f >/dev/null 2>&1
 done
 
-echo "== Vornix.8bf: what it needs and what it shows"
-system_dlls='^(KERNEL32|USER32|GDI32|OPENGL32|COMDLG32|SHELL32|ADVAPI32|msvcrt|api-ms-win-crt-[a-z0-9-]+|ucrtbase)\.dll$'
-deps="$(x86_64-w64-mingw32-objdump -p build-win/Vornix.8bf | sed -n 's/^\tDLL Name: //p')"
-echo "$deps" | sed 's/^/   needs /'
+echo "== Vornix.8bf and vornix.exe: what they need and what the module shows"
+system_dlls='^(KERNEL32|USER32|GDI32|OPENGL32|COMDLG32|SHELL32|ADVAPI32|VERSION|msvcrt|api-ms-win-crt-[a-z0-9-]+|ucrtbase)\.dll$'
 shopt -s nocasematch
-while read -r dll; do
-  [[ "$dll" =~ $system_dlls ]] || fail "Vornix.8bf needs $dll, which is not a system DLL"
-done <<<"$deps"
+for binary in build-win/Vornix.8bf build-win/app/vornix.exe; do
+  deps="$(x86_64-w64-mingw32-objdump -p "$binary" | sed -n 's/^\tDLL Name: //p')"
+  echo "   $(basename "$binary") needs" $deps
+  while read -r dll; do
+    [[ "$dll" =~ $system_dlls ]] || fail "$binary needs $dll, which is not a system DLL"
+  done <<<"$deps"
+done
 exports="$(x86_64-w64-mingw32-objdump -p build-win/Vornix.8bf |
   sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' | sed -n 's/^\s*\[ *[0-9]*\] //p')"
 [ "$exports" = "PluginMain" ] || fail "Vornix.8bf exports '$exports', not PluginMain alone"
@@ -69,18 +69,8 @@ echo "== Same bytes as the Linux build"
 levels=(scalar sse4.1 avx2 avx512)
 for sample in samples/*.png samples/*.jpg; do
   name="$(basename "${sample%.*}")"
-  build-nolibs/app/vornix lines "$sample" -o "$scratch/$name-lines-linux.png" --quiet
-  build-nolibs/app/vornix grow "$sample" -o "$scratch/$name-grow-linux.png" --seed 7 --steps 30 \
-    --quiet
-  if [[ "$sample" == *.png ]]; then
-    for job in lines grow; do
-      args=("$job" "$sample" -o "$scratch/$name-$job-main.png" --quiet)
-      [ "$job" = grow ] && args+=(--seed 7 --steps 30)
-      build/app/vornix "${args[@]}"
-      cmp -s "$scratch/$name-$job-main.png" "$scratch/$name-$job-linux.png" ||
-        fail "$job $sample: the Linux builds with and without the image libraries differ"
-    done
-  fi
+  build/app/vornix lines "$sample" -o "$scratch/$name-lines-linux.png" --quiet
+  build/app/vornix grow "$sample" -o "$scratch/$name-grow-linux.png" --seed 7 --steps 30 --quiet
   for level in "${levels[@]}"; do
     for job in lines grow; do
       out="$scratch/$name-$job-$level.png"
@@ -94,6 +84,111 @@ for sample in samples/*.png samples/*.jpg; do
     done
   done
   echo "   $name: lines and grow, ${levels[*]}"
+done
+
+echo "== Picture files read as on Linux"
+# The damaged and turned pictures are made from the samples, the CMYK JPEG is the test
+# makers' (fuzz/seeds), the WebP is the Linux vornix's own drawing of the turned TIFF. The
+# programs run in the folder of the files, so that both name them alike in their messages.
+pictures="$scratch/pictures"
+mkdir -p "$pictures"
+python3 - "$pictures" samples/chelsea.jpg samples/camera.png <<'PY'
+import math, struct, sys, zlib
+out, jpeg_path, png_path = sys.argv[1:4]
+
+def profile():
+    # A display profile without tags: its header as libpng checks it when it writes iCCP.
+    body = bytearray(132)
+    struct.pack_into(">I", body, 0, len(body))
+    struct.pack_into(">I", body, 8, 0x02100000)
+    body[12:24] = b"mntrRGB XYZ "
+    body[36:40] = b"acsp"
+    struct.pack_into(">iii", body, 68, 0xF6D6, 0x10000, 0xD32D)
+    return bytes(body)
+
+jpeg = bytearray(open(jpeg_path, "rb").read())
+damaged = bytearray(jpeg)
+middle = len(damaged) // 2
+damaged[middle:middle + 100] = bytes(100)
+open(f"{out}/damaged.jpg", "wb").write(damaged)
+
+# The sample stored turned a quarter (EXIF orientation 6) with a profile, after its APP0.
+exif = b"Exif\0\0MM\0*\0\0\0\x08" + struct.pack(">HHHIHHI", 1, 0x0112, 3, 1, 6, 0, 0)
+icc = b"ICC_PROFILE\0\x01\x01" + profile()
+at = 2 + 2 + struct.unpack(">H", jpeg[4:6])[0] if jpeg[2:4] == b"\xff\xe0" else 2
+segments = b"".join(b"\xff" + marker + struct.pack(">H", len(body) + 2) + body
+                    for marker, body in ((b"\xe1", exif), (b"\xe2", icc)))
+open(f"{out}/turned.jpg", "wb").write(jpeg[:at] + segments + jpeg[at:])
+
+png = bytearray(open(png_path, "rb").read())
+idat = png.find(b"IDAT")
+length = struct.unpack(">I", png[idat - 4:idat])[0]
+png[idat + 4 + length] ^= 1
+open(f"{out}/bad-crc.png", "wb").write(png)
+
+# Rings and stripes as a Deflate RGB TIFF stored turned (orientation 8), with a profile.
+w, h = 320, 200
+pixels = bytearray()
+for y in range(h):
+    for x in range(w):
+        ring = int(math.hypot(x - 120, y - 90) / 12) % 2
+        stripe = (x + 2 * y) // 25 % 2
+        pixels += bytes((200 * ring + 30, 160 * stripe + 40, (x * 255) // w))
+data = zlib.compress(bytes(pixels), 6)
+icc = profile()
+entries = [(256, 3, 1, w), (257, 3, 1, h), (258, 3, 3, "bits"), (259, 3, 1, 8), (262, 3, 1, 2),
+           (273, 4, 1, "data"), (274, 3, 1, 8), (277, 3, 1, 3), (278, 3, 1, h),
+           (279, 4, 1, len(data)), (284, 3, 1, 1), (34675, 7, len(icc), "icc")]
+bits_at = 8 + 2 + 12 * len(entries) + 4
+at = {"bits": bits_at, "icc": bits_at + 6, "data": bits_at + 6 + len(icc)}
+ifd = struct.pack("<H", len(entries))
+for tag, kind, count, value in entries:
+    if isinstance(value, str):
+        ifd += struct.pack("<HHII", tag, kind, count, at[value])
+    elif kind == 4:
+        ifd += struct.pack("<HHII", tag, kind, count, value)
+    else:
+        ifd += struct.pack("<HHIHH", tag, kind, count, value, 0)
+ifd += struct.pack("<I", 0)
+tiff = b"II*\0" + struct.pack("<I", 8) + ifd + struct.pack("<HHH", 8, 8, 8) + icc + data
+open(f"{out}/turned.tif", "wb").write(tiff)
+PY
+cp fuzz/seeds/jpeg/cmyk.jpg "$pictures/cmyk.jpg"
+linux_vornix="$root/build/app/vornix"
+win_vornix() { (cd "$pictures" && timeout 300 "$wine" "$root/build-win/app/vornix.exe" "$@"); }
+(cd "$pictures" && "$linux_vornix" lines turned.tif -o drawing.webp --quiet)
+for bad in damaged.jpg bad-crc.png cmyk.jpg; do
+  linux_status=0 win_status=0
+  (cd "$pictures" && "$linux_vornix" lines "$bad" -o refused-linux.png --quiet) \
+    2>"$scratch/refused-linux.err" || linux_status=$?
+  win_vornix lines "$bad" -o refused.png --quiet 2>"$scratch/refused.err" || win_status=$?
+  # The Windows C runtime ends its lines with CR LF.
+  message="$(tr -d '\r' <"$scratch/refused.err")"
+  if [ "$linux_status" -ne 1 ]; then
+    fail "the Linux vornix read $bad (status $linux_status): the picture does not show the fault"
+  elif [ "$win_status" -ne 1 ] || [ -e "$pictures/refused.png" ]; then
+    fail "vornix.exe lines $bad: status $win_status (1 expected), output left: $(ls "$pictures/refused.png" 2>/dev/null)"
+  elif [ "$message" != "$(cat "$scratch/refused-linux.err")" ]; then
+    fail "vornix.exe refused $bad saying '$message', Linux '$(cat "$scratch/refused-linux.err")'"
+  else
+    echo "   $bad refused as on Linux: $message"
+  fi
+done
+# Each picture drawn into PNG; the turned TIFF also into TIFF and WebP, which the writers
+# make with the same libraries.
+for job in turned.jpg:png turned.tif:png turned.tif:tif turned.tif:webp drawing.webp:png; do
+  in="${job%:*}" out="${in%.*}-${in##*.}.${job#*:}"
+  (cd "$pictures" && "$linux_vornix" lines "$in" -o "linux-$out" --quiet)
+  if [[ "$in" == turned.* ]] && [ "${out##*.}" = png ] && ! grep -q iCCP "$pictures/linux-$out"; then
+    fail "the Linux vornix dropped the profile of $in: the picture does not show the check"
+  fi
+  if ! win_vornix lines "$in" -o "$out" --quiet; then
+    fail "vornix.exe lines $in -o $out"
+  elif ! cmp -s "$pictures/$out" "$pictures/linux-$out"; then
+    fail "vornix.exe lines $in -o $out differs from Linux"
+  else
+    echo "   $in into ${out##*.}: the same bytes as Linux"
+  fi
 done
 
 echo "== vornix.exe apply without the window"
