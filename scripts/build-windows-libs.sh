@@ -125,8 +125,8 @@ fetch() {  # LIB: unpacks the source into src/LIB, Debian's patches applied
 }
 for lib in "${todo[@]}"; do fetch "$lib"; done
 
-compile() {  # LIB: builds and installs it into prefix/, its output in build/LIB.log
-  local lib="$1" tree="$third/src/$1/tree" out="$third/build/$1"
+compile() {  # LIB JOBS: builds and installs it into prefix/, its output in build/LIB.log
+  local lib="$1" jobs="$2" tree="$third/src/$1/tree" out="$third/build/$1"
   rm -rf "$out"
   # shellcheck disable=SC2086  # the options are words
   {
@@ -165,11 +165,15 @@ install_lib() {  # LIB
 }
 
 # zlib, libjpeg-turbo and libwebp need nothing of the others; libpng and libtiff come after.
+# The libraries of a wave build side by side, sharing the jobs.
 build_wave() {  # LIB...
-  local pids=() lib status=0
+  local pids=() lib wave=() status=0
   for lib in "$@"; do
-    [[ " ${todo[*]} " == *" $lib "* ]] || continue
-    compile "$lib" &
+    [[ " ${todo[*]} " == *" $lib "* ]] && wave+=("$lib")
+  done
+  [ ${#wave[@]} -gt 0 ] || return 0
+  for lib in "${wave[@]}"; do
+    compile "$lib" $(((jobs + ${#wave[@]} - 1) / ${#wave[@]})) &
     pids+=($!)
   done
   for pid in "${pids[@]}"; do wait "$pid" || status=1; done

@@ -159,6 +159,7 @@ win_vornix() { (cd "$pictures" && timeout 300 "$wine" "$root/build-win/app/vorni
 (cd "$pictures" && "$linux_vornix" lines turned.tif -o drawing.webp --quiet)
 for bad in damaged.jpg bad-crc.png cmyk.jpg; do
   linux_status=0 win_status=0
+  rm -f "$pictures/refused.png"
   (cd "$pictures" && "$linux_vornix" lines "$bad" -o refused-linux.png --quiet) \
     2>"$scratch/refused-linux.err" || linux_status=$?
   win_vornix lines "$bad" -o refused.png --quiet 2>"$scratch/refused.err" || win_status=$?
