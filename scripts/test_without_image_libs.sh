@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds and tests the configuration without the image libraries (-DVORNIX_IMAGE_LIBS=OFF,
-# what a Windows build gets): stb_image reads PNG and JPEG, TIFF and WebP are refused with
+# for builds that want stb_image alone): stb_image reads PNG and JPEG, TIFF and WebP are refused with
 # a message. Headless (no window, no module) and only the picture file and program tests, in
 # build-nolibs/.
 set -euo pipefail
