@@ -71,13 +71,24 @@ built() {  # LIB
   [ -f "$prefix/.stamp-$1" ] && [ "$(cat "$prefix/.stamp-$1")" = "$(stamp_of "$1")" ]
 }
 
-todo=()
-for lib in "${libs[@]}"; do built "$lib" || todo+=("$lib"); done
+# Unpacked once per wanted version: a build that failed starts again from the same sources.
+fetched() {  # LIB
+  [ -d "$third/src/$1/tree" ] && [ "$(cat "$third/src/$1/.wanted" 2>/dev/null)" = "$(wanted_version "$1")" ]
+}
+
+todo=() fetch=()
+for lib in "${libs[@]}"; do
+  built "$lib" && continue
+  todo+=("$lib")
+  fetched "$lib" || fetch+=("$lib")
+done
 if [ ${#todo[@]} -eq 0 ]; then
   exit 0
 fi
+command -v nasm >/dev/null || { echo "build-windows-libs: nasm missing: run scripts/setup.sh --windows" >&2; exit 1; }
 
 # apt, private to the build tree: the machine's suites as deb-src, its lists and cache here.
+# Its downloads run as whoever runs this, who owns the folder (not as apt's own user).
 apt_dir="$third/apt"
 mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
 python3 - /etc/apt/sources.list.d/*.sources >"$apt_dir/sources.list.d/vornix-src.sources" <<'PY'
@@ -97,14 +108,11 @@ for path in sys.argv[1:]:
 PY
 apt_opts=(-o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts="$apt_dir/sources.list.d"
   -o Dir::State::Lists="$apt_dir/lists" -o Dir::Cache="$apt_dir/cache"
-  -o Debug::NoLocking=1 -o APT::Sandbox::User="$(id -un)")
+  -o APT::Sandbox::User="$(id -un)")
 if [ ! -s "$apt_dir/sources.list.d/vornix-src.sources" ]; then
   echo "build-windows-libs: no deb822 sources in /etc/apt/sources.list.d to take deb-src from" >&2
   exit 1
 fi
-echo "== Windows libraries: fetching the sources of ${todo[*]}"
-timeout 600 apt-get "${apt_opts[@]}" -qq update
-command -v nasm >/dev/null || { echo "build-windows-libs: nasm missing: run scripts/setup.sh --windows" >&2; exit 1; }
 
 fetch() {  # LIB: unpacks the source into src/LIB, Debian's patches applied
   local lib="$1" pkg="${source[$1]}" version spec dir
@@ -122,8 +130,13 @@ fetch() {  # LIB: unpacks the source into src/LIB, Debian's patches applied
   dir="$(find "$third/src/$lib" -mindepth 1 -maxdepth 1 -type d | head -1)"
   [ -f "$dir/CMakeLists.txt" ] || { echo "build-windows-libs: $pkg unpacked no CMake project" >&2; return 1; }
   ln -sfn "$dir" "$third/src/$lib/tree"
+  wanted_version "$lib" >"$third/src/$lib/.wanted"
 }
-for lib in "${todo[@]}"; do fetch "$lib"; done
+if [ ${#fetch[@]} -gt 0 ]; then
+  echo "== Windows libraries: fetching the sources of ${fetch[*]}"
+  timeout 600 apt-get "${apt_opts[@]}" -qq update
+  for lib in "${fetch[@]}"; do fetch "$lib"; done
+fi
 
 compile() {  # LIB JOBS: builds and installs it into prefix/, its output in build/LIB.log
   local lib="$1" jobs="$2" tree="$third/src/$1/tree" out="$third/build/$1"

@@ -33,6 +33,8 @@ export WINEPREFIX
 scratch="$(mktemp -d /tmp/vornix-win-out.XXXXXX)"
 cleanup() {
   timeout 30 wineserver -k >/dev/null 2>&1 || true
+  # -k only asks: Wine's processes may still be writing into the prefix until the server ends.
+  timeout 30 wineserver -w >/dev/null 2>&1 || true
   rm -rf "$WINEPREFIX" "$scratch"
 }
 trap cleanup EXIT
