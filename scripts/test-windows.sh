@@ -55,7 +55,7 @@ system_dlls='^(KERNEL32|USER32|GDI32|OPENGL32|COMDLG32|SHELL32|ADVAPI32|VERSION|
 shopt -s nocasematch
 for binary in build-win/Vornix.8bf build-win/app/vornix.exe; do
   deps="$(x86_64-w64-mingw32-objdump -p "$binary" | sed -n 's/^\tDLL Name: //p')"
-  echo "   $(basename "$binary") needs" $deps
+  echo "   $(basename "$binary") needs $(echo "$deps" | tr '\n' ' ')"
   while read -r dll; do
     [[ "$dll" =~ $system_dlls ]] || fail "$binary needs $dll, which is not a system DLL"
   done <<<"$deps"
