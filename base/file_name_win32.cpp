@@ -30,7 +30,8 @@ std::wstring file_name_system(const std::string& path) {
   if (length == 0 || length >= full.size()) return wide;
   full.resize(length);
   // A short name goes as the user gave it, so nothing changes for the names that always worked.
-  if (full.size() < SHORT_NAME || starts_with(full, L"\\\\.\\")) return wide;
+  if (starts_with(full, L"\\\\.\\")) return wide;
+  if (full.size() < SHORT_NAME) return wide.size() < SHORT_NAME ? wide : full;
   // The prefix turns off the system's own tidying, which GetFullPathNameW has already done
   // ("/" to "\", "." and ".." resolved).
   if (starts_with(full, L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
