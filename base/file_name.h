@@ -2,7 +2,7 @@
 // library's own calls; on Windows the wide ones, so a name of any script works, and a name
 // longer than the system's 260-character limit is made absolute and given the "\\?\" prefix
 // that lifts the limit (a manifest's longPathAware needs a system setting the user may not have
-// made, and Wine ignores it; the prefix works everywhere).
+// made, and Wine, which has no such limit, cannot show it working; the prefix works everywhere).
 #pragma once
 #include <cstdio>
 #include <string>
