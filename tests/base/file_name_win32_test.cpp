@@ -163,4 +163,37 @@ TEST(Utf8Windows, EnvironmentAndOutputCarryUtf8) {
   EXPECT_EQ(std::string(buffer, n), "'\xE7\x8C\xAB.png'");
 }
 
+TEST(Utf8Windows, AConsoleShowsTheCharactersThemselves) {
+  // The console the test runs in or, where it has none that shows (a test program run by
+  // ctest), one of its own; its screen is read back.
+  auto open_screen = [] {
+    return CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
+                       OPEN_EXISTING, 0, nullptr);
+  };
+  HANDLE screen = open_screen();
+  bool own = false;
+  if (screen == INVALID_HANDLE_VALUE) {
+    FreeConsole();
+    own = AllocConsole();
+    ASSERT_TRUE(own) << GetLastError();
+    screen = open_screen();
+  }
+  ASSERT_NE(screen, INVALID_HANDLE_VALUE) << GetLastError();
+  FILE* console = _fdopen(_open_osfhandle(reinterpret_cast<intptr_t>(screen), 0), "w");
+  ASSERT_NE(console, nullptr);
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!GetConsoleScreenBufferInfo(screen, &info)) {
+    std::fclose(console);
+    if (own) FreeConsole();
+    GTEST_SKIP() << "this console has no screen to read back (Wine without a display)";
+  }
+  utf8_print(console, "\xE7\x8C\xAB \xC3\xA9t\xC3\xA9");  // 猫 été
+  wchar_t shown[16] = L"";
+  DWORD read = 0;
+  ReadConsoleOutputCharacterW(screen, shown, 5, info.dwCursorPosition, &read);
+  std::fclose(console);
+  if (own) FreeConsole();
+  EXPECT_EQ(std::wstring(shown, read), L"\u732B \u00E9t\u00E9");
+}
+
 }  // namespace
