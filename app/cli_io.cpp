@@ -19,7 +19,9 @@
 #include <unistd.h>
 #endif
 
+#include "base/file_name.h"
 #include "base/file_replace.h"
+#include "base/utf8.h"
 #include "image/image.h"
 #include "image/image_io.h"
 
@@ -204,8 +206,8 @@ image_s* cli_load_picture(const std::string& path, std::string* error, image_met
     return nullptr;
   }
   if (read.pages > 1)
-    std::fprintf(stderr, "vornix: %s holds %u pages; only the first is used\n",
-                 quoted(path).c_str(), read.pages);
+    utf8_print(stderr, "vornix: " + quoted(path) + " holds " + std::to_string(read.pages) +
+                           " pages; only the first is used\n");
   if (meta) *meta = std::move(read);
   return image;
 }
@@ -225,12 +227,12 @@ bool cli_check_output(const std::string& path, uint32_t width, uint32_t height,
     return false;
   }
   struct stat st;
-  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (file_stat(path, &st) == 0 && S_ISDIR(st.st_mode)) {
     *error = quoted(path) + " is a folder; give a file name for the output";
     return false;
   }
   std::string folder = file_replace_folder(path);
-  if (stat(folder.c_str(), &st) != 0) {
+  if (file_stat(folder, &st) != 0) {
     int err = errno;
     *error = "cannot write " + quoted(path) + ": " + shown_folder(path) +
              (err == ENOENT ? " does not exist" : " cannot be reached (" + reason(err) + ")");
@@ -305,7 +307,7 @@ uint64_t cli_memory_bytes() {
 // ---- Messages and the checks before the work -------------------------------------------
 
 int cli_fail(const std::string& message, int status) {
-  std::fprintf(stderr, "vornix: %s\n", message.c_str());
+  utf8_print(stderr, "vornix: " + message + "\n");
   return status;
 }
 

@@ -7,6 +7,7 @@
 #include "app/cli.h"
 #include "app/cli_io.h"
 #include "app/cli_progress.h"
+#include "base/utf8.h"
 #include "image/image.h"
 #include "image/image_io.h"
 #include "sim/rd.h"
@@ -182,10 +183,13 @@ int grow_run() {
     // The steps are heard of every few milliseconds: the rate is exact enough over a run.
     const double stepping =
         std::chrono::duration<double>(bars.steps_end - bars.steps_start).count();
-    std::printf("%s: %u x %u pattern of %d steps written in %.2f s", o.output.c_str(), width,
-                height, o.steps, seconds);
-    if (stepping > 0.0) std::printf(" (%.1f steps/s)", double(o.steps) / stepping);
-    std::printf("\n");
+    char said[160];
+    int length = std::snprintf(said, sizeof said, ": %u x %u pattern of %d steps written in %.2f s",
+                               width, height, o.steps, seconds);
+    if (stepping > 0.0)
+      std::snprintf(said + length, sizeof said - size_t(length), " (%.1f steps/s)",
+                    double(o.steps) / stepping);
+    utf8_print(stdout, o.output + said + "\n");
   }
   return 0;
 }

@@ -8,6 +8,7 @@
 #include "app/cli.h"
 #include "app/cli_io.h"
 #include "app/cli_progress.h"
+#include "base/utf8.h"
 #include "image/image.h"
 #include "image/image_io.h"
 
@@ -116,8 +117,10 @@ int lines_run() {
   if (o.verbose) {
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%s: %u x %u line drawing written in %.2f s\n", o.output.c_str(), width, height,
-                seconds);
+    char said[96];
+    std::snprintf(said, sizeof said, ": %u x %u line drawing written in %.2f s\n", width, height,
+                  seconds);
+    utf8_print(stdout, o.output + said);
   }
   return 0;
 }

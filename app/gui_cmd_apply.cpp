@@ -14,6 +14,7 @@
 #include "app/cli.h"
 #include "app/cli_io.h"
 #include "app/cli_progress.h"
+#include "base/utf8.h"
 #include "editor/editor.h"
 #include "editor/editor_module.h"
 #include "editor/editor_scripting.h"
@@ -413,7 +414,7 @@ int apply_run() {
   if (!weights.empty()) editor_select_mask(host, weights.data());
 
   if (!editor_registry_load(&host->registry, editor_registry_default_path(), &error))
-    std::fprintf(stderr, "vornix: warning: %s\n", error.c_str());
+    utf8_print(stderr, "vornix: warning: " + error + "\n");
   // Only the filter's windowless renderings report progress; a bar appears with each.
   cli_progress_s* bar = nullptr;
   host->progress = [&](int32_t done, int32_t total) {
@@ -493,8 +494,8 @@ int apply_run() {
     }
   }
   if (!host->registry_error.empty())
-    std::fprintf(stderr, "vornix: warning: the filter's settings were not kept: %s\n",
-                 host->registry_error.c_str());
+    utf8_print(stderr, "vornix: warning: the filter's settings were not kept: " +
+                           host->registry_error + "\n");
   editor_free(host);
   display_done();
   if (!unload_checked(module, threads) && status == 0)

@@ -1,11 +1,13 @@
 // `vornix`: applies the reaction–diffusion filter to picture files.
 #include <algorithm>
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/cli.h"
 #include "app/cli_io.h"
+#include "base/utf8.h"
 
 static std::vector<cli_command_s>& commands() {
   static std::vector<cli_command_s> list;
@@ -51,11 +53,20 @@ int main(int argc, char** argv) {
   std::vector<std::pair<CLI::App*, int (*)()>> subs;
   for (const auto& c : list) subs.emplace_back(c.add(app), c.run);
 
+  // Every name the program is given is UTF-8 from here on, whatever the system's code page.
+  std::vector<std::string> words = utf8_arguments(argc, argv);
+  std::vector<char*> word_pointers;
+  for (std::string& word : words) word_pointers.push_back(word.data());
   try {
-    app.parse(argc, argv);
+    app.parse(int(word_pointers.size()), word_pointers.data());
   } catch (const CLI::ParseError& e) {
-    // Help and version exit with 0; every other parse error is a usage error.
-    return app.exit(e) == 0 ? 0 : 2;
+    // Help and version exit with 0; every other parse error is a usage error. The texts may
+    // quote a name, so they go out as the console can show it.
+    std::ostringstream out, err;
+    int status = app.exit(e, out, err);
+    utf8_print(stdout, out.str());
+    utf8_print(stderr, err.str());
+    return status == 0 ? 0 : 2;
   }
   for (auto& [sub, run] : subs)
     if (sub->parsed()) return run();

@@ -1,7 +1,8 @@
 // Replacing a file on Windows: a uniquely named file beside the target, flushed with _commit,
 // then moved over the target with MoveFileEx, which replaces it in one step and waits for the
 // move to reach the disk. Not done here: permission bits (the new file inherits the folder's
-// access rules, as files Windows programs save do) and following symbolic links.
+// access rules, as files Windows programs save do) and following symbolic links. Names go to
+// the system wide (file_name_system), so any name, and a long one, works.
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -11,6 +12,7 @@
 #include <sys/stat.h>
 #include <windows.h>
 
+#include "base/file_name.h"
 #include "base/file_replace.h"
 
 namespace {
@@ -37,13 +39,14 @@ int create_temp(const std::string& folder, std::string* temp, file_replace_statu
     std::snprintf(name, sizeof name, "/.vornix-%lu-%lu-%u", GetCurrentProcessId(), GetTickCount(),
                   attempt);
     *temp = folder + name;
-    int fd = _open(temp->c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY | _O_NOINHERIT,
-                   _S_IREAD | _S_IWRITE);
+    int fd =
+        _wopen(file_name_system(*temp).c_str(),
+               _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
     if (fd >= 0) return fd;
     if (errno == EEXIST) continue;
     int err = errno;
-    struct _stat64 st;
-    if (err == ENOENT && _stat64(folder.c_str(), &st) != 0)
+    struct stat st;
+    if (err == ENOENT && file_stat(folder, &st) != 0)
       *status = {FILE_REPLACE_NO_FOLDER, err};
     else
       *status = {FILE_REPLACE_CREATE, err};
@@ -60,14 +63,14 @@ bool file_replace_probe(const std::string& folder, file_replace_status_s* status
   int fd = create_temp(folder, &probe, status);
   if (fd < 0) return false;
   _close(fd);
-  _unlink(probe.c_str());
+  file_remove(probe);
   *status = {};
   return true;
 }
 
 file_replace_s* file_replace_begin(const std::string& path, file_replace_status_s* status) {
-  struct _stat64 st;
-  if (_stat64(path.c_str(), &st) == 0 && (st.st_mode & _S_IFDIR)) {
+  struct stat st;
+  if (file_stat(path, &st) == 0 && (st.st_mode & _S_IFDIR)) {
     *status = {FILE_REPLACE_IS_FOLDER, 0};
     return nullptr;
   }
@@ -86,11 +89,12 @@ bool file_replace_commit(file_replace_s* replace, file_replace_status_s* status)
   *status = {};
   if (_commit(replace->fd) != 0) *status = {FILE_REPLACE_WRITE, errno};
   if (_close(replace->fd) != 0 && !status->fault) *status = {FILE_REPLACE_WRITE, errno};
-  if (!status->fault && !MoveFileExA(replace->temp.c_str(), replace->target.c_str(),
+  if (!status->fault && !MoveFileExW(file_name_system(replace->temp).c_str(),
+                                     file_name_system(replace->target).c_str(),
                                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     *status = {FILE_REPLACE_RENAME, errno_of_last_error()};
   if (status->fault) {
-    _unlink(replace->temp.c_str());
+    file_remove(replace->temp);
     delete replace;
     return false;
   }
@@ -101,6 +105,6 @@ bool file_replace_commit(file_replace_s* replace, file_replace_status_s* status)
 void file_replace_abort(file_replace_s* replace) {
   if (!replace) return;
   _close(replace->fd);
-  _unlink(replace->temp.c_str());
+  file_remove(replace->temp);
   delete replace;
 }

@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include <sys/stat.h>
@@ -20,7 +19,9 @@
 #include <unistd.h>
 #endif
 
+#include "base/file_name.h"
 #include "base/file_replace.h"
+#include "base/utf8.h"
 #include "filterapi/res_bytes.h"
 
 namespace {
@@ -146,8 +147,9 @@ bool editor_descriptor_decode(const uint8_t* bytes, size_t size, editor_descript
 std::string editor_registry_default_path() {
 #ifdef _WIN32
   // Where Windows programs keep their users' settings: %APPDATA%\vornix\registry.
-  const char* appdata = std::getenv("APPDATA");
-  return std::string(appdata && *appdata ? appdata : ".") + "\\vornix\\registry";
+  std::string appdata;
+  if (!utf8_env("APPDATA", &appdata) || appdata.empty()) appdata = ".";
+  return appdata + "\\vornix\\registry";
 #else
   const char* config = std::getenv("XDG_CONFIG_HOME");
   std::string base;
@@ -166,12 +168,25 @@ bool editor_registry_load(editor_registry_s* registry, const std::string& path,
   registry->path = path;
   registry->entries.clear();
   struct stat st;
-  if (stat(path.c_str(), &st) != 0 && errno == ENOENT) return true;
-  std::ifstream in(path);
-  if (!in) {
+  if (file_stat(path, &st) != 0 && errno == ENOENT) return true;
+  // Read whole through file_open, which takes any name (a stream opened by name would not on
+  // Windows).
+  FILE* file = file_open(path, "r");
+  if (!file) {
     if (error) *error = "cannot read the registry " + path + ": " + std::strerror(errno);
     return false;
   }
+  std::string contents;
+  char chunk[4096];
+  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) contents.append(chunk, n);
+  bool unread = std::ferror(file);
+  int err = errno;
+  std::fclose(file);
+  if (unread) {
+    if (error) *error = "cannot read the registry " + path + ": " + std::strerror(err);
+    return false;
+  }
+  std::istringstream in(contents);
   auto corrupt = [&](int line) {
     registry->entries.clear();
     if (error)

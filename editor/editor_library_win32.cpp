@@ -2,7 +2,8 @@
 // section, where hosts find them: the property list as type "PIPL", the terminology as
 // "AETE", the about text as "STR" (a resource compiler stores type names upper-cased, without
 // the padding space), and the version strings from the VERSIONINFO resource, handed out in the
-// same name/value layout the Linux lookup uses so callers see one format.
+// same name/value layout the Linux lookup uses so callers see one format. Names are UTF-8 and
+// go to the system wide (file_name_system), so a module may lie in a folder of any name.
 #include <cstring>
 #include <map>
 #include <utility>
@@ -10,6 +11,8 @@
 
 #include <windows.h>
 
+#include "base/file_name.h"
+#include "base/utf8.h"
 #include "editor/editor_library.h"
 #include "filterapi/pi_resources.h"
 
@@ -23,11 +26,11 @@ namespace {
 
 std::string last_error_text() {
   DWORD code = GetLastError();
-  char* text = nullptr;
-  FormatMessageA(
+  wchar_t* text = nullptr;
+  FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string out = text ? text : "error " + std::to_string(code);
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string out = text ? utf8_narrow(text) : "error " + std::to_string(code);
   if (text) LocalFree(text);
   while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == '.'))
     out.pop_back();
@@ -51,10 +54,11 @@ std::string resource_type_name(uint32_t type) {
 std::vector<uint8_t> version_strings(const std::string& path) {
   std::vector<uint8_t> out;
   DWORD ignored = 0;
-  DWORD size = GetFileVersionInfoSizeA(path.c_str(), &ignored);
+  std::wstring wide = file_name_system(path);
+  DWORD size = GetFileVersionInfoSizeW(wide.c_str(), &ignored);
   if (size == 0) return out;
   std::vector<uint8_t> block(size);
-  if (!GetFileVersionInfoA(path.c_str(), 0, size, block.data())) return out;
+  if (!GetFileVersionInfoW(wide.c_str(), 0, size, block.data())) return out;
   for (const char* name : {"FileDescription", "FileVersion", "InternalName", "OriginalFilename",
                            "ProductName", "ProductVersion"}) {
     std::string query = std::string("\\StringFileInfo\\040904b0\\") + name;
@@ -78,7 +82,8 @@ editor_library_s* editor_library_open(const std::string& path, std::string* erro
     return nullptr;
   }
   // As editors do: the module's folder joins the search for what the module itself needs.
-  HMODULE handle = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  HMODULE handle =
+      LoadLibraryExW(file_name_system(path).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (!handle) {
     if (error) *error = "cannot load the filter module " + path + ": " + last_error_text();
     return nullptr;
@@ -123,17 +128,23 @@ const uint8_t* editor_library_resource(editor_library_s* library, uint32_t type,
 }
 
 std::string editor_library_program_folder() {
-  char buffer[MAX_PATH];
-  DWORD n = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
-  if (n == 0 || n >= sizeof buffer) return ".";
-  std::string path(buffer, n);
+  // The longest name the system has, not MAX_PATH: the program may lie deep in a folder.
+  std::vector<wchar_t> buffer(32768);
+  DWORD n = GetModuleFileNameW(nullptr, buffer.data(), DWORD(buffer.size()));
+  if (n == 0 || n >= buffer.size()) return ".";
+  std::string path = utf8_narrow(std::wstring_view(buffer.data(), n));
+  // A long name comes back with the prefix; the program's own names go without it.
+  if (path.rfind("\\\\?\\UNC\\", 0) == 0)
+    path = "\\\\" + path.substr(8);
+  else if (path.rfind("\\\\?\\", 0) == 0)
+    path = path.substr(4);
   size_t slash = path.find_last_of("\\/");
   return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
 bool editor_library_readable(const std::string& path) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileW(file_name_system(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   CloseHandle(file);
   return true;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/utf8.h"
 #include "editor/editor_library.h"
 #include "filterapi/pi_resources.h"
 #include "filterapi/res_bytes.h"
@@ -205,8 +206,8 @@ const uint8_t* editor_module_resource(const editor_module_s* module, uint32_t ty
 }
 
 std::string editor_module_default_path() {
-  const char* named = std::getenv("VORNIX_MODULE");
-  if (named && *named) return named;
+  std::string named;
+  if (utf8_env("VORNIX_MODULE", &named) && !named.empty()) return named;
   std::string folder = editor_library_program_folder();
   for (const std::string& candidate :
        {folder + "/Vornix.8bf", folder + "/../Vornix.8bf", folder + "/../lib/vornix/Vornix.8bf"})

@@ -13,6 +13,7 @@
 // After windows.h, whose types it uses.
 #include <tlhelp32.h>
 
+#include "base/utf8.h"
 #include "editor/editor_library.h"
 #include "editor/editor_threads.h"
 
@@ -176,9 +177,10 @@ size_t image_size(HMODULE module) {
 }
 
 std::string file_name(HMODULE module) {
-  char path[MAX_PATH] = "";
-  DWORD n = GetModuleFileNameA(module, path, sizeof path);
-  std::string name(path, n < sizeof path ? n : 0);
+  wchar_t path[MAX_PATH] = L"";
+  DWORD n = GetModuleFileNameW(module, path, MAX_PATH);
+  // A name too long for the buffer is cut short; the caller then says "the module".
+  std::string name = utf8_narrow(std::wstring_view(path, n < MAX_PATH ? n : 0));
   size_t slash = name.find_last_of("\\/");
   name = slash == std::string::npos ? name : name.substr(slash + 1);
   return name.empty() ? "the module" : name;

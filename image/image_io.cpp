@@ -11,6 +11,7 @@
 
 #include <sys/stat.h>
 
+#include "base/file_name.h"
 #include "image/image.h"
 #include "image/image_io_internal.h"
 
@@ -29,10 +30,11 @@ bool ends_with_nocase(const char* s, const char* suffix) {
   return true;
 }
 
-// The whole file at path into memory; null with the reason in *status.
+// The whole file at path into memory; null with the reason in *status. The one place a
+// picture file is opened by name, through file_name so that any name works on Windows.
 file_bytes_t read_file(const char* path, size_t* size, image_io_status_s* status) {
   struct stat st;
-  if (stat(path, &st) != 0) {
+  if (file_stat(path, &st) != 0) {
     *status = {IMAGE_IO_SYSTEM, errno};
     return nullptr;
   }
@@ -40,7 +42,7 @@ file_bytes_t read_file(const char* path, size_t* size, image_io_status_s* status
     *status = {IMAGE_IO_FOLDER};
     return nullptr;
   }
-  FILE* file = std::fopen(path, "rb");
+  FILE* file = file_open(path, "rb");
   if (!file) {
     *status = {IMAGE_IO_SYSTEM, errno};
     return nullptr;

@@ -10,6 +10,7 @@
 #include <stb/stb_image_write.h>
 #include <unistd.h>
 
+#include "base/file_name.h"
 #include "image/image.h"
 #include "image/image_io.h"
 #include "image/image_io_internal.h"
@@ -236,7 +237,7 @@ bool image_save_png(const image_s* image, const char* path) {
   if (!path) {
     return false;
   }
-  FILE* file = std::fopen(path, "wb");
+  FILE* file = file_open(path, "wb");
   if (!file) {
     return false;
   }
@@ -249,7 +250,7 @@ bool image_save_png(const image_s* image, const char* path) {
   }
   // A file that holds no picture, or half of one, is not left behind as if it were saved.
   if (!ok) {
-    std::remove(path);
+    file_remove(path);
   }
   return ok;
 }

@@ -3,10 +3,11 @@
 #include <cstdio>
 #include <string>
 
+#include "base/file_name.h"
 #include "plugin/plugin.h"
 
 void plugin_log_append(const std::string& path, const char* text) {
-  FILE* file = std::fopen(path.c_str(), "a");
+  FILE* file = file_open(path, "a");
   if (!file) return;
   std::fputs(text, file);
   std::fclose(file);

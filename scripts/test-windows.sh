@@ -12,7 +12,8 @@
 #      line drawing, byte for byte), a grey 16-bit document through a soft selection with a
 #      hole (the same bytes as Linux), the window with OK, the accepted pattern replayed
 #      without the window (the same bytes OK wrote), Last Filter twice with the module
-#      unloaded between runs, and Cancel.
+#      unloaded between runs, and Cancel;
+#   5. names of any script and past 260 characters read and written, and quoted in messages.
 # Wine gets a private prefix in a temporary folder, removed afterwards; every run of Wine is
 # bounded in time, so a hang fails instead of stalling.
 set -euo pipefail
@@ -235,6 +236,45 @@ elif ! cmp -s "$scratch/masked.png" "$scratch/masked-linux.png"; then
 else
   echo "   a grey 16-bit document through a soft selection with a hole: the same bytes as Linux"
 fi
+
+echo "== vornix.exe: names of any script and length"
+# Names the ANSI code page cannot spell (CJK, emoji), accented ones, and a folder deeper than
+# Windows' 260 characters: lines, grow and apply read and write them (the same bytes as under
+# a plain name), and a message quotes a name as it was given, in UTF-8.
+names="$scratch/names"
+deep="$(printf 'd%.0s' $(seq 1 60))é"
+deep="$deep/$deep/$deep/$deep/$deep"
+mkdir -p "$names/$deep"
+for stem in 猫 "🐈 cat" "été üß" "$deep/ü猫"; do
+  cp samples/chelsea.jpg "$names/$stem.jpg"
+  shown="$stem"
+  [ "${#stem}" -gt 60 ] && shown="(a folder ${#deep} characters deep)/ü猫"
+  runs=("lines:$scratch/chelsea-lines-linux.png" "grow:$scratch/chelsea-grow-linux.png"
+    "apply:$scratch/chelsea-lines-linux.png")
+  for run in "${runs[@]}"; do
+    job="${run%%:*}" expected="${run#*:}"
+    args=("$job" "$stem.jpg" -o "$stem-$job.png" --quiet)
+    [ "$job" = grow ] && args+=(--seed 7 --steps 30)
+    [ "$job" = apply ] && args+=(--no-dialog)
+    if ! (cd "$names" && timeout 300 "$wine" "$root/build-win/app/vornix.exe" "${args[@]}"); then
+      fail "vornix.exe $job on '$shown'"
+    elif ! cmp -s "$names/$stem-$job.png" "$expected"; then
+      fail "vornix.exe $job on '$shown' differs from the same picture under a plain name"
+    fi
+  done
+  echo "   $shown: lines, grow and apply"
+done
+# What a message says, byte for byte (the C runtime ends its lines with CR LF).
+said_as() {  # EXPECTED ARGS...
+  local expected="$1" said
+  shift
+  said="$(cd "$names" && timeout 300 "$wine" "$root/build-win/app/vornix.exe" "$@" 2>&1 >/dev/null |
+    tr -d '\r')" || true
+  [ "$said" = "$expected" ] || fail "vornix.exe $*: said '$said', not '$expected'"
+}
+said_as "vornix: cannot read '犬.png': no such file" lines 犬.png -o out.png
+said_as "vornix: cannot write '🐈/猫.png': the folder '🐈' does not exist" lines 猫.jpg -o 🐈/猫.png
+echo "   messages quote the names as given"
 
 echo "== vornix.exe apply: the window, OK and Cancel"
 # Starts vornix.exe apply on a sample, waits for its window, then keeps clicking at (x, y) in

@@ -7,8 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "base/resource.h"
+#include "base/utf8.h"
 #include "image/image.h"
 #include "image/image_io.h"
 #include "platform/dialog.h"
@@ -84,9 +87,11 @@ filter_session_result_s filter_session_run(image_s* picture, int32_t target_widt
 
 // Ctrl+S in the view: the picture on screen as PNG, wherever the save dialog says.
 static void filter_session_save(void*, image_s* picture) {
-  char path[256] = {0};
-  if (!save_file_dialog("Save", "png", static_cast<int>(sizeof path), path)) return;
-  if (!image_save_png(picture, path)) fprintf(stderr, "Could not save the picture to %s.\n", path);
+  // A long name in UTF-8 can take three bytes for each of the system's 32767 characters.
+  std::vector<char> path(3 * 32768, '\0');
+  if (!save_file_dialog("Save", "png", static_cast<int>(path.size()), path.data())) return;
+  if (!image_save_png(picture, path.data()))
+    utf8_print(stderr, "Could not save the picture to " + std::string(path.data()) + ".\n");
 }
 
 // The window's init callback: fonts, the simulation (taking the picture over), the widgets.

@@ -1,7 +1,8 @@
 // The save dialog on Windows: the system's own (GetSaveFileNameW), owned by the program's
-// window. The chosen name is handed back in the system's ANSI code page, the one the
-// program's file functions take.
+// window. The chosen name is handed back as UTF-8, the form the program's file functions
+// take, so a name of any script (and a long one) is kept.
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 // The dialog's declarations need windows.h's types first.
 #include <commdlg.h>
 
+#include "base/utf8.h"
 #include "platform/dialog.h"
 
 // The owner of the dialogs; a stale handle only loses the owner relation.
@@ -28,14 +30,15 @@ bool save_file_dialog(const char* title, const char* ext, int size, char* buffer
   const std::wstring pattern = std::wstring(L"*.") + wide_ext;
   const std::wstring filter = pattern + L'\0' + pattern + L'\0' + L"All" + L'\0' + L"*.*" + L'\0';
 
-  std::vector<wchar_t> name(static_cast<size_t>(size), L'\0');
+  // Room for the longest name the system's file functions take, whatever buffer holds.
+  std::vector<wchar_t> name(32768, L'\0');
   OPENFILENAMEW dialog = {};
   dialog.lStructSize = sizeof dialog;
   dialog.hwndOwner = dialog_owner;
   dialog.lpstrFilter = filter.c_str();  // the string's own terminator ends the list
   dialog.nFilterIndex = 1;
   dialog.lpstrFile = name.data();
-  dialog.nMaxFile = static_cast<DWORD>(size);
+  dialog.nMaxFile = static_cast<DWORD>(name.size());
   dialog.lpstrDefExt = wide_ext;
   // No flags: an existing file is replaced without asking, as the program's other saves are.
   if (!GetSaveFileNameW(&dialog)) {
@@ -44,17 +47,12 @@ bool save_file_dialog(const char* title, const char* ext, int size, char* buffer
     return false;
   }
 
-  BOOL lossy = FALSE;
-  int written = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name.data(), -1, buffer, size,
-                                    nullptr, &lossy);
-  if (written == 0 || lossy) {
-    buffer[0] = '\0';
-    fprintf(stderr,
-            "The chosen name cannot be written in this system's code page, or is longer than "
-            "%d bytes; the picture was not saved. Choose a shorter name or one of plain "
-            "letters.\n",
+  std::string chosen = utf8_narrow(name.data());
+  if (chosen.size() >= static_cast<size_t>(size)) {
+    fprintf(stderr, "The chosen name is longer than %d bytes; the picture was not saved.\n",
             size - 1);
     return false;
   }
+  memcpy(buffer, chosen.c_str(), chosen.size() + 1);
   return true;
 }

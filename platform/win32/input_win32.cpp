@@ -5,10 +5,13 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include <shellapi.h>
 #include <windowsx.h>
 
+#include "base/utf8.h"
 #include "platform/input_drag.h"
 #include "platform/win32/window_win32_internal.h"
 #include "ui/ui.h"
@@ -76,14 +79,17 @@ static void input_pointer_up(window_s* window, int x, int y, int32_t button, int
 
 // ---- Drops -----------------------------------------------------------------------------
 
-// The names as the program's file functions take them: in the system's ANSI code page.
+// The names as the program's file functions take them: UTF-8, from the wide names (the ANSI
+// ones lose every character outside the system's code page).
 static void input_drop(window_s* window, HDROP drop) {
-  UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+  UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
   auto** names = static_cast<char**>(calloc(count ? count : 1, sizeof(char*)));
   for (UINT i = 0; i < count; i++) {
-    UINT length = DragQueryFileA(drop, i, nullptr, 0);
-    names[i] = static_cast<char*>(calloc(length + 1, 1));
-    DragQueryFileA(drop, i, names[i], length + 1);
+    std::wstring wide(DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
+    wide.resize(DragQueryFileW(drop, i, wide.data(), UINT(wide.size())));
+    std::string name = utf8_narrow(wide);
+    names[i] = static_cast<char*>(calloc(name.size() + 1, 1));
+    memcpy(names[i], name.c_str(), name.size());
   }
   if (window->drop) window->drop(window->drop_user, static_cast<int>(count), names);
   for (UINT i = 0; i < count; i++) free(names[i]);

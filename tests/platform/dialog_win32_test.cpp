@@ -115,6 +115,27 @@ TEST_F(DialogTest, NameWithAnExtensionIsKept) {
   EXPECT_EQ(path.substr(path.rfind('\\')), "\\picture.jpg") << path;
 }
 
+TEST_F(DialogTest, NamesOfAnyScriptComeBackAsUtf8) {
+  char buffer[256] = "stale";
+  {
+    dialog_user_s user(L"\u732B \U0001F408 \u00E9t\u00E9");
+    ASSERT_TRUE(save_file_dialog("Save", "png", sizeof buffer, buffer));
+  }
+  std::string path = buffer;
+  const std::string name = "\\\xE7\x8C\xAB \xF0\x9F\x90\x88 \xC3\xA9t\xC3\xA9.png";
+  ASSERT_GT(path.size(), name.size()) << path;
+  EXPECT_EQ(path.substr(path.size() - name.size()), name) << path;
+}
+
+TEST_F(DialogTest, ANameTooLongForTheBufferIsRefused) {
+  char buffer[16] = "stale";
+  {
+    dialog_user_s user(L"picture-with-a-long-name");
+    EXPECT_FALSE(save_file_dialog("Save", "png", sizeof buffer, buffer));
+  }
+  EXPECT_STREQ(buffer, "");
+}
+
 TEST_F(DialogTest, CancelGivesFalseAndAnEmptyBuffer) {
   char buffer[256] = "stale";
   {

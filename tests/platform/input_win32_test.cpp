@@ -6,6 +6,7 @@
 
 #include <shlobj.h>
 
+#include "base/utf8.h"
 #include "platform/win32/window_win32_internal.h"
 #include "support/window_testing.h"
 
@@ -267,19 +268,24 @@ TEST_F(InputTest, CaptionStripPointerMessagesNeverReachTheWidgets) {
 }
 
 // A drop as the shell hands it over: a DROPFILES header followed by the names, each ended
-// by a zero and the list by a second one.
-HDROP make_drop(const std::vector<std::string>& names) {
-  size_t text = 1;
-  for (const auto& n : names) text += n.size() + 1;
-  HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + text);
+// by a zero and the list by a second one; wide names (the shell's own form) or ANSI ones (an
+// older program's).
+HDROP make_drop(const std::vector<std::string>& names, bool wide = false) {
+  std::vector<wchar_t> wide_text;
+  std::string text;
+  for (const auto& n : names) {
+    std::wstring w = utf8_widen(n);
+    wide_text.insert(wide_text.end(), w.c_str(), w.c_str() + w.size() + 1);
+    text.append(n.c_str(), n.size() + 1);
+  }
+  wide_text.push_back(0);
+  text.push_back(0);
+  size_t bytes = wide ? wide_text.size() * sizeof(wchar_t) : text.size();
+  HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + bytes);
   auto* header = static_cast<DROPFILES*>(GlobalLock(memory));
   header->pFiles = sizeof(DROPFILES);
-  header->fWide = FALSE;
-  char* p = reinterpret_cast<char*>(header + 1);
-  for (const auto& n : names) {
-    memcpy(p, n.c_str(), n.size() + 1);
-    p += n.size() + 1;
-  }
+  header->fWide = wide;
+  memcpy(header + 1, wide ? static_cast<const void*>(wide_text.data()) : text.data(), bytes);
   GlobalUnlock(memory);
   return static_cast<HDROP>(memory);
 }
@@ -308,6 +314,25 @@ TEST_F(InputTest, DropOfThreeFilesIsOneCallInOrder) {
   SendMessageW(window->hwnd, WM_DROPFILES, reinterpret_cast<WPARAM>(make_drop({"C:\\four.png"})),
                0);
   EXPECT_EQ(drops.calls, 1);
+}
+
+TEST_F(InputTest, DroppedNamesOfAnyScriptAndLengthArriveAsUtf8) {
+  std::vector<std::string> got;
+  window_set_drop(
+      window,
+      [](void* user, int count, char** names) {
+        for (int i = 0; i < count; i++)
+          static_cast<std::vector<std::string>*>(user)->emplace_back(names[i]);
+      },
+      &got);
+  const std::vector<std::string> names = {
+      "C:\\pictures\\\xE7\x8C\xAB.png",                // 猫
+      "C:\\pictures\\\xF0\x9F\x90\x88 cat.jpg",        // 🐈
+      "C:\\pictures\\\xC3\xA9t\xC3\xA9 \xC3\x9F.png",  // été ß
+      "C:\\" + std::string(300, 'd') + "\\long.png",
+  };
+  SendMessageW(window->hwnd, WM_DROPFILES, reinterpret_cast<WPARAM>(make_drop(names, true)), 0);
+  EXPECT_EQ(got, names);
 }
 
 TEST_F(InputTest, PostedMessagesGoThroughTheLoopToo) {
