@@ -19,6 +19,9 @@
 #include <sys/un.h>
 #endif
 
+#ifndef _WIN32
+#include "support/device_nodes.h"
+#endif
 #include "support/file_bytes.h"
 #include "support/temp_folder.h"
 
@@ -107,10 +110,14 @@ TEST_F(FileReplace, SymbolicLinkStaysAndItsTargetIsReplaced) {
 }
 
 // A device or pipe that an output's name leads to is written into, never replaced by a
-// file: the tester's /dev/full became a regular file when root renamed over it.
+// file: a /dev/full behind a link became a regular file when root renamed over it.
 TEST_F(FileReplace, PipesAndCharacterDevicesAreWrittenIntoAndStayWhatTheyAre) {
-  fs::create_symlink("/dev/null", dir_ / "null.png");
-  fs::create_symlink("/dev/full", dir_ / "full.png");
+  fs::create_directory(dir_ / "devices");
+  if (test_device(dir_ / "devices", "null", "null").empty() ||
+      test_device(dir_ / "devices", "full", "full").empty())
+    GTEST_SKIP() << "no device nodes can be made here";
+  fs::create_symlink("devices/null", dir_ / "null.png");
+  fs::create_symlink("devices/full", dir_ / "full.png");
   ASSERT_EQ(mkfifo((dir_ / "pipe.png").c_str(), 0644), 0);
   const std::set<std::string> before = listing();
   struct case_s {
@@ -119,7 +126,10 @@ TEST_F(FileReplace, PipesAndCharacterDevicesAreWrittenIntoAndStayWhatTheyAre) {
     int write_error;     // errno of writing into it; 0 when the bytes go through
   };
   const case_s cases[] = {
-      {"null.png", "/dev/null", 0}, {"full.png", "/dev/full", ENOSPC}, {"pipe.png", nullptr, 0}};
+      {"null.png", "devices/null", 0},
+      {"full.png", "devices/full", ENOSPC},
+      {"pipe.png", nullptr, 0},
+  };
   for (const case_s& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path path = dir_ / c.name;
