@@ -68,15 +68,19 @@ bool file_replace_probe(const std::string& folder, file_replace_status_s* status
 std::string file_replace_folder(const std::string& path);
 
 // ---- Temporary files at a signal ---------------------------------------------------------
-// Every temporary file that exists is listed (by its path, in static memory) from its
+// Every temporary file is listed (by its path, in static memory) from just before its
 // creation until it is renamed or removed, so that a program ended by a signal can remove
 // them first. Nothing here installs a handler: that is the program's to decide.
 
-// Removes every listed temporary file. Async-signal-safe: no allocation, no lock, only
-// unlink (and, on Windows, closing the file first).
+// Removes every listed temporary file, also one whose creation is under way. Async-signal-
+// safe: no allocation, no lock, only unlink (and, on Windows, closing the file first).
 void file_replace_remove_pending();
-// Lists a temporary file just made (fd open on it); returns its entry, or -1 when every entry
-// is taken or the path too long (the file is then simply not removed at a signal).
-int file_replace_pending_add(const char* temp, int fd);
-// Takes the entry off the list once its file is renamed or removed; -1 does nothing.
+// Lists the temporary file about to be made at temp; returns its entry, or -1 when every
+// entry is taken or the path too long (the file is then simply not removed at a signal).
+int file_replace_pending_add(const char* temp);
+// Notes that the listed file now exists, open as fd. False when a signal's removal came
+// first: the caller then removes the file itself, as the program is ending. -1 gives true.
+bool file_replace_pending_made(int entry, int fd);
+// Takes the entry off the list once its file is renamed or removed (or was never made); -1
+// does nothing.
 void file_replace_pending_drop(int entry);

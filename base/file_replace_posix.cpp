@@ -1,8 +1,12 @@
-// Replacing a file on POSIX systems: mkstemp beside the target, fsync, rename, fsync the folder;
+// Replacing a file on POSIX systems: a new hidden file beside the target, fsync, rename, fsync
+// the folder;
 // a pipe or character device is opened and written to instead.
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,17 +16,44 @@
 
 namespace {
 
-// Creates an empty hidden file in folder, listed for removal at a signal; its name goes to
-// *temp and its entry to *pending. On failure returns -1 with *status saying why.
+// Six letters or digits for a temporary file's name, different at every call: what mkstemp
+// does, done here so that the name is listed for removal before the file exists.
+void random_letters(char* out) {
+  static const char ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static std::atomic<uint64_t> calls{0};
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  // splitmix64 over the time, the process and the call.
+  uint64_t x = uint64_t(now.tv_nsec) ^ uint64_t(now.tv_sec) << 30 ^ uint64_t(getpid()) << 44 ^
+               calls.fetch_add(1) * 0x9E3779B97F4A7C15ull;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  x ^= x >> 31;
+  for (int i = 0; i < 6; i++, x /= 62) out[i] = ALPHABET[x % 62];
+}
+
+// Creates an empty hidden file in folder, listed for removal at a signal from before it
+// exists; its name goes to *temp and its entry to *pending. On failure returns -1 with
+// *status saying why.
 int create_temp(const std::string& folder, std::string* temp, int* pending,
                 file_replace_status_s* status) {
-  *temp = folder + "/.vornix-XXXXXX";
-  int fd = mkstemp(temp->data());
-  if (fd >= 0) {
-    *pending = file_replace_pending_add(temp->c_str(), fd);
-    return fd;
+  int err = EEXIST;
+  for (int attempt = 0; attempt < 100 && err == EEXIST; attempt++) {
+    *temp = folder + "/.vornix-XXXXXX";
+    random_letters(&(*temp)[temp->size() - 6]);
+    *pending = file_replace_pending_add(temp->c_str());
+    int fd = ::open(temp->c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    err = errno;
+    if (fd >= 0 && file_replace_pending_made(*pending, fd)) return fd;
+    if (fd >= 0) {
+      // A stopping signal came while it was made; the program is ending.
+      ::close(fd);
+      ::unlink(temp->c_str());
+      err = EINTR;
+    }
+    file_replace_pending_drop(*pending);
+    *pending = -1;
   }
-  int err = errno;
   struct stat st;
   if (err == ENOENT && stat(folder.c_str(), &st) != 0)
     *status = {FILE_REPLACE_NO_FOLDER, err};

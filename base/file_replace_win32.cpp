@@ -39,14 +39,20 @@ int create_temp(const std::string& folder, std::string* temp, int* pending,
     std::snprintf(name, sizeof name, "/.vornix-%lu-%lu-%u", GetCurrentProcessId(), GetTickCount(),
                   attempt);
     *temp = folder + name;
+    *pending = file_replace_pending_add(temp->c_str());
     int fd = _open(temp->c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY | _O_NOINHERIT,
                    _S_IREAD | _S_IWRITE);
-    if (fd >= 0) {
-      *pending = file_replace_pending_add(temp->c_str(), fd);
-      return fd;
-    }
-    if (errno == EEXIST) continue;
     int err = errno;
+    if (fd >= 0 && file_replace_pending_made(*pending, fd)) return fd;
+    file_replace_pending_drop(*pending);
+    *pending = -1;
+    if (fd >= 0) {
+      // Ctrl+C came while it was made; the program is ending.
+      _close(fd);
+      _unlink(temp->c_str());
+      err = EINTR;
+    }
+    if (err == EEXIST) continue;
     struct _stat64 st;
     if (err == ENOENT && _stat64(folder.c_str(), &st) != 0)
       *status = {FILE_REPLACE_NO_FOLDER, err};

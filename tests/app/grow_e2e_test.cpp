@@ -181,16 +181,22 @@ TEST(GrowSignals, StoppingSignalsLeaveNoTemporaryFileAndTheOutputAsItWas) {
                                                 c.when == GROWING ? "100000" : "20"};
     pid_t pid = test_spawn(TEST_VORNIX, arguments);
     ASSERT_GT(pid, 0);
-    bool alive = true;
     if (c.when == ENCODING) {
+      // The check of the output's folder makes and removes a file within microseconds: the
+      // encoding's file is the one still there at the next look.
       const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-      while (temporary_files().empty() && alive && std::chrono::steady_clock::now() < give_up) {
+      std::vector<std::string> last, now;
+      bool alive = true;
+      while (alive && std::chrono::steady_clock::now() < give_up) {
+        now = temporary_files();
+        if (!now.empty() && now == last) break;
+        last = now;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         siginfo_t ended{};
         alive =
             waitid(P_PID, id_t(pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == 0;
       }
-      EXPECT_FALSE(temporary_files().empty()) << "no temporary file appeared";
+      EXPECT_FALSE(now.empty() || now != last) << "no temporary file appeared";
     } else {
       std::this_thread::sleep_for(std::chrono::milliseconds(c.when == EARLY ? 100 : 1500));
     }

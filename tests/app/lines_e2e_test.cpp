@@ -11,9 +11,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include "support/device_nodes.h"
@@ -286,15 +284,7 @@ TEST_F(LinesCommand, DevicesAndPipesAreWrittenIntoNeverReplaced) {
   fs::create_symlink("devices/null", dir / "null.png");
   fs::create_symlink("devices/full", dir / "full.png");
   ASSERT_EQ(mkfifo((dir / "pipe.png").c_str(), 0644), 0);
-  int sock = socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_GE(sock, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  const std::string socket_path = (dir / "socket.png").string();
-  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
-  std::strcpy(address.sun_path, socket_path.c_str());
-  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  close(sock);
+  ASSERT_TRUE(test_socket(dir / "socket.png"));
   const std::string reference = dir / "reference.png";
   ASSERT_EQ(run("lines -q " + test_quote(CAMERA) + " -o " + test_quote(reference)).status, 0);
   const std::set<std::string> before = listing();

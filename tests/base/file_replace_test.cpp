@@ -13,11 +13,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#ifndef _WIN32
-#include <fcntl.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#endif
 
 #ifndef _WIN32
 #include "support/device_nodes.h"
@@ -169,16 +164,8 @@ TEST_F(FileReplace, PlanSaysWhatReplacingEachKindOfTargetMeans) {
   test_write_file(dir_ / "file.png", "old");
   fs::create_directory(dir_ / "folder");
   fs::create_symlink("folder", dir_ / "folder-link");
-  // A socket, as a program listening on one leaves it.
-  int sock = socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_GE(sock, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
   const std::string socket_path = (dir_ / "socket.png").string();
-  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
-  std::strcpy(address.sun_path, socket_path.c_str());
-  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  close(sock);
+  ASSERT_TRUE(test_socket(socket_path));
   struct case_s {
     const char* name;
     bool planned, in_place;
