@@ -249,7 +249,10 @@ bool stdin_read(std::string* error) {
           if (n == 0) break;
         }
         in.bytes.resize(length);
-        if (std::ferror(stdin)) in.error = "cannot read the standard input: " + reason(errno);
+        if (std::ferror(stdin))
+          in.error = "cannot read the standard input: " + reason(errno);
+        else if (length == 0)
+          in.error = "nothing came on the standard input: redirect a picture into it (< in.png)";
       } catch (const std::bad_alloc&) {
         in.error = "not enough memory to read the standard input (" +
                    cli_gigabytes(in.bytes.size()) + " read so far)";

@@ -355,6 +355,7 @@ TEST_F(LinesCommand, DashReadsTheStandardInputAndWritesTheStandardOutput) {
   // A bad picture on stdin, or a picture the checks refuse, is named as the standard input;
   // an output that cannot be written is refused before the work, stdin read or not.
   test_write_file(dir / "notes.txt", "not a picture\n");
+  test_write_file(dir / "empty", "");
   test_write_file(dir / "huge.png", test_png_header(30000, 20000, 0));
   const fs::path full = test_device(dir, "full", "full");
   struct case_s {
@@ -366,6 +367,7 @@ TEST_F(LinesCommand, DashReadsTheStandardInputAndWritesTheStandardOutput) {
   const case_s cases[] = {
       {"- -o " + out + " < " + test_quote(d + "notes.txt"), 1, "the standard input is not a PNG"},
       {"- -o " + out + " < " + test_quote(d + "huge.png"), 1, "megapixels"},
+      {"- -o " + out + " < " + test_quote(d + "empty"), 1, "nothing came on the standard input"},
       {"- -o " + test_quote(d + "nowhere/out.png") + " < " + camera, 1, "does not exist"},
       {camera + " -o - --format gif", 2, "--format"},
   };
