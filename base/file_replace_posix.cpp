@@ -1,6 +1,5 @@
 // Replacing a file on POSIX systems: a new hidden file beside the target, fsync, rename, fsync
-// the folder;
-// a pipe or character device is opened and written to instead.
+// the folder; a pipe or character device is opened and written to instead.
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -75,7 +74,8 @@ mode_t new_file_mode() {
 }
 
 // Opens the pipe or device the plan writes into; false with *status set when it cannot be
-// opened or is a terminal. *in_place turns false when a regular file has taken its place.
+// opened or is a terminal. replace->in_place turns false when a regular file has taken the
+// pipe's or device's place since the plan.
 bool open_in_place(file_replace_s* replace, file_replace_status_s* status) {
   // No O_TRUNC and no O_CREAT: a device or pipe has nothing to cut, and one that vanished
   // since the plan is not to be made anew as a file here.
