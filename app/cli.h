@@ -3,6 +3,8 @@
 #pragma once
 #include <CLI/CLI.hpp>
 
+#include "image/image_io.h"
+
 struct cli_command_s {
   int order;                        // position in `vornix --help`
   CLI::App* (*add)(CLI::App& app);  // adds the subcommand and its options
@@ -12,3 +14,8 @@ struct cli_command_s {
 struct cli_registrar_s {
   explicit cli_registrar_s(const cli_command_s& command);
 };
+
+// ---- Options several subcommands share (app/cli_options.cpp) -------------------------------
+
+// Adds --format, the output's format whatever its name (NONE unless given), to a subcommand.
+void cli_add_format_option(CLI::App* sub, image_format* format);

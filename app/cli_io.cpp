@@ -11,15 +11,20 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <new>
+#include <vector>
 
 #include <sys/stat.h>
 #ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 #else
 #include <unistd.h>
 #endif
 
 #include "base/file_name.h"
+#include "app/cli_signals.h"
 #include "base/file_replace.h"
 #include "base/utf8.h"
 #include "image/image.h"
@@ -28,6 +33,25 @@
 namespace {
 
 std::string quoted(const std::string& path) { return "'" + path + "'"; }
+
+// The input or output as a message names it.
+std::string shown_input(const std::string& path) {
+  return cli_is_stdio(path) ? "the standard input" : quoted(path);
+}
+std::string shown_output(const std::string& path) {
+  return cli_is_stdio(path) ? "the standard output" : quoted(path);
+}
+// "cannot write 'out.png'", "cannot write to the standard output".
+std::string cannot_write(const std::string& path) {
+  return cli_is_stdio(path) ? "cannot write to the standard output"
+                            : "cannot write " + quoted(path);
+}
+
+#ifdef _WIN32
+bool is_terminal(int fd) { return _isatty(fd) != 0; }
+#else
+bool is_terminal(int fd) { return isatty(fd) != 0; }
+#endif
 
 // strerror's text for the errors users meet, in the program's lower-case style.
 std::string reason(int err) {
@@ -44,6 +68,7 @@ std::string reason(int err) {
     case ENOTDIR: return "a part of the path is not a folder";
     case EISDIR: return "it is a folder";
     case ENOMEM: return "not enough memory";
+    case EPIPE: return "the program reading it has stopped (broken pipe)";
     default: {
       std::string text = std::strerror(err);
       if (!text.empty()) text[0] = char(std::tolower(static_cast<unsigned char>(text[0])));
@@ -82,8 +107,8 @@ std::string not_in_build(image_format format, bool reading) {
          (reading ? "convert the picture to PNG or JPEG first" : "name the output .png or .jpg");
 }
 
-std::string unsupported(const std::string& path, const image_io_status_s& status) {
-  std::string what = quoted(path) + " is a " + format_name(status.format);
+std::string unsupported(const std::string& shown, const image_io_status_s& status) {
+  std::string what = shown + " is a " + format_name(status.format);
   switch (status.kind) {
     case IMAGE_KIND_CMYK:
       return what + " in CMYK print colours, which is not supported; convert it to RGB first";
@@ -98,19 +123,19 @@ std::string unsupported(const std::string& path, const image_io_status_s& status
 }
 
 // Why a picture file could not be read or decoded.
-std::string read_failure(const std::string& path, const image_io_status_s& status) {
+std::string read_failure(const std::string& shown, const image_io_status_s& status) {
   uint32_t w = status.width, h = status.height;
   switch (status.result) {
-    case IMAGE_IO_FOLDER: return quoted(path) + " is a folder, not a picture";
+    case IMAGE_IO_FOLDER: return shown + " is a folder, not a picture";
     case IMAGE_IO_NOT_PICTURE:
-      return quoted(path) + (image_format_supported(IMAGE_FORMAT_TIFF)
-                                 ? " is not a PNG, JPEG, TIFF or WebP picture"
-                                 : " is not a PNG or JPEG picture");
-    case IMAGE_IO_NOT_IN_BUILD: return quoted(path) + ": " + not_in_build(status.format, true);
-    case IMAGE_IO_UNSUPPORTED: return unsupported(path, status);
-    case IMAGE_IO_DAMAGED: return quoted(path) + " is a damaged picture that cannot be read";
+      return shown + (image_format_supported(IMAGE_FORMAT_TIFF)
+                          ? " is not a PNG, JPEG, TIFF or WebP picture"
+                          : " is not a PNG or JPEG picture");
+    case IMAGE_IO_NOT_IN_BUILD: return shown + ": " + not_in_build(status.format, true);
+    case IMAGE_IO_UNSUPPORTED: return unsupported(shown, status);
+    case IMAGE_IO_DAMAGED: return shown + " is a damaged picture that cannot be read";
     case IMAGE_IO_DECODER_LIMIT:
-      return quoted(path) + " is too large for the picture decoder (" + cli_size_text(w, h) +
+      return shown + " is too large for the picture decoder (" + cli_size_text(w, h) +
              " pixels); scale it down first";
     case IMAGE_IO_PIXEL_LIMIT: {
       char text[160];
@@ -119,35 +144,33 @@ std::string read_failure(const std::string& path, const image_io_status_s& statu
                     " megapixels can be processed",
                     cli_size_text(w, h).c_str(), double(uint64_t(w) * h) / 1e6,
                     CLI_MAX_PIXELS / 1000000);
-      return quoted(path) + text;
+      return shown + text;
     }
     case IMAGE_IO_DECODER_MEMORY:
-      return "not enough memory to decode " + quoted(path) + " (" + cli_size_text(w, h) + ")";
+      return "not enough memory to decode " + shown + " (" + cli_size_text(w, h) + ")";
     case IMAGE_IO_PICTURE_MEMORY:
-      return "not enough memory for the " + cli_size_text(w, h) + " picture " + quoted(path);
+      return "not enough memory for the " + cli_size_text(w, h) + " picture " + shown;
     case IMAGE_IO_FILE_MEMORY:
-      return "not enough memory to read " + quoted(path) + " (" + cli_gigabytes(status.file_bytes) +
-             ")";
+      return "not enough memory to read " + shown + " (" + cli_gigabytes(status.file_bytes) + ")";
     case IMAGE_IO_CUT_SHORT:
-      return "cannot decode " + quoted(path) + ": the picture is damaged or cut short";
-    default: return "cannot read " + quoted(path) + ": " + reason(status.sys_error);
+      return "cannot decode " + shown + ": the picture is damaged or cut short";
+    default: return "cannot read " + shown + ": " + reason(status.sys_error);
   }
 }
 
-// Why the picture could not be encoded into path's file.
+// Why the picture could not be encoded into path's file (or the standard output).
 std::string write_failure(const std::string& path, image_format format,
                           const image_io_status_s& status) {
+  const std::string shown = shown_output(path);
   switch (status.result) {
     case IMAGE_IO_SIDE_LIMIT: return too_large_for(format, status.width, status.height);
-    case IMAGE_IO_NOT_IN_BUILD:
-      return "cannot write " + quoted(path) + ": " + not_in_build(format, false);
-    case IMAGE_IO_ENCODER_MEMORY: return "not enough memory to encode " + quoted(path);
+    case IMAGE_IO_NOT_IN_BUILD: return cannot_write(path) + ": " + not_in_build(format, false);
+    case IMAGE_IO_ENCODER_MEMORY: return "not enough memory to encode " + shown;
     case IMAGE_IO_ENCODE_FAILED:
       return format == IMAGE_FORMAT_PNG
-                 ? "cannot encode " + quoted(path) +
-                       " as PNG: the picture is too large or memory ran out"
-                 : "cannot encode " + quoted(path) + " as " + format_name(format);
-    default: return "cannot write " + quoted(path) + ": " + reason(status.sys_error);
+                 ? "cannot encode " + shown + " as PNG: the picture is too large or memory ran out"
+                 : "cannot encode " + shown + " as " + format_name(format);
+    default: return cannot_write(path) + ": " + reason(status.sys_error);
   }
 }
 
@@ -157,33 +180,119 @@ std::string output_names() {
                                                    : ".png, .jpg or .jpeg";
 }
 
-// Why the file at path could not be replaced (or a file made beside it).
-std::string replace_failure(const std::string& path, const file_replace_status_s& status) {
+// Why the file at path could not be replaced (or a file made beside target, what the path's
+// symbolic links name).
+std::string replace_failure(const std::string& path, const std::string& target,
+                            const file_replace_status_s& status) {
   switch (status.fault) {
     case FILE_REPLACE_IS_FOLDER:
       return quoted(path) + " is a folder; give a file name for the output";
     case FILE_REPLACE_NO_FOLDER:
-      return "cannot write " + quoted(path) + ": " + shown_folder(path) + " does not exist";
+      return "cannot write " + quoted(path) + ": " + shown_folder(target) + " does not exist";
     case FILE_REPLACE_CREATE:
       if (status.error == EACCES || status.error == EPERM)
         return "cannot write " + quoted(path) + ": no permission to write into " +
-               shown_folder(path);
-      return "cannot write " + quoted(path) + ": files cannot be created in " + shown_folder(path) +
-             " (" + reason(status.error) + ")";
+               shown_folder(target);
+      return "cannot write " + quoted(path) + ": files cannot be created in " +
+             shown_folder(target) + " (" + reason(status.error) + ")";
     case FILE_REPLACE_RENAME: return "cannot replace " + quoted(path) + ": " + reason(status.error);
+    case FILE_REPLACE_DEVICE:
+      return quoted(path) + " is a disk device, which vornix never writes into; give a file name " +
+             "for the output";
+    case FILE_REPLACE_SOCKET:
+      return quoted(path) + " is a socket or another special file, not a file; give a file " +
+             "name for the output";
+    case FILE_REPLACE_TERMINAL:
+      return "will not write a picture into the terminal " + quoted(path) +
+             ": redirect the output into a file or pipe, or name a file";
+    case FILE_REPLACE_OPEN:
+      return "cannot open " + quoted(path) + " for writing: " + reason(status.error);
     default: return "cannot write " + quoted(path) + ": " + reason(status.error);
   }
+}
+
+const char* const TERMINAL_OUTPUT =
+    "will not write a picture into the terminal: redirect the standard output into a file or "
+    "pipe (> out.png), or name a file with -o";
+
+// The standard input, read once: its picture's size is needed before it is decoded, and it
+// cannot be read twice. Emptied once the picture is decoded.
+struct stdin_bytes_s {
+  bool read = false;
+  std::vector<uint8_t> bytes;
+  std::string error;  // why it could not be read, for every later use
+};
+
+stdin_bytes_s& standard_input() {
+  static stdin_bytes_s in;
+  return in;
+}
+
+// Reads all of the standard input, the first time; false with *error set when it is a
+// terminal or cannot be read.
+bool stdin_read(std::string* error) {
+  stdin_bytes_s& in = standard_input();
+  if (!in.read) {
+    in.read = true;
+#ifdef _WIN32
+    _setmode(_fileno(stdin), _O_BINARY);
+#endif
+    if (is_terminal(0)) {
+      in.error =
+          "will not read a picture from the terminal: redirect the standard input from a file "
+          "or pipe (< in.png), or name the file";
+    } else {
+      try {
+        size_t length = 0;
+        for (;;) {
+          if (in.bytes.size() - length < 1 << 16) in.bytes.resize(length + (1 << 16) + length / 2);
+          size_t n = std::fread(in.bytes.data() + length, 1, in.bytes.size() - length, stdin);
+          length += n;
+          if (n == 0) break;
+        }
+        in.bytes.resize(length);
+        if (std::ferror(stdin))
+          in.error = "cannot read the standard input: " + reason(errno);
+        else if (length == 0)
+          in.error = "nothing came on the standard input: redirect a picture into it (< in.png)";
+      } catch (const std::bad_alloc&) {
+        in.error = "not enough memory to read the standard input (" +
+                   cli_gigabytes(in.bytes.size()) + " read so far)";
+      }
+    }
+    if (!in.error.empty()) std::vector<uint8_t>().swap(in.bytes);
+  }
+  if (in.error.empty()) return true;
+  *error = in.error;
+  return false;
+}
+
+// The format an output gets: the one asked for, else its name's, else (for the standard
+// output or a name without one) PNG.
+image_format output_format(const std::string& path, image_format asked) {
+  if (asked != IMAGE_FORMAT_NONE) return asked;
+  image_format format = image_format_of(path.c_str());
+  return format == IMAGE_FORMAT_NONE ? IMAGE_FORMAT_PNG : format;
 }
 
 }  // namespace
 
 // ---- Reading ---------------------------------------------------------------------------
 
+bool cli_is_stdio(const std::string& path) { return path == "-"; }
+
 bool cli_picture_size(const std::string& path, uint32_t* width, uint32_t* height,
                       std::string* error, uint64_t* load_bytes) {
   image_io_status_s status;
   image_meta_s meta;
-  bool ok = image_load_size(path.c_str(), &status, &meta);
+  bool ok = false;
+  if (cli_is_stdio(path)) {
+    if (!stdin_read(error)) return false;
+    const std::vector<uint8_t>& bytes = standard_input().bytes;
+    ok = image_decode_size(bytes.data(), bytes.size(), &status, &meta);
+  } else {
+    ok = image_load_size(path.c_str(), &status, &meta);
+  }
   if (load_bytes) *load_bytes = ok ? image_load_memory(status, meta) : 0;
   // Beyond our own limit the decoder's is not the one to report: loading refuses the picture
   // with the clearer message.
@@ -193,20 +302,29 @@ bool cli_picture_size(const std::string& path, uint32_t* width, uint32_t* height
     *height = status.height;
     return true;
   }
-  *error = read_failure(path, status);
+  *error = read_failure(shown_input(path), status);
   return false;
 }
 
 image_s* cli_load_picture(const std::string& path, std::string* error, image_meta_s* meta) {
   image_io_status_s status;
   image_meta_s read;
-  image_s* image = image_load(path.c_str(), CLI_MAX_PIXELS, &status, &read);
+  image_s* image = nullptr;
+  if (cli_is_stdio(path)) {
+    if (!stdin_read(error)) return nullptr;
+    std::vector<uint8_t>& bytes = standard_input().bytes;
+    image = image_decode(bytes.data(), bytes.size(), CLI_MAX_PIXELS, &status, &read);
+    // The work that follows has the memory the file took.
+    std::vector<uint8_t>().swap(bytes);
+  } else {
+    image = image_load(path.c_str(), CLI_MAX_PIXELS, &status, &read);
+  }
   if (!image) {
-    *error = read_failure(path, status);
+    *error = read_failure(shown_input(path), status);
     return nullptr;
   }
   if (read.pages > 1)
-    utf8_print(stderr, "vornix: " + quoted(path) + " holds " + std::to_string(read.pages) +
+    utf8_print(stderr, "vornix: " + shown_input(path) + " holds " + std::to_string(read.pages) +
                            " pages; only the first is used\n");
   if (meta) *meta = std::move(read);
   return image;
@@ -214,27 +332,41 @@ image_s* cli_load_picture(const std::string& path, std::string* error, image_met
 
 // ---- Writing ---------------------------------------------------------------------------
 
-bool cli_check_output(const std::string& path, uint32_t width, uint32_t height,
-                      std::string* error) {
-  image_format format = image_format_of(path.c_str());
+bool cli_check_output(const std::string& path, uint32_t width, uint32_t height, std::string* error,
+                      image_format asked) {
+  image_format format = asked != IMAGE_FORMAT_NONE ? asked : image_format_of(path.c_str());
+  if (format == IMAGE_FORMAT_NONE && cli_is_stdio(path)) format = IMAGE_FORMAT_PNG;
   if (format == IMAGE_FORMAT_NONE) {
     *error =
         "cannot tell what to write to " + quoted(path) + ": name the output file " + output_names();
     return false;
   }
   if (!image_format_supported(format)) {
-    *error = "cannot write " + quoted(path) + ": " + not_in_build(format, false);
+    *error = cannot_write(path) + ": " + not_in_build(format, false);
     return false;
   }
+  if (!image_format_fits(format, width, height)) {
+    *error = too_large_for(format, width, height);
+    return false;
+  }
+  if (cli_is_stdio(path)) {
+    if (!is_terminal(1)) return true;
+    *error = TERMINAL_OUTPUT;
+    return false;
+  }
+  file_replace_plan_s plan;
+  file_replace_status_s planned;
+  if (!file_replace_plan(path, &plan, &planned)) {
+    *error = replace_failure(path, plan.target, planned);
+    return false;
+  }
+  // A pipe or device is written as it is: there is no file to make beside it.
+  if (plan.in_place) return true;
+  std::string folder = file_replace_folder(plan.target);
   struct stat st;
-  if (file_stat(path, &st) == 0 && S_ISDIR(st.st_mode)) {
-    *error = quoted(path) + " is a folder; give a file name for the output";
-    return false;
-  }
-  std::string folder = file_replace_folder(path);
   if (file_stat(folder, &st) != 0) {
     int err = errno;
-    *error = "cannot write " + quoted(path) + ": " + shown_folder(path) +
+    *error = "cannot write " + quoted(path) + ": " + shown_folder(plan.target) +
              (err == ENOENT ? " does not exist" : " cannot be reached (" + reason(err) + ")");
     return false;
   }
@@ -242,43 +374,75 @@ bool cli_check_output(const std::string& path, uint32_t width, uint32_t height,
     *error = "cannot write " + quoted(path) + ": " + quoted(folder) + " is not a folder";
     return false;
   }
+  cli_signals_s* signals = cli_signals_catch();
   file_replace_status_s probe;
-  if (!file_replace_probe(folder, &probe)) {
-    *error = replace_failure(path, probe);
-    return false;
-  }
-  if (!image_format_fits(format, width, height)) {
-    *error = too_large_for(format, width, height);
+  bool made = file_replace_probe(folder, &probe);
+  cli_signals_restore(signals);
+  if (!made) {
+    *error = replace_failure(path, plan.target, probe);
     return false;
   }
   return true;
 }
 
-bool cli_write_picture(image_s* image, const std::string& path, std::string* error,
-                       const image_meta_s* meta) {
-  if (!image) {
-    *error = "nothing to write to " + quoted(path);
+namespace {
+
+// Writes the picture to the standard output, which stays open: it is not ours to close.
+bool write_stdout(image_s* image, image_format format, std::string* error,
+                  const image_meta_s* meta) {
+  if (is_terminal(1)) {
+    *error = TERMINAL_OUTPUT;
     return false;
   }
+#ifdef _WIN32
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
+  std::fflush(stdout);
+  image_io_status_s written;
+  if (image_write(image, format, 1, &written, meta)) return true;
+  *error = write_failure("-", format, written);
+  return false;
+}
+
+bool write_file(image_s* image, const std::string& path, image_format format, std::string* error,
+                const image_meta_s* meta) {
   file_replace_status_s replaced;
   file_replace_s* replace = file_replace_begin(path, &replaced);
   if (!replace) {
-    *error = replace_failure(path, replaced);
+    file_replace_plan_s plan;
+    file_replace_status_s ignored;
+    file_replace_plan(path, &plan, &ignored);
+    *error = replace_failure(path, plan.target, replaced);
     return false;
   }
-  image_format format = image_format_of(path.c_str());
-  if (format == IMAGE_FORMAT_NONE) format = IMAGE_FORMAT_PNG;
   image_io_status_s written;
   if (!image_write(image, format, replace->fd, &written, meta)) {
     *error = write_failure(path, format, written);
     file_replace_abort(replace);
     return false;
   }
+  const std::string target = replace->target;
   if (!file_replace_commit(replace, &replaced)) {
-    *error = replace_failure(path, replaced);
+    *error = replace_failure(path, target, replaced);
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool cli_write_picture(image_s* image, const std::string& path, std::string* error,
+                       const image_meta_s* meta, image_format asked) {
+  if (!image) {
+    *error = "nothing to write to " + shown_output(path);
+    return false;
+  }
+  image_format format = output_format(path, asked);
+  cli_signals_s* signals = cli_signals_catch();
+  bool ok = cli_is_stdio(path) ? write_stdout(image, format, error, meta)
+                               : write_file(image, path, format, error, meta);
+  cli_signals_restore(signals);
+  return ok;
 }
 
 // ---- Memory ----------------------------------------------------------------------------
@@ -322,24 +486,26 @@ std::string cli_size_text(uint32_t width, uint32_t height) {
 }
 
 int cli_preflight(const std::string& input, const std::string& output, const cli_work_s* work,
-                  uint32_t* width, uint32_t* height) {
+                  uint32_t* width, uint32_t* height, image_format format) {
   // A name without a known extension is a mistake on the command line, not a file problem.
-  if (image_format_of(output.c_str()) == IMAGE_FORMAT_NONE)
+  if (format == IMAGE_FORMAT_NONE && !cli_is_stdio(output) &&
+      image_format_of(output.c_str()) == IMAGE_FORMAT_NONE)
     return cli_fail("cannot tell what to write to " + quoted(output) + ": name the output file " +
                         output_names(),
                     2);
   std::string error;
   uint64_t load_bytes = 0;
   if (!cli_picture_size(input, width, height, &error, &load_bytes)) return cli_fail(error, 1);
-  if (!cli_check_output(output, *width, *height, &error)) return cli_fail(error, 1);
+  if (!cli_check_output(output, *width, *height, &error, format)) return cli_fail(error, 1);
   // A picture beyond the pixel limit is refused when it is loaded, with a clearer message.
   uint64_t pixels = uint64_t(*width) * *height;
   if (pixels > CLI_MAX_PIXELS) return 0;
   uint64_t have = cli_memory_bytes();
+  const std::string shown = shown_input(input);
   // Decoding comes first and holds the file and the picture; the work holds the picture and
   // its own buffers.
   if (load_bytes > have)
-    return cli_fail("decoding the " + cli_size_text(*width, *height) + " picture " + quoted(input) +
+    return cli_fail("decoding the " + cli_size_text(*width, *height) + " picture " + shown +
                         " needs about " + cli_gigabytes(load_bytes) +
                         " of memory, but this machine has " + cli_gigabytes(have) +
                         "; scale the picture down first",
@@ -348,7 +514,7 @@ int cli_preflight(const std::string& input, const std::string& output, const cli
     uint64_t need = work->bytes(*width, *height);
     if (need > have)
       return cli_fail(std::string(work->doing) + " the " + cli_size_text(*width, *height) +
-                          " picture " + quoted(input) + " needs about " + cli_gigabytes(need) +
+                          " picture " + shown + " needs about " + cli_gigabytes(need) +
                           " of memory, but this machine has " + cli_gigabytes(have) + "; " +
                           work->remedy,
                       1);

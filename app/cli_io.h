@@ -1,29 +1,36 @@
 // What every subcommand needs at its edges: the checks before any work, reading a picture,
 // writing one without ever leaving a half-written file, and the error lines on stderr. The
 // files themselves are image/image_io.h's and base/file_replace.h's; this puts their
-// failures into words for the user. The progress bar is app/cli_progress.h.
+// failures into words for the user. The progress bar is app/cli_progress.h. A path of "-"
+// is the standard input or output, as in other programs that read and write files.
 #pragma once
 #include <cstdint>
 #include <functional>
 #include <string>
 
+#include "image/image_io.h"
+
 struct image_s;
-struct image_meta_s;
 
 // Pictures larger than this many pixels are refused before decoding.
 constexpr uint64_t CLI_MAX_PIXELS = 400ull * 1000 * 1000;
 
+// Whether the path is "-": the standard input for a picture read, the standard output for one
+// written. The standard input is read once, whole, and kept until the picture is decoded.
+bool cli_is_stdio(const std::string& path);
 // Decodes a picture file (anything image_load reads) into a new picture, turned upright. On
 // failure returns null and puts one sentence for the user into *error. What the file carries
 // besides the pixels goes into *meta (may be null), for the output; a file of several pages
 // gets a line on stderr saying that the first is used.
 image_s* cli_load_picture(const std::string& path, std::string* error,
                           image_meta_s* meta = nullptr);
-// Writes the format the path's extension names (PNG for any other) to a temporary file in
-// the same folder and renames it over path, with the colour profile of meta (may be null).
-// On failure returns false with *error set; path untouched.
+// Writes the format asked for, else the one the path's extension names, else PNG, with the
+// colour profile of meta (may be null): to a temporary file in the same folder renamed over
+// path; straight into a pipe or character device; or to the standard output, which is never
+// closed. A stopping signal meanwhile removes the temporary file first. On failure returns
+// false with *error set; a file at path untouched.
 bool cli_write_picture(image_s* image, const std::string& path, std::string* error,
-                       const image_meta_s* meta = nullptr);
+                       const image_meta_s* meta = nullptr, image_format asked = IMAGE_FORMAT_NONE);
 
 // Reads the size of a picture file, as it will be shown, without decoding it. On failure
 // returns false and puts one sentence for the user into *error (missing file, not a
@@ -31,9 +38,11 @@ bool cli_write_picture(image_s* image, const std::string& path, std::string* err
 bool cli_picture_size(const std::string& path, uint32_t* width, uint32_t* height,
                       std::string* error, uint64_t* load_bytes = nullptr);
 // Checks before any work is done that a width × height picture can be written to path: a
-// known extension, an existing writable folder, not a folder itself, within the format's
-// size limits. On failure returns false with *error set.
-bool cli_check_output(const std::string& path, uint32_t width, uint32_t height, std::string* error);
+// known extension (or a format asked for), within the format's size limits, an existing
+// writable folder, not a folder, disk or socket itself; the standard output not a terminal.
+// On failure returns false with *error set.
+bool cli_check_output(const std::string& path, uint32_t width, uint32_t height, std::string* error,
+                      image_format asked = IMAGE_FORMAT_NONE);
 // Bytes of memory this process can use: physical memory, or its control group's limit when
 // that is lower.
 uint64_t cli_memory_bytes();
@@ -64,5 +73,6 @@ struct cli_work_s {
 // size (1), that the output can be written (1), that the memory decoding the input takes is
 // there (1) and, when work is not null, that the memory the work needs is there (1). Prints the
 // message and returns the status, or returns 0 with the input's size in *width and *height.
+// format: the one asked for with --format, NONE when the output's name says it.
 int cli_preflight(const std::string& input, const std::string& output, const cli_work_s* work,
-                  uint32_t* width, uint32_t* height);
+                  uint32_t* width, uint32_t* height, image_format format = IMAGE_FORMAT_NONE);

@@ -27,6 +27,7 @@ struct grow_options_s {
   int32_t steps = 200;
   uint32_t seed = 0;
   uint32_t max_side = 1024;
+  image_format format = IMAGE_FORMAT_NONE;  // --format; NONE: by the output's name
   bool quiet = false;
   bool verbose = false;
 };
@@ -58,9 +59,11 @@ const char* const GROW_FOOTER =
     "Files:\n"
     "  INPUT is a picture of at most 400 megapixels (the formats, orientation and colour\n"
     "  profiles: see 'vornix --help'). OUTPUT's format follows its name (.png, .jpg or\n"
-    "  .jpeg, .tif or .tiff, .webp) and it keeps INPUT's colour profile; it is written\n"
-    "  through a temporary file renamed into place, so an existing OUTPUT is replaced whole\n"
-    "  or not at all.\n"
+    "  .jpeg, .tif or .tiff, .webp) or --format, and it keeps INPUT's colour profile; it is\n"
+    "  written through a temporary file renamed into place, so an existing OUTPUT is\n"
+    "  replaced whole or not at all (a pipe or a device such as /dev/null is written into).\n"
+    "  INPUT - reads the standard input; OUTPUT - writes the standard output (PNG unless\n"
+    "  --format names another), which must not be a terminal.\n"
     "\n"
     "Progress and messages:\n"
     "  Progress bars on stderr follow the preparation and the steps; --quiet turns them off.\n"
@@ -76,11 +79,14 @@ CLI::App* grow_add(CLI::App& app) {
   grow_options_s& o = options();
   CLI::App* sub = app.add_subcommand(
       "grow", "Grow a reaction-diffusion pattern over a picture, as the filter's window does");
-  sub->add_option("INPUT", o.input, "Picture to grow the pattern over (PNG, JPEG, TIFF or WebP)")
+  sub->add_option(
+         "INPUT", o.input,
+         "Picture to grow the pattern over (PNG, JPEG, TIFF or WebP); - reads the standard input")
       ->required()
       ->type_name("FILE");
   sub->add_option("-o,--output", o.output,
-                  "Pattern to write: PNG, JPEG, TIFF or WebP by the name's ending")
+                  "Pattern to write: PNG, JPEG, TIFF or WebP by the name's ending; - writes to the "
+                  "standard output")
       ->required()
       ->type_name("FILE");
   sub->add_option("-n,--steps", o.steps, "Simulation steps to run")
@@ -94,8 +100,10 @@ CLI::App* grow_add(CLI::App& app) {
                   "Longest side the pattern is grown at; 0 keeps the full size")
       ->capture_default_str()
       ->type_name("M");
+  cli_add_format_option(sub, &o.format);
   sub->add_flag("-q,--quiet", o.quiet, "No progress bars");
-  sub->add_flag("-v,--verbose", o.verbose, "Print the output's name, size and time on stdout");
+  sub->add_flag("-v,--verbose", o.verbose,
+                "Print the output's name, size and time on stdout (stderr with -o -)");
   sub->footer(GROW_FOOTER);
   return sub;
 }
@@ -141,7 +149,7 @@ int grow_run() {
                                    working_pixels(w, h, o.max_side) * GROW_BYTES_PER_WORK_PIXEL;
                           }};
   uint32_t width = 0, height = 0;
-  if (int status = cli_preflight(o.input, o.output, &job, &width, &height)) return status;
+  if (int status = cli_preflight(o.input, o.output, &job, &width, &height, o.format)) return status;
 
   std::string error;
   image_meta_s meta;  // the input's colour profile goes into the output
@@ -173,7 +181,7 @@ int grow_run() {
   }
   cli_progress_finish(bars.bar);
 
-  bool written = cli_write_picture(result, o.output, &error, &meta);
+  bool written = cli_write_picture(result, o.output, &error, &meta, o.format);
   image_release(result);
   if (!written) return cli_fail(error, 1);
 
@@ -189,7 +197,8 @@ int grow_run() {
     if (stepping > 0.0)
       std::snprintf(said + length, sizeof said - size_t(length), " (%.1f steps/s)",
                     double(o.steps) / stepping);
-    utf8_print(stdout, o.output + said + "\n");
+    // The picture itself may be on stdout.
+    utf8_print(cli_is_stdio(o.output) ? stderr : stdout, o.output + said + "\n");
   }
   return 0;
 }

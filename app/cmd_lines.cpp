@@ -22,6 +22,7 @@ constexpr uint64_t LINES_BYTES_PER_PIXEL = 68;
 struct lines_options_s {
   std::string input;
   std::string output;
+  image_format format = IMAGE_FORMAT_NONE;  // --format; NONE: by the output's name
   bool quiet = false;
   bool verbose = false;
 };
@@ -44,10 +45,12 @@ const char* const LINES_FOOTER =
     "  INPUT is a picture of at most 400 megapixels (the formats, orientation and colour\n"
     "  profiles: see 'vornix --help'); the work needs about 68 bytes of memory per pixel and\n"
     "  a picture that would need more memory than the machine has is refused.\n"
-    "  OUTPUT's format follows its name (.png, .jpg or .jpeg, .tif or .tiff, .webp) and it\n"
-    "  keeps INPUT's colour profile. It is written to a temporary file in the same folder\n"
-    "  and renamed into place, so an existing OUTPUT is replaced whole or not at all;\n"
-    "  OUTPUT may be INPUT itself.\n"
+    "  OUTPUT's format follows its name (.png, .jpg or .jpeg, .tif or .tiff, .webp) or\n"
+    "  --format, and it keeps INPUT's colour profile. It is written to a temporary file in\n"
+    "  the same folder and renamed into place, so an existing OUTPUT is replaced whole or\n"
+    "  not at all (a pipe or a device such as /dev/null is written into); OUTPUT may be\n"
+    "  INPUT itself. INPUT - reads the standard input; OUTPUT - writes the standard output\n"
+    "  (PNG unless --format names another), which must not be a terminal.\n"
     "\n"
     "Progress and messages:\n"
     "  A progress bar on stderr follows the orientation field, the three passes and the\n"
@@ -63,15 +66,19 @@ CLI::App* lines_add(CLI::App& app) {
   lines_options_s& o = options();
   CLI::App* sub = app.add_subcommand(
       "lines", "Turn a picture into a black-on-white line drawing that follows its edges");
-  sub->add_option("INPUT", o.input, "Picture to draw from (PNG, JPEG, TIFF or WebP)")
+  sub->add_option("INPUT", o.input,
+                  "Picture to draw from (PNG, JPEG, TIFF or WebP); - reads the standard input")
       ->required()
       ->type_name("FILE");
   sub->add_option("-o,--output", o.output,
-                  "Drawing to write: PNG, JPEG, TIFF or WebP by the name's ending")
+                  "Drawing to write: PNG, JPEG, TIFF or WebP by the name's ending; - writes to the "
+                  "standard output")
       ->required()
       ->type_name("FILE");
+  cli_add_format_option(sub, &o.format);
   sub->add_flag("-q,--quiet", o.quiet, "No progress bar");
-  sub->add_flag("-v,--verbose", o.verbose, "Print the output's name, size and time on stdout");
+  sub->add_flag("-v,--verbose", o.verbose,
+                "Print the output's name, size and time on stdout (stderr with -o -)");
   sub->footer(LINES_FOOTER);
   return sub;
 }
@@ -87,7 +94,7 @@ int lines_run() {
       "drawing lines on", "scale the picture down first",
       [](uint32_t w, uint32_t h) { return uint64_t(w) * h * LINES_BYTES_PER_PIXEL; }};
   uint32_t width = 0, height = 0;
-  if (int status = cli_preflight(o.input, o.output, &job, &width, &height)) return status;
+  if (int status = cli_preflight(o.input, o.output, &job, &width, &height, o.format)) return status;
 
   std::string error;
   image_meta_s meta;  // the input's colour profile goes into the output
@@ -110,7 +117,7 @@ int lines_run() {
   }
   cli_progress_finish(bar);
 
-  bool written = cli_write_picture(drawing, o.output, &error, &meta);
+  bool written = cli_write_picture(drawing, o.output, &error, &meta, o.format);
   image_release(drawing);
   if (!written) return cli_fail(error, 1);
 
@@ -120,7 +127,8 @@ int lines_run() {
     char said[96];
     std::snprintf(said, sizeof said, ": %u x %u line drawing written in %.2f s\n", width, height,
                   seconds);
-    utf8_print(stdout, o.output + said);
+    // The picture itself may be on stdout.
+    utf8_print(cli_is_stdio(o.output) ? stderr : stdout, o.output + said);
   }
   return 0;
 }

@@ -182,9 +182,14 @@ bool image_load_size(const char* path, image_io_status_s* status, image_meta_s* 
   size_t size = 0;
   file_bytes_t bytes = read_file(path, &size, status);
   if (!bytes) return false;
+  return image_decode_size(bytes.get(), size, status, meta);
+}
+
+bool image_decode_size(const uint8_t* bytes, size_t size, image_io_status_s* status,
+                       image_meta_s* meta) {
   image_read_s read;
   read.header_only = true;
-  bool ok = decode(bytes.get(), size, &read);
+  bool ok = decode(bytes, size, &read);
   *status = read.status;
   if (meta) *meta = std::move(read.meta);
   return ok;

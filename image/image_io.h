@@ -101,6 +101,9 @@ bool image_load_size(const char* path, image_io_status_s* status, image_meta_s* 
 // says why; meta (may be null) receives what the file carries besides the pixels.
 image_s* image_load(const char* path, uint64_t max_pixels, image_io_status_s* status,
                     image_meta_s* meta = nullptr);
+// image_load_size on a file's bytes in memory.
+bool image_decode_size(const uint8_t* bytes, size_t size, image_io_status_s* status,
+                       image_meta_s* meta = nullptr);
 // image_load on a file's bytes in memory.
 image_s* image_decode(const uint8_t* bytes, size_t size, uint64_t max_pixels,
                       image_io_status_s* status, image_meta_s* meta = nullptr);

@@ -1,17 +1,23 @@
 // `vornix grow` end to end: the program grows a pattern over a sample picture and is given
 // broken input; its files, exit status and messages are checked from the outside.
+#include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include "support/file_bytes.h"
 #include "support/picture_files.h"
 #include "support/run_program.h"
+#include "support/spawn_program.h"
 #include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -135,4 +141,70 @@ TEST_F(GrowCommand, BadInputFailsWithAMessageAndLeavesTheOutputAlone) {
   test_run_s no_steps = run("", CHELSEA + " -o " + output.string() + " --steps 0");
   EXPECT_NE(no_steps.status, 0);
   EXPECT_EQ(test_read_file(output), "existing contents");
+}
+
+// Stopping the program at any moment leaves the output as it was and no temporary file, and
+// it ends by the signal as a program that does not catch it would. Before, a signal during
+// the encoding of the 5312 x 2988 sample left an empty hidden .vornix-XXXXXX every time.
+TEST(GrowSignals, StoppingSignalsLeaveNoTemporaryFileAndTheOutputAsItWas) {
+  test_temp_folder_s folder("vornix-signals");
+  ASSERT_FALSE(folder.path.empty()) << folder.error;
+  const fs::path output = folder.path / "keep.png";
+  const std::string meadow = test_sample("meadow-5312x2988.jpg");
+  auto temporary_files = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder.path))
+      if (entry.path().filename().string().rfind(".vornix-", 0) == 0)
+        names.push_back(entry.path().filename().string());
+    return names;
+  };
+  enum stage { EARLY, GROWING, ENCODING };
+  struct case_s {
+    int sig;
+    stage when;
+  };
+  const case_s cases[] = {{SIGINT, EARLY},    {SIGTERM, GROWING},  {SIGHUP, GROWING},
+                          {SIGINT, ENCODING}, {SIGTERM, ENCODING}, {SIGHUP, ENCODING}};
+  for (const case_s& c : cases) {
+    SCOPED_TRACE("signal " + std::to_string(c.sig) + " at stage " + std::to_string(c.when));
+    test_write_file(output, "an earlier pattern that must survive");
+    // The growth is made long where the signal is to reach it; the encoding of the full-size
+    // result takes a second or more.
+    const std::vector<std::string> arguments = {"grow",
+                                                "-q",
+                                                meadow,
+                                                "-o",
+                                                output.string(),
+                                                "--seed",
+                                                "3",
+                                                "--steps",
+                                                c.when == GROWING ? "100000" : "20"};
+    pid_t pid = test_spawn(TEST_VORNIX, arguments);
+    ASSERT_GT(pid, 0);
+    if (c.when == ENCODING) {
+      // The check of the output's folder makes and removes a file within microseconds: the
+      // encoding's file is the one still there at the next look.
+      const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      std::vector<std::string> last, now;
+      bool alive = true;
+      while (alive && std::chrono::steady_clock::now() < give_up) {
+        now = temporary_files();
+        if (!now.empty() && now == last) break;
+        last = now;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        siginfo_t ended{};
+        alive =
+            waitid(P_PID, id_t(pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == 0;
+      }
+      EXPECT_FALSE(now.empty() || now != last) << "no temporary file appeared";
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(c.when == EARLY ? 100 : 1500));
+    }
+    kill(pid, c.sig);
+    int status = test_wait(pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exited with status " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), c.sig);
+    EXPECT_EQ(temporary_files(), std::vector<std::string>{}) << "a temporary file is left";
+    EXPECT_EQ(test_read_file(output), "an earlier pattern that must survive");
+  }
 }

@@ -3,15 +3,21 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include "support/device_nodes.h"
 #include "support/picture_files.h"
 #include "support/run_program.h"
+#include "support/spawn_program.h"
 #include "support/temp_folder.h"
 #if VORNIX_IMAGE_LIBS
 #include "support/picture_encoders.h"
@@ -266,4 +272,140 @@ TEST_F(LinesCommand, HelpExplainsTheProgramAndTheCommand) {
   EXPECT_EQ(lines.status, 0) << lines.err;
   for (const char* word : {"INPUT", "--output", "--quiet", ".jpg", "400 megapixels"})
     EXPECT_NE(lines.out.find(word), std::string::npos) << word << " missing in:\n" << lines.out;
+}
+
+// An output name that leads to a device or pipe: the drawing goes into it and it stays what it
+// was; a socket is refused. A /dev/full behind a link became a 698-byte PNG file.
+TEST_F(LinesCommand, DevicesAndPipesAreWrittenIntoNeverReplaced) {
+  fs::create_directory(dir / "devices");
+  if (test_device(dir / "devices", "null", "null").empty() ||
+      test_device(dir / "devices", "full", "full").empty())
+    GTEST_SKIP() << "no device nodes can be made here";
+  fs::create_symlink("devices/null", dir / "null.png");
+  fs::create_symlink("devices/full", dir / "full.png");
+  ASSERT_EQ(mkfifo((dir / "pipe.png").c_str(), 0644), 0);
+  ASSERT_TRUE(test_socket(dir / "socket.png"));
+  const std::string reference = dir / "reference.png";
+  ASSERT_EQ(run("lines -q " + test_quote(CAMERA) + " -o " + test_quote(reference)).status, 0);
+  const std::set<std::string> before = listing();
+
+  struct case_s {
+    const char* name;
+    int status;
+    const char* message;  // part of the message; "" for none
+    bool (*kind)(const fs::path&);
+  };
+  const case_s cases[] = {
+      {"null.png", 0, "", [](const fs::path& p) { return fs::is_character_file(p); }},
+      {"full.png", 1, "no space left on the device",
+       [](const fs::path& p) { return fs::is_character_file(p); }},
+      {"pipe.png", 0, "", [](const fs::path& p) { return fs::is_fifo(p); }},
+      {"socket.png", 1, "is a socket", [](const fs::path& p) { return fs::is_socket(p); }},
+  };
+  for (const case_s& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = dir / c.name;
+    // The pipe's reader, as the program at its other end would be.
+    std::string received;
+    std::thread reader;
+    if (fs::is_fifo(path)) reader = std::thread([&] { received = test_read_file(path); });
+    test_run_s r = run("lines -q " + test_quote(CAMERA) + " -o " + test_quote(path.string()));
+    if (reader.joinable()) reader.join();
+    EXPECT_EQ(r.status, c.status) << r.err;
+    if (*c.message) {
+      EXPECT_EQ(r.err.rfind("vornix: ", 0), 0u) << r.err;
+      EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    } else {
+      EXPECT_EQ(r.err, "");
+    }
+    if (fs::is_fifo(path)) {
+      EXPECT_EQ(received, test_read_file(reference)) << "the pipe's reader got another drawing";
+    }
+    EXPECT_TRUE(c.kind(path)) << "replaced by a file";
+    EXPECT_EQ(listing(), before) << "files appeared or vanished";
+  }
+}
+
+// "-" is the standard input or output: the same drawing as through files, the format named
+// by --format, messages about the standard streams, and the preflight checks still made.
+TEST_F(LinesCommand, DashReadsTheStandardInputAndWritesTheStandardOutput) {
+  const fs::path reference = dir / "reference.png";
+  ASSERT_EQ(run("lines -q " + test_quote(CAMERA) + " -o " + test_quote(reference.string())).status,
+            0);
+  const std::string drawing = test_read_file(reference);
+  ASSERT_FALSE(drawing.empty());
+  const std::string camera = test_quote(CAMERA), out = test_quote((dir / "out.png").string());
+
+  test_run_s in = run("lines -q - -o " + out + " < " + camera);
+  ASSERT_EQ(in.status, 0) << in.err;
+  EXPECT_EQ(test_read_file(dir / "out.png"), drawing);
+  fs::remove(dir / "out.png");
+
+  // run() catches stdout in a file: what the program wrote there is the picture alone.
+  test_run_s piped = run("lines -q - -o - -v < " + camera);
+  ASSERT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.out, drawing);
+  EXPECT_NE(piped.err.find("-: 512 x 512 line drawing written"), std::string::npos)
+      << "--verbose belongs on stderr when the picture is on stdout: " << piped.err;
+
+  test_run_s jpeg = run("lines -q " + camera + " -o - --format JPG");
+  ASSERT_EQ(jpeg.status, 0) << jpeg.err;
+  EXPECT_EQ(jpeg.out.substr(0, 3), std::string("\xFF\xD8\xFF", 3)) << "not a JPEG";
+
+  // A bad picture on stdin, or a picture the checks refuse, is named as the standard input;
+  // an output that cannot be written is refused before the work, stdin read or not.
+  test_write_file(dir / "notes.txt", "not a picture\n");
+  test_write_file(dir / "empty", "");
+  test_write_file(dir / "huge.png", test_png_header(30000, 20000, 0));
+  const fs::path full = test_device(dir, "full", "full");
+  struct case_s {
+    std::string arguments;
+    int status;
+    const char* message;
+  };
+  const std::string d = dir.string() + "/";
+  const case_s cases[] = {
+      {"- -o " + out + " < " + test_quote(d + "notes.txt"), 1, "the standard input is not a PNG"},
+      {"- -o " + out + " < " + test_quote(d + "huge.png"), 1, "megapixels"},
+      {"- -o " + out + " < " + test_quote(d + "empty"), 1, "nothing came on the standard input"},
+      {"- -o " + test_quote(d + "nowhere/out.png") + " < " + camera, 1, "does not exist"},
+      {camera + " -o - --format gif", 2, "--format"},
+  };
+  const std::set<std::string> before = listing();
+  for (const case_s& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    test_run_s r = run("lines -q " + c.arguments);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.err.rfind("vornix: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(listing(), before) << "files appeared or vanished";
+  }
+
+  // The group's own redirection wins over the one test_run adds for stdout.
+  if (full.empty()) GTEST_SKIP() << "no device nodes can be made here";
+  test_run_s into_full = test_run("{ " + test_quote(TEST_VORNIX) + " lines -q " + camera +
+                                      " -o - > " + test_quote(full.string()) + "; }",
+                                  dir);
+  EXPECT_EQ(into_full.status, 1) << into_full.err;
+  EXPECT_NE(into_full.err.find("cannot write to the standard output: no space left on the device"),
+            std::string::npos)
+      << into_full.err;
+}
+
+// A reader that went away: the write fails with a message and status 1 instead of the
+// program dying of SIGPIPE or claiming success.
+TEST_F(LinesCommand, ClosedPipeOnStandardOutputIsAWriteError) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  close(ends[0]);
+  const std::string err = (dir / "err.txt").string();
+  pid_t pid = test_spawn(TEST_VORNIX, {"lines", "-q", CAMERA, "-o", "-"}, -1, ends[1], err);
+  close(ends[1]);
+  ASSERT_GT(pid, 0);
+  int status = test_wait(pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_NE(test_read_file(err).find("cannot write to the standard output: the program reading"),
+            std::string::npos)
+      << test_read_file(err);
 }

@@ -4,14 +4,19 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#ifndef _WIN32
+#include "support/device_nodes.h"
+#endif
 #include "support/file_bytes.h"
 #include "support/temp_folder.h"
 
@@ -99,7 +104,126 @@ TEST_F(FileReplace, SymbolicLinkStaysAndItsTargetIsReplaced) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "real"), fs::directory_iterator()), 1);
 }
 
+// A device or pipe that an output's name leads to is written into, never replaced by a
+// file: a /dev/full behind a link became a regular file when root renamed over it.
+TEST_F(FileReplace, PipesAndCharacterDevicesAreWrittenIntoAndStayWhatTheyAre) {
+  fs::create_directory(dir_ / "devices");
+  if (test_device(dir_ / "devices", "null", "null").empty() ||
+      test_device(dir_ / "devices", "full", "full").empty())
+    GTEST_SKIP() << "no device nodes can be made here";
+  fs::create_symlink("devices/null", dir_ / "null.png");
+  fs::create_symlink("devices/full", dir_ / "full.png");
+  ASSERT_EQ(mkfifo((dir_ / "pipe.png").c_str(), 0644), 0);
+  const std::set<std::string> before = listing();
+  struct case_s {
+    const char* name;
+    const char* device;  // what the link names; null for the pipe
+    int write_error;     // errno of writing into it; 0 when the bytes go through
+  };
+  const case_s cases[] = {
+      {"null.png", "devices/null", 0},
+      {"full.png", "devices/full", ENOSPC},
+      {"pipe.png", nullptr, 0},
+  };
+  for (const case_s& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = dir_ / c.name;
+    file_replace_plan_s plan;
+    file_replace_status_s status;
+    ASSERT_TRUE(file_replace_plan(path.string(), &plan, &status)) << status.fault;
+    EXPECT_TRUE(plan.in_place);
+    // The pipe's reader, as a program at its other end would be.
+    std::string received;
+    std::thread reader;
+    if (!c.device) reader = std::thread([&] { received = test_read_file(path); });
+    file_replace_s* r = file_replace_begin(path.string(), &status);
+    ASSERT_NE(r, nullptr) << status.fault << " " << std::strerror(status.error);
+    EXPECT_TRUE(r->temp.empty());
+    ssize_t n = write(r->fd, "new", 3);
+    EXPECT_EQ(n < 0 ? errno : 0, c.write_error);
+    if (c.write_error) {
+      file_replace_abort(r);
+    } else {
+      EXPECT_TRUE(file_replace_commit(r, &status)) << status.fault;
+    }
+    if (reader.joinable()) reader.join();
+    if (!c.device) {
+      EXPECT_EQ(received, "new");
+    }
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_TRUE(c.device ? S_ISCHR(st.st_mode) : S_ISFIFO(st.st_mode)) << std::oct << st.st_mode;
+    if (c.device) {
+      EXPECT_EQ(fs::read_symlink(path), c.device);
+    }
+    EXPECT_EQ(listing(), before) << "files appeared or vanished";
+  }
+}
+
+TEST_F(FileReplace, PlanSaysWhatReplacingEachKindOfTargetMeans) {
+  test_write_file(dir_ / "file.png", "old");
+  fs::create_directory(dir_ / "folder");
+  fs::create_symlink("folder", dir_ / "folder-link");
+  const std::string socket_path = (dir_ / "socket.png").string();
+  ASSERT_TRUE(test_socket(socket_path));
+  struct case_s {
+    const char* name;
+    bool planned, in_place;
+    file_replace_fault fault;
+  };
+  const case_s cases[] = {
+      {"file.png", true, false, FILE_REPLACE_OK},
+      {"new.png", true, false, FILE_REPLACE_OK},
+      {"folder", false, false, FILE_REPLACE_IS_FOLDER},
+      {"folder-link", false, false, FILE_REPLACE_IS_FOLDER},
+      {"socket.png", false, false, FILE_REPLACE_SOCKET},
+  };
+  const std::set<std::string> before = listing();
+  for (const case_s& c : cases) {
+    SCOPED_TRACE(c.name);
+    file_replace_plan_s plan;
+    file_replace_status_s status;
+    EXPECT_EQ(file_replace_plan((dir_ / c.name).string(), &plan, &status), c.planned);
+    EXPECT_EQ(plan.in_place, c.in_place);
+    EXPECT_EQ(status.fault, c.fault);
+    file_replace_s* r = file_replace_begin((dir_ / c.name).string(), &status);
+    EXPECT_EQ(r != nullptr, c.planned);
+    EXPECT_EQ(status.fault, c.fault);
+    file_replace_abort(r);
+  }
+  EXPECT_EQ(listing(), before) << "files appeared or vanished";
+  struct stat st;
+  ASSERT_EQ(lstat(socket_path.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISSOCK(st.st_mode)) << "the socket was replaced";
+}
+
 #endif
+
+// What a signal handler calls: the temporary file of a replacement under way goes, the target
+// and the files of finished replacements stay.
+TEST_F(FileReplace, RemovePendingRemovesOnlyTemporaryFilesThatExist) {
+  const fs::path done = dir_ / "done.png", busy = dir_ / "busy.png";
+  test_write_file(busy, "precious");
+  file_replace_status_s status;
+  ASSERT_TRUE(replace_with(done.string(), "finished", &status)) << status.fault;
+  file_replace_s* r = file_replace_begin(busy.string(), &status);
+  ASSERT_NE(r, nullptr);
+  ASSERT_GE(r->pending, 0);
+  ASSERT_EQ(write(r->fd, "half", 4), 4);
+  EXPECT_EQ(listing().size(), 3u) << "no temporary file to remove";
+  file_replace_remove_pending();
+  EXPECT_EQ(listing(), (std::set<std::string>{"busy.png", "done.png"}));
+  EXPECT_EQ(test_read_file(busy), "precious");
+  EXPECT_EQ(test_read_file(done), "finished");
+  file_replace_abort(r);
+  // Entries are handed out again once their files are done with.
+  for (int i = 0; i < 20; i++) ASSERT_TRUE(replace_with(done.string(), "again", &status));
+  file_replace_s* next = file_replace_begin(busy.string(), &status);
+  ASSERT_NE(next, nullptr);
+  EXPECT_GE(next->pending, 0);
+  file_replace_abort(next);
+  EXPECT_EQ(listing(), (std::set<std::string>{"busy.png", "done.png"}));
+}
 
 TEST_F(FileReplace, AbortLeavesTheTargetAsItWas) {
   const fs::path path = dir_ / "keep.png";
