@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/debug.h"
 #include "image/color.h"
 #include "image/image.h"
 #include "sim/rd.h"
@@ -36,7 +37,7 @@ void rd_view_save(const rd_view_s* view) {
 
 void rd_view_key(const rd_view_s* view, const ui_key_s* key) {
   rd_s* rd = view->rd;
-  printf("key %d\n", key->key);
+  debug_print("key %d\n", key->key);
   if (!rd) return;
   if (key->key == RD_VIEW_KEY_PAUSE) {
     // Also during preparation: the worker then starts paused.

@@ -8,6 +8,7 @@
 
 #include "image/image.h"
 #include "sim/rd_internal.h"
+#include "support/environment.h"
 #include "support/gl_fixture.h"
 #include "ui/draw.h"
 #include "ui/rd_view.h"
@@ -188,16 +189,22 @@ TEST_F(ViewTest, PointerPressCapturesAndReleaseGivesBack) {
   EXPECT_EQ(ui->captured, nullptr);
 }
 
-TEST_F(ViewTest, EndTogglesPauseAtAnyTimeAndEveryKeyIsPrinted) {
+// Standard output belongs to the commands (a picture may go there): key presses are
+// diagnostics, seen on standard error with VORNIX_DEBUG only.
+TEST_F(ViewTest, EndTogglesPauseAtAnyTimeAndKeysAreOnlyDiagnostics) {
   ui_pointer_move(ui, 300, 200, 0);
+  test_env_s debug("VORNIX_DEBUG", "1");
   ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
   ui_key_down(ui, 35, 0);
   EXPECT_TRUE(session.rd.paused.load()) << "also during preparation";
   ui_key_down(ui, 35, 0);
   EXPECT_FALSE(session.rd.paused.load());
   ui_key_down(ui, 65, MOD_SHIFT);
   ui_key_up(ui, 35, 0);  // releases are not presses
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "key 35\nkey 35\nkey 65\n");
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(err, "key 35\nkey 35\nkey 65\n");
 }
 
 TEST_F(ViewTest, RestartKeyActsOnlyOnceThePreparationHasEnded) {
@@ -208,7 +215,7 @@ TEST_F(ViewTest, RestartKeyActsOnlyOnceThePreparationHasEnded) {
   session.rd.prepared.store(true);
   ui_key_down(ui, 49, 0);
   EXPECT_TRUE(session.rd.randomize_requested.load());
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "key 49\nkey 49\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
 }
 
 TEST_F(ViewTest, SaveKeyWithoutAPictureToSaveAsksNothing) {
@@ -216,7 +223,7 @@ TEST_F(ViewTest, SaveKeyWithoutAPictureToSaveAsksNothing) {
   ui_pointer_move(ui, 300, 200, 0);
   ::testing::internal::CaptureStdout();
   ui_key_down(ui, 83, MOD_CTRL);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "key 83\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
 }
 
 TEST(ViewProgressTest, PercentRoundsHalvesAwayFromZero) {
@@ -238,7 +245,7 @@ TEST(ViewSessionlessTest, ViewWithoutASessionDrawsOnlyItsGround) {
   ui_pointer_move(ui, 50, 50, 0);
   ::testing::internal::CaptureStdout();
   ui_key_down(ui, 35, 0);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "key 35\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(static_cast<rd_view_s*>(widget_data(view))->pan_zoom.content_w, 0.0f);
   ui_free(ui);
   values->destroy(values);
