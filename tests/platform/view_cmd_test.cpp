@@ -118,16 +118,26 @@ class ViewCommandTest : public ::testing::Test {
   std::string input, output;
 };
 
+// Also where SDL would try its other drivers and one of them complain on stderr (libwayland
+// about XDG_RUNTIME_DIR): the user reads our one sentence and nothing else.
 TEST_F(ViewCommandTest, WithoutADisplayItSaysSoAndNamesTheCommandsThatNeedNone) {
-  run_s run = spawn_vornix({"view", input, "-o", output},
-                           {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, dir);
-  ASSERT_GT(run.pid, 0);
-  EXPECT_EQ(wait_exit(run.pid, 30), 1);
-  std::string err = test_read_file(run.err_file);
-  EXPECT_NE(err.find("needs a display"), std::string::npos) << err;
-  EXPECT_NE(err.find("vornix grow"), std::string::npos) << err;
-  EXPECT_NE(err.find("vornix lines"), std::string::npos) << err;
-  EXPECT_FALSE(exists(output));
+  const std::vector<std::string> no_display[] = {
+      {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
+      {"DISPLAY=", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR="},
+      {"DISPLAY=:9731", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR="},
+  };
+  for (const auto& env : no_display) {
+    run_s run = spawn_vornix({"view", input, "-o", output}, env, dir);
+    ASSERT_GT(run.pid, 0);
+    EXPECT_EQ(wait_exit(run.pid, 30), 1);
+    std::string err = test_read_file(run.err_file);
+    EXPECT_NE(err.find("needs a display"), std::string::npos) << err;
+    EXPECT_NE(err.find("vornix grow"), std::string::npos) << err;
+    EXPECT_NE(err.find("vornix lines"), std::string::npos) << err;
+    EXPECT_EQ(err.rfind("vornix: ", 0), 0u) << "something spoke before us: " << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << "more than our one line: " << err;
+    EXPECT_FALSE(exists(output));
+  }
 }
 
 TEST_F(ViewCommandTest, BadArgumentsAreRefusedBeforeAnyWindow) {
