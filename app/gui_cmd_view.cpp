@@ -74,6 +74,11 @@ int view_run() {
   width = image_width(picture);
   height = image_height(picture);
 
+  // Without -o OK keeps nothing: the window says so before it is pressed, and where the
+  // picture can be kept instead.
+  if (o.output.empty())
+    filter_session_set_ok("Close without saving",
+                          "Nothing is saved when the window closes; Ctrl+S saves the picture");
   filter_session_result_s run = filter_session_run(picture, static_cast<int32_t>(width),
                                                    static_cast<int32_t>(height), nullptr);
   image_s* result = run.picture;

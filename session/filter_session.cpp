@@ -31,8 +31,10 @@ struct filter_session_s {
   // Held by a watching thread while it reads the simulation, and by the teardown while it
   // takes the simulation away, so a watcher never reads one being freed.
   std::mutex watch_lock;
-  image_s* result = nullptr;    // what OK took, until the run hands it over
-  rd_recipe_s result_recipe{};  // how the picture it shows grew, its steps among them
+  const char* ok_label = nullptr;   // the OK button's caption, null for "OK"
+  const char* ok_notice = nullptr;  // what the view says at first, or null
+  image_s* result = nullptr;        // what OK took, until the run hands it over
+  rd_recipe_s result_recipe{};      // how the picture it shows grew, its steps among them
 
   // The font bytes must outlive the drawing context that reads them: loaded with the run's
   // window, freed after it.
@@ -82,11 +84,23 @@ filter_session_result_s filter_session_run(image_s* picture, int32_t target_widt
   return outcome;
 }
 
-// Ctrl+S in the view: the picture on screen as PNG, wherever the save dialog says.
-static void filter_session_save(void*, image_s* picture) {
+// Long enough to be read, short enough not to stay in the way of the pattern.
+constexpr double FS_NOTICE_SECONDS = 6.0;
+
+// Ctrl+S in the view: the picture on screen as PNG, wherever the save dialog says. What
+// went wrong is said in the window too: stderr is often nowhere a user looks.
+static void filter_session_save(void* view, image_s* picture) {
   char path[256] = {0};
-  if (!save_file_dialog("Save", "png", static_cast<int>(sizeof path), path)) return;
-  if (!image_save_png(picture, path)) fprintf(stderr, "Could not save the picture to %s.\n", path);
+  if (!save_file_dialog("Save", "png", static_cast<int>(sizeof path), path)) {
+    if (const char* why = save_file_dialog_failure())
+      rd_view_notice(static_cast<widget_s*>(view), why, FS_NOTICE_SECONDS);
+    return;
+  }
+  if (!image_save_png(picture, path)) {
+    fprintf(stderr, "Could not save the picture to %s.\n", path);
+    rd_view_notice(static_cast<widget_s*>(view), "Could not save the picture there",
+                   FS_NOTICE_SECONDS);
+  }
 }
 
 // The window's init callback: fonts, the simulation (taking the picture over), the widgets.
@@ -107,14 +121,19 @@ static void filter_session_build(void* user, draw_s* drawing) {
 
   widget_s* column = ui_begin_column(fs.ui, 10);
   ui_set_margins(fs.ui, column, 10, 10, 10, 10);
-  if (rd) rd_view_set_save(ui_custom(fs.ui, rd_view_handler, rd), filter_session_save, nullptr);
+  if (rd) {
+    widget_s* view = ui_custom(fs.ui, rd_view_handler, rd);
+    rd_view_set_save(view, filter_session_save, view);
+    if (fs.ok_notice) rd_view_notice(view, fs.ok_notice, FS_NOTICE_SECONDS);
+  }
   ui_begin_row(fs.ui, 5);
   ui_set_weight(fs.ui, 0.5f);
-  ui_button(fs.ui, "OK", filter_session_ok, nullptr);
+  widget_s* ok = ui_button(fs.ui, fs.ok_label ? fs.ok_label : "OK", filter_session_ok, nullptr);
   ui_set_weight(fs.ui, 0.5f);
-  ui_button(fs.ui, "Cancel", filter_session_cancel, nullptr);
+  widget_s* cancel = ui_button(fs.ui, "Cancel", filter_session_cancel, nullptr);
   ui_end(fs.ui);
   ui_end(fs.ui);
+  ui_set_dialog_buttons(fs.ui, ok, cancel);
 
   // A session that could not be made has nothing to show or hand back: cancel at once.
   if (!rd) window_end(fs.window, 0);
@@ -130,6 +149,11 @@ bool filter_session_open(image_s* picture) {
   window_set_draw(fs.window, filter_session_draw, nullptr);
   window_init(fs.window, filter_session_build, picture);  // the build takes the picture over
   return true;
+}
+
+void filter_session_set_ok(const char* label, const char* notice) {
+  fs.ok_label = label;
+  fs.ok_notice = notice;
 }
 
 window_s* filter_session_window() { return fs.window; }
