@@ -3,6 +3,7 @@
 // Ctrl+S saves through the save dialog.
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <thread>
@@ -215,6 +216,24 @@ TEST_F(ViewWindowTest, CancelWritesNothingAndExitsWithThree) {
   EXPECT_EQ(code, 3);
   EXPECT_NE(test_read_file(run.err_file).find("cancelled"), std::string::npos);
   EXPECT_FALSE(exists(output));
+}
+
+TEST_F(ViewWindowTest, EnterAndEscapeEndTheRunAsOkAndCancelDo) {
+  const struct key_case_s {
+    const char* key;
+    int status;
+    bool written;
+  } cases[] = {{"Return", 0, true}, {"KP_Enter", 0, true}, {"Escape", 3, false}};
+  for (const auto& c : cases) {
+    std::remove(output.c_str());
+    run_s run = spawn_vornix({"view", input, "-o", output}, {}, dir);
+    ASSERT_GT(run.pid, 0);
+    int code = drive_window(run, [&](const std::string& id) { press_key(id, c.key); });
+    EXPECT_EQ(code, c.status) << c.key << ": " << test_read_file(run.err_file);
+    EXPECT_EQ(exists(output), c.written) << c.key;
+    const auto size = c.written ? std::make_pair(200u, 150u) : std::make_pair(0u, 0u);
+    EXPECT_EQ(png_size(output), size) << c.key;
+  }
 }
 
 TEST_F(ViewWindowTest, CtrlSSavesThePictureThroughTheSaveDialog) {
