@@ -24,7 +24,7 @@ constexpr uint32_t VIEW_BADGE_GROUND = 0xd0202020u;
 constexpr uint32_t VIEW_BADGE_TEXT = 0xffe0e0e0u;
 constexpr float VIEW_TEXT_SIZE = 16.0f;
 // The step count and the badges keep this far from the view's edges and outline.
-constexpr float VIEW_INSET = 8.0f;
+constexpr float VIEW_INSET = 12.0f;
 constexpr float VIEW_BADGE_PAD_X = 8.0f;
 constexpr float VIEW_BADGE_PAD_Y = 4.0f;
 constexpr float VIEW_ZOOM_MAX = 16.0f;

@@ -498,6 +498,33 @@ TEST(SessionScreenshot, WritesTheWindowWhenAsked) {
   uint32_t* p = image_lock(shot);
   for (int y = 0; y < height; y++)
     for (int x = 0; x < width; x++) p[y * width + x] = window_pixel(window, x, y);
+#ifdef _WIN32
+  // The caption strip is painted with GDI onto the window, not with GL: read it from there.
+  window_frame(window);
+  const std::string id = find_vornix_window(GetCurrentProcessId(), 10);
+  ASSERT_FALSE(id.empty());
+  HWND hwnd = reinterpret_cast<HWND>(static_cast<uintptr_t>(std::stoull(id)));
+  SendMessageW(hwnd, WM_NCPAINT, 1, 0);
+  HDC screen = GetWindowDC(hwnd);
+  HDC memory = CreateCompatibleDC(screen);
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -WINDOW_CAPTION_HEIGHT;  // top row first
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP strip = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ before = SelectObject(memory, strip);
+  BitBlt(memory, 0, 0, width, WINDOW_CAPTION_HEIGHT, screen, 0, 0, SRCCOPY);
+  GdiFlush();
+  const uint32_t* row = static_cast<const uint32_t*>(bits);
+  for (int i = 0; i < width * WINDOW_CAPTION_HEIGHT; i++) p[i] = 0xff000000u | row[i];
+  SelectObject(memory, before);
+  DeleteObject(strip);
+  DeleteDC(memory);
+  ReleaseDC(hwnd, screen);
+#endif
   image_unlock(shot, true);
   filter_session_teardown();
   EXPECT_TRUE(image_save_png(shot, out)) << out;
