@@ -29,7 +29,8 @@ const char* const VIEW_FOOTER =
     "  count faint at the top left. End pauses and resumes, 1 restarts from noise, the wheel\n"
     "  or a Ctrl-drag zooms about the pointer, a middle-drag pans, Ctrl+S saves the picture\n"
     "  on screen as PNG through the desktop's save dialog (zenity or kdialog).\n"
-    "  OK is available once the first step is on screen.\n"
+    "  OK is available once the first step is on screen; Enter is OK, Escape is Cancel.\n"
+    "  Without -o nothing is written: the OK button reads \"Close without saving\".\n"
     "\n"
     "Files:\n"
     "  INPUT is a picture file (formats, orientation, colour profiles: see 'vornix --help').\n"
@@ -74,6 +75,11 @@ int view_run() {
   width = image_width(picture);
   height = image_height(picture);
 
+  // Without -o OK keeps nothing: the window says so before it is pressed, and where the
+  // picture can be kept instead.
+  if (o.output.empty())
+    filter_session_set_ok("Close without saving",
+                          "Nothing is saved when the window closes; Ctrl+S saves the picture");
   filter_session_result_s run = filter_session_run(picture, static_cast<int32_t>(width),
                                                    static_cast<int32_t>(height), nullptr);
   image_s* result = run.picture;

@@ -6,3 +6,10 @@
 bool save_file_dialog(const char* title, const char* ext, int size, char* buffer);
 // Records the window that owns the dialogs (the native handle, may be null).
 void dialog_owner_set(void* window);
+// Why the last save_file_dialog gave no path although the user did not cancel (no dialog
+// program to ask with, a name it cannot take), as one sentence for the user; null after a
+// choice or a cancel.
+const char* save_file_dialog_failure();
+// What save_file_dialog_failure says until the next dialog (null: nothing); for the back
+// ends' dialogs.
+void save_file_dialog_failure_set(const char* text);

@@ -11,6 +11,8 @@ packages=(
   fonts-roboto-unhinted python3 python3-fonttools
   libsdl2-dev libepoxy-dev dpf-source
   xvfb xauth xdotool libgl1-mesa-dri
+  # The save dialog the window's Ctrl+S asks with (kdialog serves too, where KDE is).
+  zenity
   libgimp2.0-dev gimp
   # Picture file decoders, and clang with libFuzzer for scripts/fuzz.sh.
   libpng-dev libjpeg-dev libtiff-dev libwebp-dev zlib1g-dev clang libclang-rt-dev

@@ -35,6 +35,11 @@ filter_session_result_s filter_session_run(image_s* picture, int32_t target_widt
 // hears the orientation field's share of the work (0 … 1); it may be null.
 image_s* filter_batch_run(image_s* picture, progress_fn progress, void* user);
 
+// For a caller whose OK keeps nothing: the OK button reads label instead, and the view
+// shows notice for its first seconds. Null for either keeps the usual (OK, no notice). The
+// texts are kept, not copied; runs opened from then on use them.
+void filter_session_set_ok(const char* label, const char* notice);
+
 // ---- Parts of a run --------------------------------------------------------------------
 // What filter_session_run does step by step, for tests and benchmarks that drive the window
 // themselves. A process has one session at a time, and the parts act on it.

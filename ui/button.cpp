@@ -96,3 +96,9 @@ widget_s* ui_button(ui_s* ui, const char* label, ui_click_fn on_click, void* use
   ui_button_set_s set = {label, user, on_click};
   return ui_add(ui, button_handler, &set);
 }
+
+void ui_button_click(widget_s* widget) {
+  if (!widget || widget->handler != button_handler) return;
+  const button_s* button = static_cast<const button_s*>(widget->data);
+  if (button->on_click) button->on_click(button->user);
+}

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/debug.h"
+#include "base/timer.h"
 #include "image/color.h"
 #include "image/image.h"
 #include "sim/rd.h"
@@ -18,6 +20,13 @@ namespace {
 constexpr uint32_t VIEW_GROUND = 0xff282828u;
 constexpr uint32_t VIEW_PROGRESS_TEXT = 0xffffffffu;
 constexpr uint32_t VIEW_STEP_TEXT = 0x40ffffffu;
+constexpr uint32_t VIEW_BADGE_GROUND = 0xd0202020u;
+constexpr uint32_t VIEW_BADGE_TEXT = 0xffe0e0e0u;
+constexpr float VIEW_TEXT_SIZE = 16.0f;
+// The step count and the badges keep this far from the view's edges and outline.
+constexpr float VIEW_INSET = 12.0f;
+constexpr float VIEW_BADGE_PAD_X = 8.0f;
+constexpr float VIEW_BADGE_PAD_Y = 4.0f;
 constexpr float VIEW_ZOOM_MAX = 16.0f;
 constexpr float VIEW_ZOOM_MIN = 0.0625f;
 
@@ -36,7 +45,7 @@ void rd_view_save(const rd_view_s* view) {
 
 void rd_view_key(const rd_view_s* view, const ui_key_s* key) {
   rd_s* rd = view->rd;
-  printf("key %d\n", key->key);
+  debug_print("key %d\n", key->key);
   if (!rd) return;
   if (key->key == RD_VIEW_KEY_PAUSE) {
     // Also during preparation: the worker then starts paused.
@@ -46,6 +55,21 @@ void rd_view_key(const rd_view_s* view, const ui_key_s* key) {
   } else if (key->key == RD_VIEW_KEY_SAVE && (key->mods & MOD_CTRL)) {
     rd_view_save(view);
   }
+}
+
+// Light text on a dark plate, readable over the ground and over any picture alike. x is the
+// plate's left edge, or its right edge when right is set; y is its top edge.
+void rd_view_badge(draw_s* draw, float x, float y, bool right, const char* text) {
+  draw_font(draw, "text", VIEW_TEXT_SIZE);
+  float tw, th;
+  draw_text_size(draw, text, &tw, &th);
+  const float bw = tw + 2.0f * VIEW_BADGE_PAD_X, bh = th + 2.0f * VIEW_BADGE_PAD_Y;
+  const float bx = std::round(right ? x - bw : x), by = std::round(y);
+  draw_fill_color(draw, VIEW_BADGE_GROUND);
+  draw_stroke_color(draw, VIEW_BADGE_GROUND);
+  draw_rounded_rect(draw, bx, by, bw, bh, 4.0f, CORNER_ALL);
+  draw_fill_color(draw, VIEW_BADGE_TEXT);
+  draw_text(draw, bx + VIEW_BADGE_PAD_X, by + VIEW_BADGE_PAD_Y, text);
 }
 
 // A scissor of negative size (a window smaller than the margins) would wrap to a huge one.
@@ -78,7 +102,16 @@ void rd_view_draw(rd_view_s* view, const ui_draw_s* d) {
   rd_view_draw_content(view, draw, z->img_x, z->img_y, z->img_w, z->img_h);
   draw_restore(draw);
 
-  if (rd_paused(view->rd)) draw_text(draw, 0.0f, 0.0f, "Paused");
+  // Across from the step count, so the two never meet whatever the count's width.
+  if (rd_paused(view->rd)) rd_view_badge(draw, w - VIEW_INSET, VIEW_INSET, true, "Paused");
+  if (view->notice[0] && timer_seconds() < view->notice_until) {
+    float tw, th;
+    draw_font(draw, "text", VIEW_TEXT_SIZE);
+    draw_text_size(draw, view->notice, &tw, &th);
+    const float bh = th + 2.0f * VIEW_BADGE_PAD_Y;
+    rd_view_badge(draw, (w - tw) * 0.5f - VIEW_BADGE_PAD_X, h - VIEW_INSET - bh, false,
+                  view->notice);
+  }
 }
 
 }  // namespace
@@ -88,6 +121,13 @@ void rd_view_set_save(widget_s* view, rd_view_save_fn fn, void* ctx) {
   if (!data) return;
   data->save = fn;
   data->save_ctx = ctx;
+}
+
+void rd_view_notice(widget_s* view, const char* text, double seconds) {
+  rd_view_s* data = static_cast<rd_view_s*>(widget_data(view));
+  if (!data) return;
+  snprintf(data->notice, sizeof data->notice, "%s", text ? text : "");
+  data->notice_until = timer_seconds() + seconds;
 }
 
 int rd_view_progress_percent(float progress) {
@@ -106,11 +146,13 @@ void rd_view_draw_content(rd_view_s* view, draw_s* draw, float x, float y, float
     return;
   }
 
-  // Drawn before the picture, which covers the count wherever the two overlap.
+  // Drawn before the picture, which covers the count wherever the two overlap. Set from its
+  // top edge, so the whole of every digit lies inside the view.
   char text[32];
   snprintf(text, sizeof text, "%d", rd_shown(rd));
+  draw_font(draw, "text", VIEW_TEXT_SIZE);
   draw_fill_color(draw, VIEW_STEP_TEXT);
-  draw_text(draw, 5.0f, 5.0f, text);
+  draw_text(draw, VIEW_INSET, VIEW_INSET + VIEW_BADGE_PAD_Y, text);
 
   draw_shadow(draw, x, y, w, h);
   if (image_s* picture = rd_view_picture(rd))

@@ -32,12 +32,17 @@ struct rd_view_s {
   view_zoom_s pan_zoom;
   rd_view_save_fn save;  // null: Ctrl+S does nothing
   void* save_ctx;
+  char notice[128];     // a short message drawn at the view's bottom edge, or empty
+  double notice_until;  // timer_seconds() from which the notice is no longer drawn
 };
 
 // The message handler to give ui_custom, with the session as the user pointer.
 bool rd_view_handler(widget_s* widget, int32_t code, void* data);
 // What Ctrl+S calls with the picture on screen; a widget made by rd_view_handler only.
 void rd_view_set_save(widget_s* view, rd_view_save_fn fn, void* ctx);
+// Shows text (cut to 127 characters) at the view's bottom edge for the next seconds, in place
+// of any notice before it; a widget made by rd_view_handler only.
+void rd_view_notice(widget_s* view, const char* text, double seconds);
 // The preparation's progress as the whole per cent the view shows, halves rounded away from 0.
 int rd_view_progress_percent(float progress);
 // Progress text before preparation ends; afterwards step count, shadow and picture.

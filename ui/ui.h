@@ -35,6 +35,10 @@ constexpr int32_t MOD_ALT = 1;
 constexpr int32_t MOD_CTRL = 2;
 constexpr int32_t MOD_SHIFT = 4;
 
+// Keys every dialog gives the same meaning (virtual-key codes; keypad Enter arrives as Enter).
+constexpr int32_t UI_KEY_ENTER = 13;
+constexpr int32_t UI_KEY_ESCAPE = 27;
+
 constexpr int32_t BUTTON_LEFT = 0;
 constexpr int32_t BUTTON_MIDDLE = 1;
 constexpr int32_t BUTTON_RIGHT = 2;
@@ -106,6 +110,8 @@ struct ui_s {
   widget_s* stack[UI_STACK_SIZE];  // [0] the root; [1..top] the open containers ([1] the root)
   int32_t top;
   float next_weight;
+  widget_s* accept;  // the button Enter clicks, or null
+  widget_s* cancel;  // the button Escape clicks, or null
 };
 
 // A context with its root; values is kept, not owned.
@@ -129,6 +135,11 @@ widget_s* ui_custom(ui_s* ui, widget_handler_fn handler, void* user);
 widget_s* ui_add(ui_s* ui, widget_handler_fn handler, void* set_data);
 // A push button calling on_click(user) on a click; the label is cut to 64 characters.
 widget_s* ui_button(ui_s* ui, const char* label, ui_click_fn on_click, void* user);
+// Does what a click on the button does; nothing for a widget that is not a push button.
+void ui_button_click(widget_s* button);
+// The buttons Enter and Escape click, as in any dialog, when the widget that gets the key
+// leaves it (and neither Ctrl nor Alt is held); null for none.
+void ui_set_dialog_buttons(ui_s* ui, widget_s* accept, widget_s* cancel);
 
 // ---- Frame -----------------------------------------------------------------------------
 // Sets the root's rectangle, lays the tree out and draws it (between draw_begin and draw_end).
@@ -138,7 +149,7 @@ widget_s* ui_hit(ui_s* ui, float px, float py);
 
 // ---- Input (window units) --------------------------------------------------------------
 // Each goes to the captured widget, else to the widget found by the hit test.
-void ui_key_down(ui_s* ui, int32_t key, int32_t mods);  // at the stored pointer
+void ui_key_down(ui_s* ui, int32_t key, int32_t mods);  // at the stored pointer; dialog keys
 void ui_key_up(ui_s* ui, int32_t key, int32_t mods);    // at the stored pointer
 void ui_pointer_down(ui_s* ui, float x, float y, int32_t button, int32_t mods);
 void ui_pointer_move(ui_s* ui, float x, float y, int32_t mods);  // with hover tracking

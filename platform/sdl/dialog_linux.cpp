@@ -84,6 +84,7 @@ static std::string dialog_with_extension(std::string path, const char* ext) {
 
 bool save_file_dialog(const char* title, const char* ext, int size, char* buffer) {
   if (size > 0) buffer[0] = '\0';
+  save_file_dialog_failure_set(nullptr);
   std::string pattern = std::string("*.") + ext;
 
   // The first filter is the one shown at first; "All" lists every file.
@@ -103,6 +104,7 @@ bool save_file_dialog(const char* title, const char* ext, int size, char* buffer
     fprintf(stderr,
             "No save dialog available: install zenity (or kdialog) to save pictures "
             "from the window.\n");
+    save_file_dialog_failure_set("No save dialog: install zenity or kdialog");
     return false;
   }
   if (status != 0) return false;  // cancelled
@@ -113,6 +115,7 @@ bool save_file_dialog(const char* title, const char* ext, int size, char* buffer
   if (size <= 0 || path.size() >= static_cast<size_t>(size)) {
     fprintf(stderr, "The chosen path is longer than %d characters; the picture was not saved.\n",
             size > 0 ? size - 1 : 0);
+    save_file_dialog_failure_set("Not saved: the chosen path is too long");
     return false;
   }
   memcpy(buffer, path.c_str(), path.size() + 1);

@@ -156,14 +156,30 @@ static SDL_HitTestResult window_hit_test(SDL_Window* native, const SDL_Point* po
 
 // ---- Records ---------------------------------------------------------------------------
 
+static bool window_env_set(const char* name) {
+  const char* value = SDL_getenv(name);
+  return value && *value;
+}
+
+// Left to itself SDL tries every video driver it has, and a failing one writes to stderr
+// beside our own message (libwayland's "XDG_RUNTIME_DIR is invalid" when X is set but
+// unreachable). Only the displays the environment names are tried, unless the user chose.
+// False when it names none.
+static bool window_video_drivers() {
+  if (SDL_getenv("SDL_VIDEODRIVER")) return true;
+  const bool x11 = window_env_set("DISPLAY"), wayland = window_env_set("WAYLAND_DISPLAY");
+  if (!x11 && !wayland) return false;
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 && wayland ? "x11,wayland" : x11 ? "x11" : "wayland");
+  return true;
+}
+
 static bool window_video_init() {
   // Closing the window is a cancel that the loop handles itself, and the first click on an
   // inactive window must reach the buttons.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   const char* asked = SDL_getenv("SDL_VIDEODRIVER");
-  if (!SDL_WasInit(SDL_INIT_VIDEO) && !asked && !SDL_getenv("DISPLAY") &&
-      !SDL_getenv("WAYLAND_DISPLAY")) {
+  if (!SDL_WasInit(SDL_INIT_VIDEO) && !window_video_drivers()) {
     snprintf(window_sdl.error, sizeof window_sdl.error,
              "no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)");
     window_sdl.failed = true;
@@ -469,12 +485,11 @@ void window_end(window_s* window, int32_t code) {
 
 bool window_display_hold(bool check_gl) {
   window_error_set(nullptr);
-  const char* x11 = SDL_getenv("DISPLAY");
-  const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
-  if ((!x11 || !*x11) && (!wayland || !*wayland)) {
+  if (!window_env_set("DISPLAY") && !window_env_set("WAYLAND_DISPLAY")) {
     window_error_set("no display is set (DISPLAY is empty)");
     return false;
   }
+  window_video_drivers();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     window_error_set(SDL_GetError());
     return false;

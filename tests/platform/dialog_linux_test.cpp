@@ -83,11 +83,12 @@ TEST_F(DialogTest, CancelledEmptyOrTooLongAnswersGiveFalseAndAnEmptyBuffer) {
     const char* printed;
     int status;
     int buffer_size;
+    bool failure;  // not the user's choice: the window says why
   };
   const case_s cases[] = {
-      {"cancelled", "", 1, 256},
-      {"empty answer", "\n", 0, 256},
-      {"path longer than the buffer", "/home/u/a-rather-long-name\n", 0, 16},
+      {"cancelled", "", 1, 256, false},
+      {"empty answer", "\n", 0, 256, false},
+      {"path longer than the buffer", "/home/u/a-rather-long-name\n", 0, 16, true},
   };
   for (const case_s& c : cases) {
     stand_in("zenity", c.printed, c.status);
@@ -96,6 +97,7 @@ TEST_F(DialogTest, CancelledEmptyOrTooLongAnswersGiveFalseAndAnEmptyBuffer) {
     EXPECT_FALSE(save_file_dialog("Save", "png", c.buffer_size, buffer)) << c.what;
     testing::internal::GetCapturedStderr();
     EXPECT_STREQ(buffer, "") << c.what;
+    EXPECT_EQ(save_file_dialog_failure() != nullptr, c.failure) << c.what;
   }
 }
 
@@ -116,6 +118,13 @@ TEST_F(DialogTest, NoDialogProgramGivesFalseAndAHint) {
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_STREQ(buffer, "");
   EXPECT_NE(err.find("zenity"), std::string::npos) << err;
+  ASSERT_NE(save_file_dialog_failure(), nullptr);
+  EXPECT_STREQ(save_file_dialog_failure(), "No save dialog: install zenity or kdialog");
+
+  // The next dialog that answers clears it.
+  stand_in("zenity", "/tmp/x.png\n", 0);
+  EXPECT_TRUE(save_file_dialog("Save", "png", sizeof buffer, buffer));
+  EXPECT_EQ(save_file_dialog_failure(), nullptr);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // Ctrl+S saves through the save dialog.
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <thread>
@@ -118,16 +119,26 @@ class ViewCommandTest : public ::testing::Test {
   std::string input, output;
 };
 
+// Also where SDL would try its other drivers and one of them complain on stderr (libwayland
+// about XDG_RUNTIME_DIR): the user reads our one sentence and nothing else.
 TEST_F(ViewCommandTest, WithoutADisplayItSaysSoAndNamesTheCommandsThatNeedNone) {
-  run_s run = spawn_vornix({"view", input, "-o", output},
-                           {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, dir);
-  ASSERT_GT(run.pid, 0);
-  EXPECT_EQ(wait_exit(run.pid, 30), 1);
-  std::string err = test_read_file(run.err_file);
-  EXPECT_NE(err.find("needs a display"), std::string::npos) << err;
-  EXPECT_NE(err.find("vornix grow"), std::string::npos) << err;
-  EXPECT_NE(err.find("vornix lines"), std::string::npos) << err;
-  EXPECT_FALSE(exists(output));
+  const std::vector<std::string> no_display[] = {
+      {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
+      {"DISPLAY=", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR="},
+      {"DISPLAY=:9731", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR="},
+  };
+  for (const auto& env : no_display) {
+    run_s run = spawn_vornix({"view", input, "-o", output}, env, dir);
+    ASSERT_GT(run.pid, 0);
+    EXPECT_EQ(wait_exit(run.pid, 30), 1);
+    std::string err = test_read_file(run.err_file);
+    EXPECT_NE(err.find("needs a display"), std::string::npos) << err;
+    EXPECT_NE(err.find("vornix grow"), std::string::npos) << err;
+    EXPECT_NE(err.find("vornix lines"), std::string::npos) << err;
+    EXPECT_EQ(err.rfind("vornix: ", 0), 0u) << "something spoke before us: " << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << "more than our one line: " << err;
+    EXPECT_FALSE(exists(output));
+  }
 }
 
 TEST_F(ViewCommandTest, BadArgumentsAreRefusedBeforeAnyWindow) {
@@ -205,6 +216,24 @@ TEST_F(ViewWindowTest, CancelWritesNothingAndExitsWithThree) {
   EXPECT_EQ(code, 3);
   EXPECT_NE(test_read_file(run.err_file).find("cancelled"), std::string::npos);
   EXPECT_FALSE(exists(output));
+}
+
+TEST_F(ViewWindowTest, EnterAndEscapeEndTheRunAsOkAndCancelDo) {
+  const struct key_case_s {
+    const char* key;
+    int status;
+    bool written;
+  } cases[] = {{"Return", 0, true}, {"KP_Enter", 0, true}, {"Escape", 3, false}};
+  for (const auto& c : cases) {
+    std::remove(output.c_str());
+    run_s run = spawn_vornix({"view", input, "-o", output}, {}, dir);
+    ASSERT_GT(run.pid, 0);
+    int code = drive_window(run, [&](const std::string& id) { press_key(id, c.key); });
+    EXPECT_EQ(code, c.status) << c.key << ": " << test_read_file(run.err_file);
+    EXPECT_EQ(exists(output), c.written) << c.key;
+    const auto size = c.written ? std::make_pair(200u, 150u) : std::make_pair(0u, 0u);
+    EXPECT_EQ(png_size(output), size) << c.key;
+  }
 }
 
 TEST_F(ViewWindowTest, CtrlSSavesThePictureThroughTheSaveDialog) {

@@ -3,13 +3,19 @@
 // and clicks on OK and Cancel from outside (the real pointer, or posted pointer messages).
 #include "session/filter_session.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "image/image.h"
+#include "image/image_io.h"
 #include "sim/rd.h"
+#include "support/picture_files.h"
 #include "support/window_testing.h"
 #include "ui/draw.h"
 
@@ -145,6 +151,107 @@ TEST_F(SessionWindowTest, FrameDrawsTheLayoutInItsColours) {
   EXPECT_EQ(coloured, 0) << grey << " grey probes";
 }
 
+// Rows of drawing pixels brighter than level in the rectangle: the box holding them.
+struct box_s {
+  int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;
+  bool empty() const { return right < 0; }
+};
+box_s lit_box(window_s* window, int x0, int y0, int x1, int y1, uint32_t level) {
+  box_s box;
+  for (int y = y0; y < y1; y++)
+    for (int x = x0; x < x1; x++)
+      if ((drawing_pixel(window, x, y) >> 8 & 255) > level) {
+        box.left = std::min(box.left, x);
+        box.right = std::max(box.right, x);
+        box.top = std::min(box.top, y);
+        box.bottom = std::max(box.bottom, y);
+      }
+  return box;
+}
+
+// The view spans drawing (10, 10)–(W − 10, H − 68); its ground is 0x28 grey, the margin 0x48.
+TEST_F(SessionWindowTest, StepCountAndPausedAreWholeInsideTheViewAndApart) {
+  ASSERT_EQ(window_run_modal(window, nullptr), 42);
+  rd_set_paused(filter_session_rd(), true);
+  window_render(window);
+  int32_t W = 0, H = 0;
+  window_size(window, &W, &H);
+
+  // Nothing stands in the margin above the view or on its top outline.
+  EXPECT_TRUE(lit_box(window, 10, 0, W - 10, 11, 0x48).empty()) << "text above the view";
+  for (int x = 12; x < W - 12; x += 3)
+    EXPECT_LT(drawing_pixel(window, x, 5) >> 8 & 255, 0x49u) << "margin at x " << x;
+
+  // The count, faint on the ground at the top left: its top row lies below the view's top.
+  const box_s count = lit_box(window, 11, 11, W / 2, 60, 0x30);
+  ASSERT_FALSE(count.empty()) << "no step count";
+  EXPECT_GT(count.top, 13) << "the digits' tops are cut off";
+  EXPECT_LT(count.bottom, 50);
+  // "Paused", light at the top right, inside the view and clear of its right edge.
+  const box_s paused = lit_box(window, W / 2, 11, W - 11, 60, 0x90);
+  ASSERT_FALSE(paused.empty()) << "no Paused";
+  EXPECT_GT(paused.top, 13);
+  EXPECT_LT(paused.right, W - 10 - 4);
+  EXPECT_GT(paused.left, count.right + 20) << "the two meet";
+}
+
+// A caller whose OK keeps nothing says so: the OK button's caption and a notice at the
+// bottom of the view, beside the picture.
+TEST_F(SessionWindowTest, TheOkCaptionAndTheOpeningNoticeSayWhatOkDoes) {
+  auto caption_width = [&](window_s* w) {
+    int32_t W = 0, H = 0;
+    window_size(w, &W, &H);
+    box_s caption = lit_box(w, 12, H - 58 + 4, W / 2 - 4, H - 58 + 44, 0xa0);
+    return caption.empty() ? 0 : caption.right - caption.left;
+  };
+  auto notice_seen = [&](window_s* w) {
+    int32_t W = 0, H = 0;
+    window_size(w, &W, &H);
+    return !lit_box(w, W / 2 - 100, H - 68 - 40, W / 2 + 100, H - 68 - 2, 0x90).empty();
+  };
+  ASSERT_EQ(window_run_modal(window, nullptr), 42);
+  window_render(window);
+  const int ok_width = caption_width(window);
+  EXPECT_FALSE(notice_seen(window)) << "a notice without being asked";
+  filter_session_teardown();
+
+  filter_session_set_ok("Close without saving", "Nothing is saved on close");
+  const bool opened = filter_session_open(test_picture(160, 120));
+  filter_session_set_ok(nullptr, nullptr);
+  ASSERT_TRUE(opened);
+  window = filter_session_window();
+  window_set_draw(window, watch_draw, &watch);
+  watch.frames = 0;
+  ASSERT_EQ(window_run_modal(window, nullptr), 42);
+  window_render(window);
+  EXPECT_GT(caption_width(window), ok_width * 3) << "the caption still reads OK";
+  EXPECT_TRUE(notice_seen(window));
+}
+
+#ifndef _WIN32
+// Without a dialog program Ctrl+S has nowhere to ask: the window says so, not only stderr.
+TEST_F(SessionWindowTest, CtrlSWithoutASaveDialogSaysSoInTheWindow) {
+  ASSERT_EQ(window_run_modal(window, nullptr), 42);
+  int32_t W = 0, H = 0;
+  window_size(window, &W, &H);
+  auto notice_seen = [&] {
+    window_render(window);
+    return !lit_box(window, W / 2 - 150, H - 68 - 40, W / 2 + 150, H - 68 - 2, 0x90).empty();
+  };
+  EXPECT_FALSE(notice_seen());
+  const char* path = std::getenv("PATH");
+  const std::string saved_path = path ? path : "";
+  setenv("PATH", "/nonexistent", 1);
+  ui_pointer_move(filter_session_ui(), 320, 200, 0);
+  ::testing::internal::CaptureStderr();
+  ui_key_down(filter_session_ui(), 'S', MOD_CTRL);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  setenv("PATH", saved_path.c_str(), 1);
+  EXPECT_NE(err.find("zenity"), std::string::npos) << err;
+  EXPECT_TRUE(notice_seen()) << "only stderr was told";
+}
+#endif
+
 TEST_F(SessionWindowTest, OkDoesNothingUntilAPatternStepIsShown) {
   // Before any frame nothing has been shown: OK must not hand back the empty display.
   filter_session_ok(nullptr);
@@ -229,12 +336,13 @@ TEST(SessionRun, WithoutADisplayTheRunIsACancelThatReleasesThePicture) {
 }
 #endif
 
-// Clicks from outside: waits in a thread until the session shows a pattern, then
-// clicks (x, y) of the window every second until the run is over; gives up after 60 s by
-// ending the loop with 99, which the run reports as a cancel.
+// Input from outside: waits in a thread until the session shows a pattern, then clicks
+// (x, y) of the window, or presses a key in it, every second until the run is over; gives
+// up after 60 s by ending the loop with 99, which the run reports as a cancel.
 class pointer_clicker_s {
  public:
   pointer_clicker_s(int x, int y) : x_(x), y_(y), thread_([this] { run(); }) {}
+  explicit pointer_clicker_s(std::string key) : key_(std::move(key)), thread_([this] { run(); }) {}
   ~pointer_clicker_s() {
     finished_.store(true);
     thread_.join();
@@ -259,7 +367,10 @@ class pointer_clicker_s {
     if (!id.empty()) place_window_apart(id);
     while (!finished_.load() && !late() && !id.empty()) {
       clicks_++;  // counted first: the run may be over before the click returns
-      click_window(id, x_, y_);
+      if (key_.empty())
+        click_window(id, x_, y_);
+      else
+        press_key(id, key_);
       for (int i = 0; i < 10 && !finished_.load(); i++)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
@@ -269,7 +380,8 @@ class pointer_clicker_s {
     }
   }
 
-  int x_, y_;
+  int x_ = 0, y_ = 0;
+  std::string key_;  // empty: clicks
   std::atomic<bool> finished_{false};
   std::atomic<bool> gave_up_{false};
   std::atomic<int> clicks_{0};
@@ -322,6 +434,101 @@ TEST_F(SessionPointerTest, ClickOnOkHandsBackThePatternAtTheSelectionSize) {
   // The clicks start once two steps are done, and OK takes the step on screen.
   EXPECT_GE(run.steps, 1) << "the steps of the pattern OK took";
   EXPECT_TRUE(all_slots_clear());
+}
+
+// Enter and keypad Enter are OK, Escape is Cancel, as in every dialog: the same run as a
+// click on the button gives.
+TEST_F(SessionPointerTest, EnterIsOkAndEscapeIsCancel) {
+  const struct key_case_s {
+    const char* key;
+    bool accepted;
+  } cases[] = {{"Return", true}, {"KP_Enter", true}, {"Escape", false}};
+  for (const auto& c : cases) {
+    {
+      pointer_clicker_s presser(c.key);
+      run = filter_session_run(test_picture(160, 120), 160, 120, nullptr);
+      presser.finish();
+      EXPECT_FALSE(presser.gave_up()) << c.key << " never ended the run";
+    }
+    EXPECT_EQ(run.accepted, c.accepted) << c.key;
+    EXPECT_EQ(run.picture != nullptr, c.accepted) << c.key;
+    EXPECT_GE(run.steps, c.accepted ? 1 : 0) << c.key;
+    image_release(run.picture);
+    run = {false, nullptr, 0, {}};
+    EXPECT_TRUE(all_slots_clear());
+  }
+}
+
+// ---- The window as the README shows it --------------------------------------------------
+
+// Not a check: with VORNIX_SCREENSHOT naming a PNG file, writes the whole window (caption strip
+// included) growing the pattern over the sample picture, once 240 steps are on screen
+// (paused too with VORNIX_SCREENSHOT_PAUSED set). scripts/screenshot.sh runs it.
+TEST(SessionScreenshot, WritesTheWindowWhenAsked) {
+  const char* out = std::getenv("VORNIX_SCREENSHOT");
+  if (!out || !*out) GTEST_SKIP() << "VORNIX_SCREENSHOT names no file";
+  VORNIX_NEED_DISPLAY();
+  image_s* picture =
+      image_load(test_sample("chelsea.jpg").c_str(), IMAGE_LOAD_ANY_SIZE, nullptr, nullptr);
+  ASSERT_NE(picture, nullptr);
+  ASSERT_TRUE(filter_session_open(picture)) << window_error();
+  window_s* window = filter_session_window();
+  struct until_s {
+    int frames = 0;
+  } until;
+  window_set_draw(
+      window,
+      [](void* user, draw_s* drawing, int width, int height, float ratio) {
+        filter_session_draw(nullptr, drawing, width, height, ratio);
+        rd_s* rd = filter_session_rd();
+        if (rd && rd_prepared(rd) && rd_shown(rd) >= 240)
+          window_end(filter_session_window(), 1);
+        else if (++static_cast<until_s*>(user)->frames > 20000)
+          window_end(filter_session_window(), 0);
+      },
+      &until);
+  discard_window_events();
+  ASSERT_EQ(window_run_modal(window, nullptr), 1) << "no 240 steps within the frame limit";
+  if (std::getenv("VORNIX_SCREENSHOT_PAUSED")) rd_set_paused(filter_session_rd(), true);
+  window_render(window);
+  int32_t W = 0, H = 0;
+  window_size(window, &W, &H);
+  const int width = W - 1, height = H + WINDOW_CAPTION_HEIGHT - 1;  // the outer size
+  image_s* shot = image_new(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+  uint32_t* p = image_lock(shot);
+  for (int y = 0; y < height; y++)
+    for (int x = 0; x < width; x++) p[y * width + x] = window_pixel(window, x, y);
+#ifdef _WIN32
+  // The caption strip is painted with GDI onto the window, not with GL: read it from there.
+  window_frame(window);
+  const std::string id = find_vornix_window(GetCurrentProcessId(), 10);
+  ASSERT_FALSE(id.empty());
+  HWND hwnd = reinterpret_cast<HWND>(static_cast<uintptr_t>(std::stoull(id)));
+  SendMessageW(hwnd, WM_NCPAINT, 1, 0);
+  HDC screen = GetWindowDC(hwnd);
+  HDC memory = CreateCompatibleDC(screen);
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -WINDOW_CAPTION_HEIGHT;  // top row first
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP strip = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ before = SelectObject(memory, strip);
+  BitBlt(memory, 0, 0, width, WINDOW_CAPTION_HEIGHT, screen, 0, 0, SRCCOPY);
+  GdiFlush();
+  const uint32_t* row = static_cast<const uint32_t*>(bits);
+  for (int i = 0; i < width * WINDOW_CAPTION_HEIGHT; i++) p[i] = 0xff000000u | row[i];
+  SelectObject(memory, before);
+  DeleteObject(strip);
+  DeleteDC(memory);
+  ReleaseDC(hwnd, screen);
+#endif
+  image_unlock(shot, true);
+  filter_session_teardown();
+  EXPECT_TRUE(image_save_png(shot, out)) << out;
+  image_release(shot);
 }
 
 }  // namespace

@@ -233,6 +233,16 @@ inline void click_window(const std::string& id, int x, int y) {
   PostMessageW(hwnd, WM_LBUTTONUP, 0, at);
 }
 
+// Presses and releases a key in the window: "Return", "KP_Enter" or "Escape" (X's names).
+inline void press_key(const std::string& id, const std::string& key) {
+  HWND hwnd = reinterpret_cast<HWND>(static_cast<uintptr_t>(std::stoull(id)));
+  // Keypad Enter is Enter with the extended-key bit, as Windows delivers it.
+  const WPARAM vk = key == "Escape" ? VK_ESCAPE : VK_RETURN;
+  const LPARAM extended = key == "KP_Enter" ? 0x01000000 : 0;
+  PostMessageW(hwnd, WM_KEYDOWN, vk, 1 | extended);
+  PostMessageW(hwnd, WM_KEYUP, vk, static_cast<LPARAM>(0xC0000001u) | extended);
+}
+
 #else
 
 // Why clicks cannot be made here, or null when they can.
@@ -295,6 +305,14 @@ inline void click_window(const std::string& id, int x, int y) {
   std::system(("xdotool mousemove --sync --window " + id + " " + std::to_string(x) + " " +
                std::to_string(y) + " click 1 >/dev/null 2>&1")
                   .c_str());
+}
+
+// Presses and releases a key (an X key name: "Return", "KP_Enter", "Escape") with the
+// pointer over the window's view, where keys go.
+inline void press_key(const std::string& id, const std::string& key) {
+  std::system(
+      ("xdotool mousemove --sync --window " + id + " 320 200 key " + key + " >/dev/null 2>&1")
+          .c_str());
 }
 
 #endif

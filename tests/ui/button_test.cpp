@@ -86,6 +86,53 @@ TEST_F(ButtonClickTest, OnlyPressAndReleaseBothOnTheButtonClickAndNoCaptureOutli
   }
 }
 
+// Enter and Escape click the dialog's buttons as a click would, wherever the pointer is,
+// unless the widget under it takes the key or Ctrl or Alt is held.
+bool takes_enter(widget_s*, int32_t code, void* data) {
+  return code == UI_KEY_DOWN && static_cast<ui_key_s*>(data)->key == UI_KEY_ENTER;
+}
+
+TEST(ButtonDialogKeysTest, EnterClicksTheAcceptButtonAndEscapeTheCancelButton) {
+  struct key_case_s {
+    const char* what;
+    int32_t key, mods;
+    bool over_taker;  // the pointer on a widget that handles Enter itself
+    int accepts, cancels;
+  } cases[] = {
+      {"Enter", UI_KEY_ENTER, 0, false, 1, 0},
+      {"Shift+Enter", UI_KEY_ENTER, MOD_SHIFT, false, 1, 0},
+      {"Escape", UI_KEY_ESCAPE, 0, false, 0, 1},
+      {"Ctrl+Enter", UI_KEY_ENTER, MOD_CTRL, false, 0, 0},
+      {"Alt+Escape", UI_KEY_ESCAPE, MOD_ALT, false, 0, 0},
+      {"a letter", 'A', 0, false, 0, 0},
+      {"Enter taken by the widget under the pointer", UI_KEY_ENTER, 0, true, 0, 0},
+      {"Escape not taken by it", UI_KEY_ESCAPE, 0, true, 0, 1},
+  };
+  for (const auto& c : cases) {
+    values_s* values = values_new();
+    ui_s* ui = ui_new(values);
+    draw_s draw{nullptr};
+    Clicks accepted, cancelled;
+    ui_begin_column(ui, 0);
+    widget_s* taker = ui_custom(ui, takes_enter, nullptr);
+    ui_begin_row(ui, 0);
+    widget_s* ok = ui_button(ui, "OK", count_click, &accepted);
+    widget_s* cancel = ui_button(ui, "Cancel", count_click, &cancelled);
+    ui_end(ui);
+    ui_end(ui);
+    ui_layout_draw(ui, &draw, 0, 0, 200, 200);
+    ui_key_down(ui, c.key, c.mods);  // before dialog buttons are set: nothing to click
+    ui_set_dialog_buttons(ui, ok, cancel);
+    if (c.over_taker) ui_pointer_move(ui, taker->x + 1, taker->y + 1, 0);
+    ui_key_down(ui, c.key, c.mods);
+    ui_key_up(ui, c.key, c.mods);
+    EXPECT_EQ(accepted.count, c.accepts) << c.what;
+    EXPECT_EQ(cancelled.count, c.cancels) << c.what;
+    ui_free(ui);
+    values->destroy(values);
+  }
+}
+
 TEST(ButtonNoClickTest, ButtonWithoutClickFunctionIgnoresClicks) {
   values_s* values = values_new();
   ui_s* ui = ui_new(values);

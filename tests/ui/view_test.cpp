@@ -8,6 +8,7 @@
 
 #include "image/image.h"
 #include "sim/rd_internal.h"
+#include "support/environment.h"
 #include "support/gl_fixture.h"
 #include "ui/draw.h"
 #include "ui/rd_view.h"
@@ -188,16 +189,22 @@ TEST_F(ViewTest, PointerPressCapturesAndReleaseGivesBack) {
   EXPECT_EQ(ui->captured, nullptr);
 }
 
-TEST_F(ViewTest, EndTogglesPauseAtAnyTimeAndEveryKeyIsPrinted) {
+// Standard output belongs to the commands (a picture may go there): key presses are
+// diagnostics, seen on standard error with VORNIX_DEBUG only.
+TEST_F(ViewTest, EndTogglesPauseAtAnyTimeAndKeysAreOnlyDiagnostics) {
   ui_pointer_move(ui, 300, 200, 0);
+  test_env_s debug("VORNIX_DEBUG", "1");
   ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
   ui_key_down(ui, 35, 0);
   EXPECT_TRUE(session.rd.paused.load()) << "also during preparation";
   ui_key_down(ui, 35, 0);
   EXPECT_FALSE(session.rd.paused.load());
   ui_key_down(ui, 65, MOD_SHIFT);
   ui_key_up(ui, 35, 0);  // releases are not presses
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "key 35\nkey 35\nkey 65\n");
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(err, "key 35\nkey 35\nkey 65\n");
 }
 
 TEST_F(ViewTest, RestartKeyActsOnlyOnceThePreparationHasEnded) {
@@ -208,7 +215,7 @@ TEST_F(ViewTest, RestartKeyActsOnlyOnceThePreparationHasEnded) {
   session.rd.prepared.store(true);
   ui_key_down(ui, 49, 0);
   EXPECT_TRUE(session.rd.randomize_requested.load());
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "key 49\nkey 49\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
 }
 
 TEST_F(ViewTest, SaveKeyWithoutAPictureToSaveAsksNothing) {
@@ -216,7 +223,7 @@ TEST_F(ViewTest, SaveKeyWithoutAPictureToSaveAsksNothing) {
   ui_pointer_move(ui, 300, 200, 0);
   ::testing::internal::CaptureStdout();
   ui_key_down(ui, 83, MOD_CTRL);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "key 83\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
 }
 
 TEST(ViewProgressTest, PercentRoundsHalvesAwayFromZero) {
@@ -238,7 +245,7 @@ TEST(ViewSessionlessTest, ViewWithoutASessionDrawsOnlyItsGround) {
   ui_pointer_move(ui, 50, 50, 0);
   ::testing::internal::CaptureStdout();
   ui_key_down(ui, 35, 0);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "key 35\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(static_cast<rd_view_s*>(widget_data(view))->pan_zoom.content_w, 0.0f);
   ui_free(ui);
   values->destroy(values);
@@ -295,9 +302,9 @@ TEST_F(ViewGlTest, ZoomedPictureFollowsTheWheel) {
   EXPECT_TRUE(ColorNear(pixel(250, 120), 0xff0000ff));
 }
 
-// The word is drawn in the view's ground colour in the frame's default font state, standing
-// on the view's top edge: visible only in the margin above the view.
-TEST_F(ViewGlTest, PausedWordStandsOnTheViewsTopEdge) {
+// "Paused" stands whole inside the view, at its top right, clear of the outline and of the
+// margin around the view (where it once reached up, half cut off).
+TEST_F(ViewGlTest, PausedStandsWholeInsideTheViewAtItsTopRight) {
   ui_s* framed = ui_new(values);
   widget_s* col = ui_begin_column(framed, 10);
   ui_set_margins(framed, col, 10, 10, 10, 10);
@@ -306,18 +313,30 @@ TEST_F(ViewGlTest, PausedWordStandsOnTheViewsTopEdge) {
   ui_button(framed, "OK", nullptr, nullptr);  // measuring it sets a font during layout
   ui_end(framed);
   ui_end(framed);
-  auto darkest_in_margin = [&]() {
+  auto draw_framed = [&]() {
     begin();
     ui_layout_draw(framed, draw_, 0, 0, kWidth, kHeight);
     end();
+  };
+  auto darkest_in_margin = [&]() {
     uint32_t lo = 255;
     for (int y = 0; y < 9; ++y)  // row 9 holds half of the view's outline
-      for (int x = 10; x < 70; ++x) lo = std::min(lo, (pixel(x, y) >> 8) & 0xff);
+      for (int x = 10; x < kWidth - 10; ++x) lo = std::min(lo, (pixel(x, y) >> 8) & 0xff);
     return lo;
   };
+  auto lightest_at_top_right = [&]() {
+    uint32_t hi = 0;
+    for (int y = 12; y < 40; ++y)
+      for (int x = kWidth / 2; x < kWidth - 12; ++x) hi = std::max(hi, (pixel(x, y) >> 8) & 0xff);
+    return hi;
+  };
+  draw_framed();
   EXPECT_EQ(darkest_in_margin(), 0x48u) << "not paused: the margin is plain background";
+  EXPECT_LT(lightest_at_top_right(), 0x40u) << "not paused: the view's ground";
   session.rd.paused.store(true);
-  EXPECT_LT(darkest_in_margin(), 0x38u) << "paused: the word reaches up into the margin";
+  draw_framed();
+  EXPECT_EQ(darkest_in_margin(), 0x48u) << "paused: nothing reaches into the margin";
+  EXPECT_GT(lightest_at_top_right(), 0xa0u) << "paused: the word, light, inside the view";
   ui_free(framed);
 }
 
