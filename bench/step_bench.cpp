@@ -27,7 +27,8 @@ rd_s* bench_session(uint32_t w, uint32_t h) {
   static std::map<std::pair<uint32_t, uint32_t>, rd_s*> sessions;
   auto found = sessions.find({w, h});
   if (found != sessions.end()) return found->second;
-  image_s* picture = bench_sample_sized(h == w ? "camera.png" : "coffee.jpg", w, h);
+  const char* sample = w > 4096 ? "meadow-5312x2988.jpg" : h == w ? "camera.png" : "coffee.jpg";
+  image_s* picture = bench_sample_sized(sample, w, h);
   rd_state_s* state = rd_state_new_seeded((int32_t)w, (int32_t)h, 1);
   if (!picture || !state || !rd_state_load_image(state, picture)) {
     std::fprintf(stderr, "cannot prepare a %u x %u state\n", w, h);
@@ -134,6 +135,9 @@ BENCHMARK(BM_Step)
     ->Args({1024, 1024, 2, -1, -1, -1})
     ->Args({1024, 768, 1, -1, -1, -1})
     ->Args({1024, 768, 2, -1, -1, -1})
+    // The full-size sample (vornix grow --max-side 0): 15 times the pixels of 1024 x 1024.
+    ->Args({5312, 2988, 1, -1, -1, -1})
+    ->Args({5312, 2988, 2, -1, -1, -1})
     ->Args({1024, 1024, 2, -1, 0, -1})
     ->Args({1024, 1024, 2, 0, -1, -1})
     ->Args({1024, 1024, 2, 1, -1, -1})
