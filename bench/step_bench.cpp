@@ -93,6 +93,8 @@ void BM_Step(benchmark::State& st) {
   st.counters["steps_per_s"] =
       benchmark::Counter((double)st.iterations(), benchmark::Counter::kIsRate);
   st.counters["threads"] = (double)st.range(2);
+  // The pool's threads and the calling thread, which runs bands while it waits.
+  st.counters["working_threads"] = (double)st.range(2) + 1.0;
   st.counters["bands"] = bands ? 1.0 : 0.0;
   st.counters["cpu_ms_per_step"] =
       (bench_cpu_seconds() - cpu_start) * 1000.0 / (double)st.iterations();
@@ -121,6 +123,7 @@ BENCHMARK(BM_StepCallerOnly)
     ->Args({1024, 1024, -1, -1})
     ->Args({1024, 768, -1, -1})
     ->Args({1024, 1024, 0, -1})
+    ->Args({1024, 1024, 1, -1})
     ->Args({1024, 1024, 2, 0})
     ->Args({1024, 1024, 2, 1})
     ->Args({1024, 1024, 3, 0})
@@ -139,6 +142,7 @@ BENCHMARK(BM_Step)
     ->Args({5312, 2988, 1, -1, -1, -1})
     ->Args({5312, 2988, 2, -1, -1, -1})
     ->Args({1024, 1024, 2, -1, 0, -1})
+    ->Args({1024, 1024, 1, 0, -1, -1})
     ->Args({1024, 1024, 2, 0, -1, -1})
     ->Args({1024, 1024, 2, 1, -1, -1})
     ->Args({1024, 1024, 2, 2, -1, 0})
