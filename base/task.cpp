@@ -11,6 +11,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include "base/thread_name.h"
 
 namespace {
@@ -138,14 +142,32 @@ void worker_main() {
   }
 }
 
+// Processors this process may run on: under taskset or a container's CPU set fewer than the
+// machine has, and a pool sized for the machine would then queue threads behind each other.
+int usable_processors() {
+#if defined(__linux__)
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) >= 1) return CPU_COUNT(&set);
+#endif
+  const unsigned hw = std::thread::hardware_concurrency();
+  return hw >= 1 ? int(hw) : 1;
+}
+
+// The thread that syncs a launch runs its records too, so one pool thread fewer than there are
+// processors keeps every processor busy and none shared: on two processors a third thread made
+// the step slower than two.
+int pool_threads_for_processors() {
+  const int n = usable_processors();
+  return n > 1 ? n - 1 : 1;
+}
+
 int default_thread_count() {
   if (const char* env = std::getenv("VORNIX_THREADS")) {
     char* end = nullptr;
     long n = std::strtol(env, &end, 10);
     if (end != env && *end == '\0' && n >= 1 && n <= 1024) return int(n);
   }
-  unsigned hw = std::thread::hardware_concurrency();
-  return hw >= 1 ? int(hw) : 1;
+  return pool_threads_for_processors();
 }
 
 // Called with start_mutex held.

@@ -58,7 +58,8 @@ void task_range(int64_t count, int64_t grain, const Fn& fn) {
 // ---- Pool ------------------------------------------------------------------------------
 // The pool's threads ("vx-pool") start with the first launch and run until task_pool_stop.
 // Number of pool threads: the count task_set_thread_count chose, else VORNIX_THREADS from the
-// environment, else one per core.
+// environment, else one fewer than the processors the process may run on (at least one):
+// the thread waiting in task_sync runs records beside them.
 int task_thread_count();
 // Replaces the pool by one of n threads (n ≥ 1), and keeps n for later starts; only while no
 // group is in use. For benchmarks and tests that compare thread counts.

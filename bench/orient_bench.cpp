@@ -78,7 +78,7 @@ void BM_OrientEtfPass(benchmark::State& state) {
   state.counters["threads"] = task_thread_count();
   orient_free(field);
   image_release(picture);
-  etf_use_blocks(true);
+  etf_use_timed_form();
 }
 BENCHMARK(BM_OrientEtfPass)
     ->ArgNames({"radius", "simd", "blocks"})

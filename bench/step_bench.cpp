@@ -27,7 +27,8 @@ rd_s* bench_session(uint32_t w, uint32_t h) {
   static std::map<std::pair<uint32_t, uint32_t>, rd_s*> sessions;
   auto found = sessions.find({w, h});
   if (found != sessions.end()) return found->second;
-  image_s* picture = bench_sample_sized(h == w ? "camera.png" : "coffee.jpg", w, h);
+  const char* sample = w > 4096 ? "meadow-5312x2988.jpg" : h == w ? "camera.png" : "coffee.jpg";
+  image_s* picture = bench_sample_sized(sample, w, h);
   rd_state_s* state = rd_state_new_seeded((int32_t)w, (int32_t)h, 1);
   if (!picture || !state || !rd_state_load_image(state, picture)) {
     std::fprintf(stderr, "cannot prepare a %u x %u state\n", w, h);
@@ -44,26 +45,38 @@ rd_s* bench_session(uint32_t w, uint32_t h) {
 }
 
 // Forces the way the vector tiles fetch their samples for one benchmark (0 pipelined,
-// 1 gather) and names it in the label beside the level.
+// 1 gather, −1 the form the program times and picks); the label names the level and the
+// form that ran.
 struct bench_fetch_s {
-  explicit bench_fetch_s(benchmark::State& st, int64_t fetch) {
-    rd_kernels_force_fetch(fetch == 1 ? RD_FETCH_GATHER : RD_FETCH_PIPELINED);
-    if (simd_active() >= SIMD_AVX2)
-      st.SetLabel(std::string(simd_name(simd_active())) + (fetch == 1 ? " gather" : " pipelined"));
+  benchmark::State& st;
+  const int64_t fetch;
+  bench_fetch_s(benchmark::State& state, int64_t form, rd_state_s* rd_state)
+      : st(state), fetch(form) {
+    rd_kernels_force_fetch(fetch == 1   ? RD_FETCH_GATHER
+                           : fetch == 0 ? RD_FETCH_PIPELINED
+                                        : RD_FETCH_TIMED);
+    // The program's choice is made on its first step; made here, it stays out of the timing.
+    if (fetch < 0 && rd_step_prepare(rd_state)) rd_kernels_time_fetch(rd_state);
   }
   bench_fetch_s(const bench_fetch_s&) = delete;
   bench_fetch_s& operator=(const bench_fetch_s&) = delete;
-  ~bench_fetch_s() { rd_kernels_force_fetch(RD_FETCH_PIPELINED); }
+  ~bench_fetch_s() {
+    if (simd_active() >= SIMD_AVX2)
+      st.SetLabel(std::string(simd_name(simd_active())) +
+                  (rd_kernels_fetch() == RD_FETCH_GATHER ? " gather" : " pipelined") +
+                  (fetch < 0 ? " (timed)" : ""));
+    rd_kernels_force_fetch(RD_FETCH_TIMED);
+  }
 };
 
 void BM_Step(benchmark::State& st) {
   bench_level_s level(st, st.range(3));
   if (!level.ok) return;
-  bench_fetch_s fetch(st, st.range(5));
   const uint32_t w = (uint32_t)st.range(0), h = (uint32_t)st.range(1);
   task_set_thread_count((int)st.range(2));
   rd_s* rd = bench_session(w, h);
   rd_state_s* state = rd->state.load();
+  bench_fetch_s fetch(st, st.range(5), state);
   // split −1: as the worker chooses (bands of rows on the vector kernels, tiles on the scalar
   // one); 0: 16 × 16 tiles; 1: bands of rows.
   const bool bands = st.range(4) < 0 ? rd_kernels()->bands : st.range(4) != 0;
@@ -80,6 +93,8 @@ void BM_Step(benchmark::State& st) {
   st.counters["steps_per_s"] =
       benchmark::Counter((double)st.iterations(), benchmark::Counter::kIsRate);
   st.counters["threads"] = (double)st.range(2);
+  // The pool's threads and the calling thread, which runs bands while it waits.
+  st.counters["working_threads"] = (double)st.range(2) + 1.0;
   st.counters["bands"] = bands ? 1.0 : 0.0;
   st.counters["cpu_ms_per_step"] =
       (bench_cpu_seconds() - cpu_start) * 1000.0 / (double)st.iterations();
@@ -91,8 +106,8 @@ void BM_Step(benchmark::State& st) {
 void BM_StepCallerOnly(benchmark::State& st) {
   bench_level_s level(st, st.range(2));
   if (!level.ok) return;
-  bench_fetch_s fetch(st, st.range(3));
   rd_state_s* state = bench_session((uint32_t)st.range(0), (uint32_t)st.range(1))->state.load();
+  bench_fetch_s fetch(st, st.range(3), state);
   for (auto _ : st) {
     rd_state_step(state);
     benchmark::DoNotOptimize(state->cur[0]);
@@ -101,12 +116,14 @@ void BM_StepCallerOnly(benchmark::State& st) {
       benchmark::Counter((double)st.iterations(), benchmark::Counter::kIsRate);
 }
 
-// simd −1 is the level chosen at start-up; fetch 0 the pipelined kernel, 1 the gather one.
+// simd −1 is the level chosen at start-up; fetch −1 the form the program picks by timing, 0 the
+// pipelined kernel, 1 the gather one.
 BENCHMARK(BM_StepCallerOnly)
     ->ArgNames({"w", "h", "simd", "fetch"})
-    ->Args({1024, 1024, -1, 0})
-    ->Args({1024, 768, -1, 0})
-    ->Args({1024, 1024, 0, 0})
+    ->Args({1024, 1024, -1, -1})
+    ->Args({1024, 768, -1, -1})
+    ->Args({1024, 1024, 0, -1})
+    ->Args({1024, 1024, 1, -1})
     ->Args({1024, 1024, 2, 0})
     ->Args({1024, 1024, 2, 1})
     ->Args({1024, 1024, 3, 0})
@@ -117,13 +134,17 @@ BENCHMARK(BM_StepCallerOnly)
 
 BENCHMARK(BM_Step)
     ->ArgNames({"w", "h", "threads", "simd", "split", "fetch"})
-    ->Args({1024, 1024, 1, -1, -1, 0})
-    ->Args({1024, 1024, 2, -1, -1, 0})
-    ->Args({1024, 768, 1, -1, -1, 0})
-    ->Args({1024, 768, 2, -1, -1, 0})
-    ->Args({1024, 1024, 2, -1, 0, 0})
-    ->Args({1024, 1024, 2, 0, -1, 0})
-    ->Args({1024, 1024, 2, 1, -1, 0})
+    ->Args({1024, 1024, 1, -1, -1, -1})
+    ->Args({1024, 1024, 2, -1, -1, -1})
+    ->Args({1024, 768, 1, -1, -1, -1})
+    ->Args({1024, 768, 2, -1, -1, -1})
+    // The full-size sample (vornix grow --max-side 0): 15 times the pixels of 1024 x 1024.
+    ->Args({5312, 2988, 1, -1, -1, -1})
+    ->Args({5312, 2988, 2, -1, -1, -1})
+    ->Args({1024, 1024, 2, -1, 0, -1})
+    ->Args({1024, 1024, 1, 0, -1, -1})
+    ->Args({1024, 1024, 2, 0, -1, -1})
+    ->Args({1024, 1024, 2, 1, -1, -1})
     ->Args({1024, 1024, 2, 2, -1, 0})
     ->Args({1024, 1024, 2, 2, -1, 1})
     ->Args({1024, 1024, 2, 3, -1, 0})

@@ -55,11 +55,14 @@ bool etf_block_avx2(const etf_job_s* job, int x0, int y0, int bw, int bh);
 bool etf_block_avx512(const etf_job_s* job, int x0, int y0, int bw, int bh);
 
 // The vector passes run on blocks of ETF_BLOCK_W × ETF_BLOCK_H pixels: against 16 × 16 tiles
-// the pairs whose tanh is shared outnumber the border's extra rows and columns. false
-// switches them to the scalar pass's 16 × 16 tiles (benchmarks compare the two).
+// the pairs whose tanh is shared outnumber the border's extra rows and columns, on the
+// processors measured so far. Both give the same bits, so each level's first pass times one
+// block both ways and keeps the faster. etf_use_blocks forces one (benchmarks compare the
+// two); etf_use_timed_form times again at the next pass. Only while no pass runs.
 constexpr int ETF_BLOCK_W = 128;
 constexpr int ETF_BLOCK_H = 64;
 void etf_use_blocks(bool blocks);
+void etf_use_timed_form();
 
 // ---- Line drawing ----------------------------------------------------------------------
 // Everything a band of rows reads, plus one curve buffer per band of the current batch.

@@ -3,14 +3,17 @@
 # reports: one simulation step at 1024 x 1024 (two threads, and the calling thread alone; both
 # ways of fetching the samples on each vector level), the preparation of a 1024 x 1024
 # session, the batch rendering (`vornix lines`) of 1024 x 768 and of the 5312 x 2988 sample,
-# one edge tangent flow pass on blocks and on 16 x 16 tiles, and the programs end to end:
+# one edge tangent flow pass on blocks and on 16 x 16 tiles, the full-size sample's step, and
+# the programs end to end:
 # `vornix lines` and `vornix grow --max-side 0` on the 5312 x 2988 sample and
 # `vornix grow --steps 200` on the bundled sample. Each with the vector kernels beside the
-# plain scalar code in the same run. Prints the processor, the vector level in use and a
-# Markdown table.
+# plain scalar code in the same run. Prints the processor, the vector level in use, a
+# Markdown table, and a second one of the step's steps per second for each level and form,
+# with the form the program picks on this processor.
 #
 #   scripts/bench.sh            3 repetitions of each (the scalar full-size runs once)
 #   REPS=5 scripts/bench.sh     more repetitions
+#   JOBS=4 scripts/bench.sh     fewer compile jobs for the build
 #
 # Benchmarks of the full-size sample take minutes; the test suite never runs them.
 set -euo pipefail
@@ -23,16 +26,19 @@ MEADOW=samples/meadow-5312x2988.jpg
 
 bash scripts/setup.sh
 cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DVORNIX_GUI=OFF -DVORNIX_TESTS=OFF >/dev/null
-cmake --build "$BUILD" --target step_bench orient_bench lines_bench vornix -j"$(nproc)" >/dev/null
+cmake --build "$BUILD" --target step_bench orient_bench lines_bench vornix -j"${JOBS:-$(nproc)}" >/dev/null
 mkdir -p "$OUT"
 rm -f "$OUT"/*.json "$OUT"/programs.txt
 
 run() {  # run NAME PROGRAM FILTER REPETITIONS
   echo "== $1" >&2
+  # Repetitions in random order: a burst of load on a shared machine then hits every
+  # benchmark alike instead of the ones that ran during it.
   "$BUILD/bench/$2" --benchmark_filter="$3" --benchmark_repetitions="$4" \
+    --benchmark_enable_random_interleaving=true \
     --benchmark_out="$OUT/$1.json" --benchmark_out_format=json >&2
 }
-run step step_bench 'BM_Step/w:1024/h:1024/threads:2/' "$REPS"
+run step step_bench 'BM_Step/w:(1024/h:1024|5312/h:2988)/' "$REPS"
 run caller step_bench 'BM_StepCallerOnly/w:1024/h:1024/' "$REPS"
 run prepare orient_bench 'BM_SessionPreparation' "$REPS"
 run etf orient_bench 'BM_OrientEtfPass' "$REPS"

@@ -56,28 +56,45 @@ def label(v):
 
 rows = []
 step, caller = runs("step"), runs("caller")
-vec, scalar = pick(step, "simd:-1/split:-1/fetch:0"), pick(step, "simd:0/split:-1")
-ratio = f"; vector = {median(scalar) / median(vec):.1f} x scalar" if vec and scalar else ""
-rows.append(("Simulation step 1024 x 1024, 2 threads (steps/s)", fmt(vec, "steps/s"),
-             fmt(scalar, "steps/s") + ratio, label(vec)))
-one, one_scalar = pick(caller, "simd:-1/fetch:0"), pick(caller, "simd:0/fetch:0")
+SQUARE = "w:1024/h:1024/"
+picked, scalar = pick(step, SQUARE + "threads:2/simd:-1/split:-1/fetch:-1"), pick(step, SQUARE + "threads:2/simd:0/")
+ratio = f"; vector = {median(scalar) / median(picked):.1f} x scalar" if picked and scalar else ""
+rows.append(("Simulation step 1024 x 1024, 2 pool threads (steps/s)", fmt(picked, "steps/s"),
+             fmt(scalar, "steps/s") + ratio, label(picked)))
+vec1, scalar1 = pick(step, SQUARE + "threads:1/simd:-1/"), pick(step, SQUARE + "threads:1/simd:0/")
+scaling = (f"; 2 pool threads = {median(vec1) / median(picked):.2f} x 1 (scalar {median(scalar1) / median(scalar):.2f} x)"
+           if picked and vec1 and scalar and scalar1 else "")
+rows.append(("  the same with 1 pool thread (steps/s)", fmt(vec1, "steps/s") + scaling,
+             fmt(scalar1, "steps/s"), label(vec1)))
+one, one_scalar = pick(caller, SQUARE + "simd:-1/fetch:-1"), pick(caller, SQUARE + "simd:0/")
 rows.append(("  the same on the calling thread alone (ms per step)", fmt(one, "ms"),
              fmt(one_scalar, "ms"), label(one)))
-for lv, name in ((3, "avx512"), (2, "avx2")):
-    for fetch, how in ((0, "pipelined plain loads"), (1, "gather instruction")):
-        two = pick(step, f"simd:{lv}/split:-1/fetch:{fetch}")
-        alone = pick(caller, f"simd:{lv}/fetch:{fetch}")
-        if two or alone:
-            rows.append((f"  {name}, {how}: 2 threads (steps/s) / calling thread alone",
-                         fmt(two, "steps/s"), fmt(alone, "ms"), label(two or alone)))
-v = pick(step, "simd:1/split:-1")
-if v:
-    rows.append(("  sse4.1, pipelined plain loads, 2 threads (steps/s)", fmt(v, "steps/s"), "",
-                 label(v)))
 tiles = pick(step, "simd:-1/split:0")
-rows.append(("  16 x 16 tiles instead of bands of whole rows, 2 threads (steps/s)",
+rows.append(("  16 x 16 tiles instead of bands of whole rows, 2 pool threads (steps/s)",
              fmt(tiles, "steps/s"), "", label(tiles)))
+for threads in (1, 2):
+    full = pick(step, f"w:5312/h:2988/threads:{threads}/")
+    square = pick(step, SQUARE + f"threads:{threads}/simd:-1/split:-1/fetch:-1")
+    per_pixel = ""
+    if full and square:
+        ns_full = median(full) / (5312 * 2988) * 1e9
+        ns_square = median(square) / (1024 * 1024) * 1e9
+        per_pixel = f"; {ns_full:.1f} ns per pixel against {ns_square:.1f} at 1024 x 1024"
+    rows.append((f"Simulation step 5312 x 2988 (full-size sample), {threads} pool thread"
+                 + ("s" if threads > 1 else "") + " (steps/s)",
+                 fmt(full, "steps/s") + per_pixel, "", label(full)))
 
+# Every level and form: steps per second with 2 pool threads and on the calling thread alone.
+forms = []
+for lv, name in ((3, "avx512"), (2, "avx2"), (1, "sse4.1"), (0, "scalar")):
+    for fetch, how in ((0, "pipelined plain loads"), (1, "gather instruction")):
+        if lv < 2 and fetch == 1:
+            continue
+        needle = f"simd:{lv}/split:-1/fetch:{fetch}" if lv >= 2 else f"simd:{lv}/split:-1/"
+        two = pick(step, SQUARE + "threads:2/" + needle)
+        alone = pick(caller, SQUARE + (f"simd:{lv}/fetch:{fetch}" if lv >= 2 else f"simd:{lv}/"))
+        if two or alone:
+            forms.append((name, how if lv >= 1 else "plain code", two, alone))
 prep = runs("prepare")
 vec = pick(prep, "simd:-1")
 rows.append(("Session preparation 1024 x 1024 (tensor r=13, 8 flow passes r=3)", fmt(vec, "ms"),
@@ -122,7 +139,7 @@ rows.append((f"vornix grow --max-side 0 --steps {full_steps}, 5312 x 2988 sample
 rows.append(("vornix grow --steps 200, samples/chelsea.jpg, end to end (wall)",
              program("grow200", "default"), program("grow200", "scalar"), ""))
 
-level_in_use = label(pick(step, "simd:-1/split:-1/fetch:0")).split(" ")[0] or "unknown"
+level_in_use = label(picked).split(" ")[0] or "unknown"
 repetitions = len(programs.get(("grow200", "default"), {"times": [0]})["times"])
 print(f"Processor: {cpu}, {cores} cores; vector level in use: {level_in_use}")
 print()
@@ -130,3 +147,20 @@ print(f"| measured ({cores} cores, median of {repetitions} runs) | vector kernel
 print("|---|---|---|---|")
 for r in rows:
     print(f"| {r[0]} | {r[1]} | {r[2]} | {r[3]} |")
+
+# The step's forms side by side, and how the one the program picks compares with the fastest.
+picked_label = label(picked)
+print()
+print("| step 1024 x 1024: level, form | 2 pool threads (steps/s) | calling thread alone (steps/s) |")
+print("|---|---|---|")
+for name, how, two, alone in forms:
+    mark = " (picked)" if picked_label.startswith(name + " ") and how.split(" ")[0] in picked_label else ""
+    alone_rate = f"{1 / median(alone):.1f}" if alone else "n/a"
+    print(f"| {name}, {how}{mark} | {fmt(two, 'steps/s')} | {alone_rate} |")
+level = picked_label.split(" ")[0]
+offered = [median(two) for name, how, two, alone in forms if name == level and two]
+if picked and offered and scalar:
+    print()
+    print(f"The picked step ({picked_label}) runs at {min(offered) / median(picked) * 100:.0f} % of "
+          f"the speed of the fastest form at its level and {median(scalar) / median(picked):.1f} "
+          "times that of the scalar step, with 2 pool threads.")

@@ -130,7 +130,9 @@ void rd_band_task(void* data, const task_call_s& call) {
 }
 
 void rd_step_launch(rd_s* rd, task_group* group, bool bands) {
-  const rd_state_s* state = rd->state.load(std::memory_order_relaxed);
+  rd_state_s* state = rd->state.load(std::memory_order_relaxed);
+  // Before the tiles are queued, so the timing has the processor to itself.
+  rd_kernels_time_fetch(state);
   if (bands) {
     task_launch(group, rd_band_task, rd, 1, (state->height + RD_BAND_ROWS - 1) / RD_BAND_ROWS, 1);
   } else {

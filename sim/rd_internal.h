@@ -55,5 +55,6 @@ void rd_tile_task(void* data, const task_call_s& call);
 // Four full-width rows of the step in progress (pool thread); data is the session.
 void rd_band_task(void* data, const task_call_s& call);
 // Launches one step's kernel into *group: bands of rows (the vector kernels' split) or 16 × 16
-// tiles. The caller prepares the step before and syncs after.
+// tiles; the first step of a level times its fetching forms first (rd_kernels_time_fetch).
+// The caller prepares the step before and syncs after.
 void rd_step_launch(rd_s* rd, task_group* group, bool bands);

@@ -259,6 +259,7 @@ void rd_step_finish(rd_state_s* state) {
 void rd_state_step(rd_state_s* state) {
   state->sample_set = (int32_t)rng_upto(&state->rng, 7);
   rd_step_prepare(state);
+  rd_kernels_time_fetch(state);
   if (rd_kernels()->bands) {
     // The vector kernels keep their pipeline full along whole rows.
     rd_tile_update(state, 0, 0, state->width, state->height);

@@ -1,9 +1,9 @@
 // The tile kernel over the lane records of image/simd_vec.h: N pixels of a row at once, each
 // lane doing exactly its pixel's float operations in the scalar order. The sample
 // coordinates are computed in vectors and the samples summed per lane in point order, in one
-// of two forms: plain loads in a pipeline (rd_rows_pipelined, the one in use) or the gather
-// instruction (rd_rows_gather, kept for the step benchmark to measure against). Included by
-// rd_kernel_simd_<level>.cpp inside its instruction-set region.
+// of two forms: plain loads in a pipeline (rd_rows_pipelined) or the gather instruction
+// (rd_rows_gather); the faster on the processor is timed at the first step (rd_kernels.h). Included
+// by rd_kernel_simd_<level>.cpp inside its instruction-set region.
 #pragma once
 
 #include <cmath>
@@ -370,7 +370,7 @@ void rd_stretch_lanes(float* p, size_t n, float lo, float k) {
   for (; i < n; ++i) p[i] = (float)((double)((p[i] - lo) * k) * 2.0 - 1.0);
 }
 
-// The ways of fetching the samples, measured against each other by the step benchmark.
+// The ways of fetching the samples, timed against each other at the first step.
 enum rd_form { RD_FORM_PIPELINED, RD_FORM_GATHER };
 
 template <class S, rd_form form>

@@ -27,7 +27,7 @@ void rd_tile_avx2(rd_state_s* state, const rd_pad_view_s* view, int32_t x0, int3
                   int32_t y1);
 void rd_tile_avx512(rd_state_s* state, const rd_pad_view_s* view, int32_t x0, int32_t y0,
                     int32_t x1, int32_t y1);
-// The same through the gather instruction, which the step benchmark measures against them.
+// The same through the gather instruction, faster on some processors (rd_kernels_time_fetch).
 void rd_tile_avx2_gather(rd_state_s* state, const rd_pad_view_s* view, int32_t x0, int32_t y0,
                          int32_t x1, int32_t y1);
 void rd_tile_avx512_gather(rd_state_s* state, const rd_pad_view_s* view, int32_t x0, int32_t y0,

@@ -24,13 +24,25 @@ struct rd_kernels_s {
 // on). Cheap; safe from any thread.
 const rd_kernels_s* rd_kernels();
 
-// How the vector tiles fetch their samples: plain loads in a pipeline (the default, fastest
-// on the development machine) or the gather instruction (AVX2 and AVX-512 only; other levels
-// keep the pipeline).
-enum rd_fetch { RD_FETCH_PIPELINED = 0, RD_FETCH_GATHER = 1 };
-// Uses that way from the next lookup on, so the step benchmark can measure both; the
-// results are the same bits. Call only while no step runs.
+// How the vector tiles fetch their samples: plain loads in a pipeline or the gather
+// instruction (AVX2 and AVX-512 only; other levels keep the pipeline). Which is faster depends
+// on the processor (the pipeline wins 2 to 1 on AMD Zen 5, gathers win by a third on Intel
+// Xeons), and both give the same bits, so by default each level's first step times both and
+// keeps the faster (RD_FETCH_TIMED).
+enum rd_fetch { RD_FETCH_PIPELINED = 0, RD_FETCH_GATHER = 1, RD_FETCH_TIMED = 2 };
+// Uses that way from the next lookup on (RD_FETCH_TIMED: timed again at the next step), so
+// the step benchmark can measure each; the results are the same bits. Call only while no
+// step runs.
 void rd_kernels_force_fetch(rd_fetch fetch);
+// The form the active level's tiles use now: the forced one, the timed one, or the pipeline
+// before the timing.
+rd_fetch rd_kernels_fetch();
+// Times both forms of the active level's tile on a band of the state's rows (its wrapped copy
+// made, sample set chosen), a few milliseconds, and keeps the faster for the level. Once per
+// level and process; does nothing when a form is forced, the level has one form or the copy
+// is missing. Writes only rows of next that the step then writes again. Safe while other
+// sessions step: it runs on the calling thread and touches only this state.
+void rd_kernels_time_fetch(rd_state_s* state);
 
 // ---- Scalar entries --------------------------------------------------------------------
 // The reference code every vector kernel matches bit for bit (rd_kernel.cpp).

@@ -1,6 +1,7 @@
 // Edge tangent flow on every vector level against the scalar pass, compared byte for byte:
 // sizes that are not whole vectors or tiles, pictures smaller than the window, radii from 0
-// up, random fields with zero and non-unit tangents, and smooth fields.
+// up, random fields with zero and non-unit tangents, and smooth fields; the vector passes in
+// blocks, in tiles and in the form their first pass times and keeps.
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "base/simd.h"
 #include "image/image.h"
 #include "image/orient.h"
+#include "image/orient_simd.h"
 #include "support/compare.h"
 #include "support/pictures.h"
 #include "support/simd_guard.h"
@@ -66,16 +68,34 @@ std::vector<float> refine(const etf_case& c, field_kind kind, simd_level level) 
 
 class EtfSimd : public ::testing::TestWithParam<etf_case> {};
 
+// The vector passes' forms: blocks, the scalar pass's tiles, and the one the first pass times.
+enum etf_form { BLOCKS, TILES, TIMED };
+const char* form_name(etf_form form) {
+  return form == BLOCKS ? "blocks" : form == TILES ? "tiles" : "timed";
+}
+
+// Puts the timed choice back when a test ends, pass or fail.
+struct etf_form_guard_s {
+  ~etf_form_guard_s() { etf_use_timed_form(); }
+};
+
 TEST_P(EtfSimd, EveryLevelRefinesLikeTheScalarPass) {
   simd_guard_s guard;
+  etf_form_guard_s form_guard;
   const etf_case c = GetParam();
   for (field_kind kind : {RANDOM, SMOOTH}) {
     const std::vector<float> want = refine(c, kind, SIMD_SCALAR);
     for (int level = SIMD_SSE41; level <= simd_best(); ++level) {
-      ASSERT_TRUE(test_same_bits(refine(c, kind, static_cast<simd_level>(level)), want, c.w, c.h,
-                                 {"tx", "ty"}))
-          << simd_name(static_cast<simd_level>(level)) << ", "
-          << (kind == RANDOM ? "random" : "smooth") << " field";
+      for (etf_form form : {BLOCKS, TILES, TIMED}) {
+        if (form == TIMED)
+          etf_use_timed_form();
+        else
+          etf_use_blocks(form == BLOCKS);
+        ASSERT_TRUE(test_same_bits(refine(c, kind, static_cast<simd_level>(level)), want, c.w, c.h,
+                                   {"tx", "ty"}))
+            << simd_name(static_cast<simd_level>(level)) << " in " << form_name(form) << ", "
+            << (kind == RANDOM ? "random" : "smooth") << " field";
+      }
     }
   }
 }

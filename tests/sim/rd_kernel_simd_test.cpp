@@ -34,7 +34,7 @@ const char* split_name(split_kind split) {
 
 // Puts the default way of fetching samples back when a test ends, pass or fail.
 struct fetch_guard_s {
-  ~fetch_guard_s() { rd_kernels_force_fetch(RD_FETCH_PIPELINED); }
+  ~fetch_guard_s() { rd_kernels_force_fetch(RD_FETCH_TIMED); }
 };
 
 // Every vector level in both fetching forms, in turn, forced for the loop body.
@@ -187,18 +187,29 @@ TEST(RdKernelSimd, TinyDirectionsAndSamplePointsStayExact) {
   });
 }
 
-// Whole steps, finish included: ten steps leave the same pattern and generator on every level.
+// Whole steps, finish included: ten steps leave the same pattern and generator on every level,
+// in each form and in the one the first step times and picks (its timing writes rows of next
+// before the step does).
 TEST(RdKernelSimd, StepsLeaveTheSamePatternOnEveryLevel) {
   simd_guard_s guard;
+  fetch_guard_s fetch_guard;
   std::vector<float> want;
   for (int level = SIMD_SCALAR; level <= simd_best(); ++level) {
     simd_force(static_cast<simd_level>(level));
-    plane_s p(83, 51, SMOOTH);
-    for (int i = 0; i < 10; i++) rd_state_step(p.s);
-    if (level == SIMD_SCALAR)
-      want = p.cur();
-    else
-      ASSERT_TRUE(test_same_bits(p.cur(), want, 83)) << simd_name((simd_level)level);
+    for (rd_fetch fetch : {RD_FETCH_PIPELINED, RD_FETCH_GATHER, RD_FETCH_TIMED}) {
+      rd_kernels_force_fetch(fetch);
+      plane_s p(83, 51, SMOOTH);
+      for (int i = 0; i < 10; i++) rd_state_step(p.s);
+      const rd_fetch used = rd_kernels_fetch();
+      EXPECT_TRUE(fetch == RD_FETCH_TIMED ? used != RD_FETCH_TIMED
+                  : level < SIMD_AVX2     ? used == RD_FETCH_PIPELINED
+                                          : used == fetch);
+      if (level == SIMD_SCALAR && want.empty())
+        want = p.cur();
+      else
+        ASSERT_TRUE(test_same_bits(p.cur(), want, 83))
+            << simd_name((simd_level)level) << " form " << fetch << " (in use " << used << ")";
+    }
   }
 }
 
