@@ -42,7 +42,8 @@ CLI::Option*& seed_option() {
 
 const char* const GROW_FOOTER =
     "How it works:\n"
-    "  The picture is reduced to at most --max-side pixels on its longer side. Its edge\n"
+    "  The picture is reduced to at most --max-side pixels on its longer side (a side is\n"
+    "  never reduced below one pixel). Its edge\n"
     "  directions are measured (structure tensor of radius 13, then eight edge tangent flow\n"
     "  passes), and a pattern of random values is stepped N times: at every pixel the mean\n"
     "  over a small ellipse laid along the edges is compared with the mean over one twice\n"
@@ -99,11 +100,10 @@ CLI::App* grow_add(CLI::App& app) {
   return sub;
 }
 
-// The working size that image_resize's fit mode gives, for the memory estimate only.
 uint64_t working_pixels(uint32_t width, uint32_t height, uint32_t max_side) {
-  if (max_side == 0 || (width <= max_side && height <= max_side)) return uint64_t(width) * height;
-  double s = double(max_side) / double(width > height ? width : height);
-  return uint64_t(double(width) * s + 1) * uint64_t(double(height) * s + 1);
+  uint32_t w = 0, h = 0;
+  image_reduced_size(width, height, max_side, &w, &h);
+  return uint64_t(w) * h;
 }
 
 // The two bars of a run: "Preparing", then "Growing" once the steps start; and when the
@@ -161,11 +161,6 @@ int grow_run() {
     cli_progress_abandon(bars.bar);
     if (outcome == RD_GROW_REDUCE_MEMORY)
       return cli_fail("not enough memory to reduce the picture '" + o.input + "'", 1);
-    if (outcome == RD_GROW_NOTHING_LEFT)
-      return cli_fail("--max-side " + std::to_string(o.max_side) + " leaves nothing of the " +
-                          cli_size_text(width, height) + " picture '" + o.input +
-                          "': use a larger limit",
-                      2);
     return cli_fail("cannot grow a pattern on the " + cli_size_text(width, height) + " picture '" +
                         o.input + "': not enough memory or threads",
                     1);

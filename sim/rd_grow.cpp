@@ -51,20 +51,11 @@ image_s* rd_grow(image_s* picture, uint32_t max_side, const rd_options_s& option
   }
 
   // The window works on a reduced copy of large pictures; so does this.
-  image_s* work = picture;
-  const bool reduced = max_side > 0 && (width > max_side || height > max_side);
-  if (reduced) {
-    work = image_resize(picture, max_side, 0);
-    image_release(picture);
-    if (!work) {
-      *result = RD_GROW_REDUCE_MEMORY;
-      return nullptr;
-    }
-    if (image_width(work) == 0 || image_height(work) == 0) {
-      image_release(work);
-      *result = RD_GROW_NOTHING_LEFT;
-      return nullptr;
-    }
+  bool reduced = false;
+  image_s* work = image_reduce(picture, max_side, &reduced);
+  if (!work) {
+    *result = RD_GROW_REDUCE_MEMORY;
+    return nullptr;
   }
 
   // A progress callback may throw: the picture and the session are freed however this ends.

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "support/picture_files.h"
+#include "support/pictures.h"
 #include "support/run_program.h"
 #include "support/temp_folder.h"
 
@@ -113,6 +114,24 @@ TEST_F(GrowCommand, ReducedRunIsEnlargedBackToTheInputsSize) {
   EXPECT_EQ(p.height, 300);
   EXPECT_EQ(p.not_grey, 0u);
   EXPECT_EQ(p.not_opaque, 0u);
+}
+
+TEST_F(GrowCommand, StripsOnePixelAcrossGrowAtTheDefaultLimit) {
+  // The default --max-side 1024 fits them to 1 x 1024 and 1024 x 1.
+  const struct { int w, h; } strips[] = {{1, 5000}, {5000, 1}, {1, 2000}};
+  for (const auto& strip : strips) {
+    SCOPED_TRACE(testing::Message() << strip.w << " x " << strip.h);
+    const fs::path input = dir / "strip.png", output = dir / "strip-pattern.png";
+    image_s* picture =
+        test_picture(strip.w, strip.h, [](int x, int y) { return test_grey((x + y) * 7); });
+    ASSERT_TRUE(image_save_png(picture, input.c_str()));
+    image_release(picture);
+    test_run_s r = run("", input.string() + " -o " + output.string() + " --steps 3 --seed 2 -q");
+    ASSERT_EQ(r.status, 0) << r.err;
+    grey_picture_s p = inspect(output);
+    EXPECT_EQ(p.width, strip.w);
+    EXPECT_EQ(p.height, strip.h);
+  }
 }
 
 TEST_F(GrowCommand, BadInputFailsWithAMessageAndLeavesTheOutputAlone) {
