@@ -43,9 +43,9 @@ CLI::Option*& seed_option() {
 const char* const GROW_FOOTER =
     "How it works:\n"
     "  The picture is reduced to at most --max-side pixels on its longer side (a side is\n"
-    "  never reduced below one pixel). Its edge\n"
-    "  directions are measured (structure tensor of radius 13, then eight edge tangent flow\n"
-    "  passes), and a pattern of random values is stepped N times: at every pixel the mean\n"
+    "  never reduced below one pixel). Its edge directions are measured (structure tensor\n"
+    "  of radius 13, then eight edge tangent flow passes), and a pattern of random values\n"
+    "  is stepped N times: at every pixel the mean\n"
     "  over a small ellipse laid along the edges is compared with the mean over one twice\n"
     "  as large, and the pixel rises or falls a little; the ellipses grow with the\n"
     "  picture's brightness. The grey picture of the pattern is enlarged back to the\n"

@@ -3,6 +3,7 @@
 #pragma once
 #include <climits>
 #include <cstdint>
+#include <string>
 
 // Where one call sits in its launch: the task index runs over 0 … task_count − 1 and is
 // index0 + count0 · (index1 + count1 · index2) of the grid it was launched as.
@@ -60,6 +61,14 @@ void task_range(int64_t count, int64_t grain, const Fn& fn) {
 // Number of pool threads: the count task_set_thread_count chose, else VORNIX_THREADS from the
 // environment, else one per core.
 int task_thread_count();
+// Most pool threads per processor core: beyond that more threads only cost memory and
+// switching.
+constexpr int TASK_MAX_THREADS_PER_CORE = 4;
+// The pool size VORNIX_THREADS's text asks for on a machine of `cores` cores (at least 1):
+// cores when text is null or empty, else a whole number from 1 up, capped at
+// TASK_MAX_THREADS_PER_CORE per core. *note gets the sentence saying what was wrong with the
+// text and what is used instead, or is cleared when nothing was.
+int task_parse_thread_count(const char* text, int cores, std::string* note);
 // Replaces the pool by one of n threads (n ≥ 1), and keeps n for later starts; only while no
 // group is in use. For benchmarks and tests that compare thread counts.
 void task_set_thread_count(int n);

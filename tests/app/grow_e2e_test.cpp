@@ -6,10 +6,12 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "base/simd.h"
 #include "support/picture_files.h"
 #include "support/pictures.h"
 #include "support/run_program.h"
@@ -101,6 +103,24 @@ TEST_F(GrowCommand, SameSeedGivesByteIdenticalFilesWhateverTheThreadCount) {
   ASSERT_EQ(other.status, 0) << other.err;
   EXPECT_FALSE(test_read_file(dir / "other.png") == reference)
       << "another seed gave the same pattern";
+}
+
+TEST_F(GrowCommand, WrongSettingsAreSaidOnceAndTheDefaultsUsed) {
+  ASSERT_EQ(first().status, 0) << first().err;
+  test_run_s r =
+      run("VORNIX_THREADS=abc VORNIX_SIMD=bogus",
+          CHELSEA + " -o " + (dir / "settings.png").string() + " --steps 20 --seed 7 --quiet");
+  ASSERT_EQ(r.status, 0) << r.err;
+  // One line each, in whichever order the work first needs them.
+  const std::string simd =
+      "vornix: VORNIX_SIMD=bogus is not one of scalar, sse4.1, avx2, avx512 "
+      "(upper or lower case); using " +
+      std::string(simd_name(simd_best())) + ", the best this processor has\n";
+  const std::string threads =
+      "vornix: VORNIX_THREADS=abc is not a whole number of threads; using " +
+      std::to_string(std::thread::hardware_concurrency()) + ", one per processor core\n";
+  EXPECT_TRUE(r.err == simd + threads || r.err == threads + simd) << r.err;
+  EXPECT_TRUE(test_read_file(dir / "settings.png") == test_read_file(dir / "first.png"));
 }
 
 TEST_F(GrowCommand, ReducedRunIsEnlargedBackToTheInputsSize) {
