@@ -1,6 +1,9 @@
 // The `vornix` program's subcommands. Each app/cmd_*.cpp registers one with a static
 // cli_registrar_s, so main.cpp never lists them.
 #pragma once
+#include <cstdint>
+#include <string>
+
 #include <CLI/CLI.hpp>
 
 struct cli_command_s {
@@ -12,3 +15,11 @@ struct cli_command_s {
 struct cli_registrar_s {
   explicit cli_registrar_s(const cli_command_s& command);
 };
+
+// ---- Command-line mistakes (app/cli_usage.cpp) -------------------------------------------
+// One sentence for a command-line error: what is wrong (an unknown command or option, a
+// missing part, a value out of range) and how the command is run. app is the program's.
+std::string cli_usage_error(const CLI::App* app, const CLI::Error& error);
+// The check of an option that takes a whole number from lowest to highest: its message names
+// the range and that only digits are taken.
+CLI::Validator cli_whole_number(uint64_t lowest, uint64_t highest);

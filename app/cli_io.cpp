@@ -112,10 +112,11 @@ std::string read_failure(const std::string& path, const image_io_status_s& statu
              " pixels); scale it down first";
     case IMAGE_IO_PIXEL_LIMIT: {
       char text[160];
+      // Exact counts: rounded to megapixels, a picture just over the limit reads as on it.
       std::snprintf(text, sizeof text,
-                    " is %s pixels (%.1f megapixels); pictures of at most %" PRIu64
-                    " megapixels can be processed",
-                    cli_size_text(w, h).c_str(), double(uint64_t(w) * h) / 1e6,
+                    " is %s pixels, %" PRIu64 " in all: more than the %" PRIu64 " (%" PRIu64
+                    " megapixels) a picture can have; scale it down first",
+                    cli_size_text(w, h).c_str(), uint64_t(w) * h, CLI_MAX_PIXELS,
                     CLI_MAX_PIXELS / 1000000);
       return quoted(path) + text;
     }

@@ -85,14 +85,16 @@ CLI::App* grow_add(CLI::App& app) {
       ->type_name("FILE");
   sub->add_option("-n,--steps", o.steps, "Simulation steps to run")
       ->capture_default_str()
-      ->check(CLI::Range(1, 1000000000))
+      ->check(cli_whole_number(1, 1000000000))
       ->type_name("N");
   seed_option() =
       sub->add_option("-s,--seed", o.seed, "Seed for a reproducible run (0 to 4294967295)")
+          ->check(cli_whole_number(0, 4294967295u))
           ->type_name("S");
   sub->add_option("-m,--max-side", o.max_side,
                   "Longest side the pattern is grown at; 0 keeps the full size")
       ->capture_default_str()
+      ->check(cli_whole_number(0, 4294967295u))
       ->type_name("M");
   sub->add_flag("-q,--quiet", o.quiet, "No progress bars");
   sub->add_flag("-v,--verbose", o.verbose, "Print the output's name, size and time on stdout");

@@ -15,6 +15,7 @@
 #include "app/cli_io.h"
 #include "app/cli_progress.h"
 #include "editor/editor.h"
+#include "editor/editor_library.h"
 #include "editor/editor_module.h"
 #include "editor/editor_scripting.h"
 #include "editor/editor_threads.h"
@@ -148,7 +149,7 @@ CLI::App* apply_add(CLI::App& app) {
                 "No window: replay the settings last recorded in the registry (see below)");
   sub->add_option("--repeat", o.repeat, "Then apply Last Filter N more times")
       ->type_name("N")
-      ->check(CLI::Range(0, 1000));
+      ->check(cli_whole_number(0, 1000));
   sub->add_option("--module", o.module, "The filter module to load (default: beside vornix)")
       ->type_name("PATH");
   sub->add_option("--host", o.host, "Behave like a more limited editor (see below)")
@@ -367,6 +368,14 @@ int apply_run() {
   const int16_t mode = mode_of(o.document);
 
   const std::string module_path = o.module.empty() ? editor_module_default_path() : o.module;
+  const char* named = std::getenv("VORNIX_MODULE");
+  if (o.module.empty() && !(named && *named) && !editor_library_readable(module_path)) {
+    const std::vector<std::string> places = editor_module_default_places();
+    return cli_fail("cannot find the filter module: Vornix.8bf is not beside the program (" +
+                        places[0] + "), in its parent folder (" + places[1] + ") nor in " +
+                        places[2] + "; build it, or name it with --module FILE or VORNIX_MODULE",
+                    1);
+  }
   // What runs before the module is loaded; whatever of it runs after it is freed is a fault.
   editor_thread_snapshot_s* threads = editor_thread_snapshot();
   editor_module_s* module = editor_module_load(module_path, &error);

@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
     std::string help = "vornix --help";
     for (const CLI::App* sub : failed->get_subcommands())
       help = "vornix " + sub->get_name() + " --help";
-    return "vornix: " + std::string(e.what()) + "\nRun '" + help + "' for more information.\n";
+    return "vornix: " + cli_usage_error(failed, e) + "\nRun '" + help + "' for more information.\n";
   });
 
   auto& list = commands();

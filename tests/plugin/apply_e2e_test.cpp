@@ -371,6 +371,23 @@ TEST_F(Apply, WithoutTheDialogNorRecordedPatternItDrawsTheLinesWithoutADisplay) 
   EXPECT_EQ(logged_selectors(), (std::vector<int>{2, 3, 4, 5}));
 }
 
+TEST_F(Apply, AModuleFoundNowhereNamesEveryPlaceLookedIn) {
+  // A program of its own, with no module beside it, in its parent folder or in ../lib/vornix.
+  const fs::path alone = root_ / "alone" / "bin";
+  fs::create_directories(alone);
+  fs::copy_file(TEST_VORNIX, alone / "vornix");
+  test_run_s r = test_run("cd " + test_quote(root_.string()) + " && env -u VORNIX_MODULE " +
+                              environment() + " " + test_quote((alone / "vornix").string()) +
+                              " apply " + test_quote(CHELSEA) + " -o o.png --no-dialog",
+                          root_);
+  EXPECT_EQ(r.status, 1) << r.err;
+  for (const std::string& place :
+       {alone.string() + "/Vornix.8bf", alone.string() + "/../Vornix.8bf",
+        alone.string() + "/../lib/vornix/Vornix.8bf", std::string("--module")})
+    EXPECT_NE(r.err.find(place), std::string::npos) << place << " missing in: " << r.err;
+  EXPECT_FALSE(fs::exists(root_ / "o.png"));
+}
+
 TEST_F(Apply, MistakesAreReportedBeforeAnyWindow) {
   const std::string out = test_quote((root_ / "o.png").string());
   std::ofstream(root_ / "text.8bf") << "not a module";
