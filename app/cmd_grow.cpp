@@ -27,6 +27,7 @@ struct grow_options_s {
   uint32_t seed = 0;
   uint32_t max_side = 1024;
   bool quiet = false;
+  bool progress = false;
   bool verbose = false;
 };
 
@@ -63,7 +64,9 @@ const char* const GROW_FOOTER =
     "  or not at all.\n"
     "\n"
     "Progress and messages:\n"
-    "  Progress bars on stderr follow the preparation and the steps; --quiet turns them off.\n"
+    "  On a terminal, progress bars on stderr follow reading the picture, the preparation,\n"
+    "  the steps and writing the pattern; --quiet turns them off, --progress draws them\n"
+    "  where stderr is not a terminal too (a log, a pipe).\n"
     "  Errors are one line on stderr starting \"vornix:\".\n"
     "\n"
     "Exit status: 0 done, 1 the picture could not be read, grown or written,\n"
@@ -96,7 +99,7 @@ CLI::App* grow_add(CLI::App& app) {
       ->capture_default_str()
       ->check(cli_whole_number(0, 4294967295u))
       ->type_name("M");
-  sub->add_flag("-q,--quiet", o.quiet, "No progress bars");
+  cli_progress_options(sub, &o.quiet, &o.progress);
   sub->add_flag("-v,--verbose", o.verbose, "Print the output's name, size and time on stdout");
   sub->footer(GROW_FOOTER);
   return sub;
@@ -144,10 +147,15 @@ int grow_run() {
   uint32_t width = 0, height = 0;
   if (int status = cli_preflight(o.input, o.output, &job, &width, &height)) return status;
 
+  const bool shown = cli_progress_shown(o.quiet, o.progress);
   std::string error;
   image_meta_s meta;  // the input's colour profile goes into the output
-  image_s* picture = cli_load_picture(o.input, &error, &meta);
-  if (!picture) return cli_fail(error, 1);
+  image_s* picture = nullptr;
+  if (!cli_progress_phase("Reading", shown, [&] {
+        picture = cli_load_picture(o.input, &error, &meta);
+        return picture != nullptr;
+      }))
+    return cli_fail(error, 1);
   width = image_width(picture);
   height = image_height(picture);
 
@@ -156,7 +164,7 @@ int grow_run() {
   session_options.seed = o.seed;
   session_options.step_limit = o.steps;
 
-  grow_bars_s bars{!o.quiet};
+  grow_bars_s bars{shown};
   rd_grow_result outcome = RD_GROW_OK;
   image_s* result = rd_grow(picture, o.max_side, session_options, grow_report, &bars, &outcome);
   if (!result) {
@@ -169,7 +177,8 @@ int grow_run() {
   }
   cli_progress_finish(bars.bar);
 
-  bool written = cli_write_picture(result, o.output, &error, &meta);
+  bool written = cli_progress_phase(
+      "Writing", shown, [&] { return cli_write_picture(result, o.output, &error, &meta); });
   image_release(result);
   if (!written) return cli_fail(error, 1);
 

@@ -42,6 +42,7 @@ struct apply_options_s {
   bool no_dialog = false;
   bool verbose = false;
   bool quiet = false;
+  bool progress = false;
   CLI::Option* amount_option = nullptr;
   CLI::Option* disposition_option = nullptr;
 };
@@ -154,7 +155,7 @@ CLI::App* apply_add(CLI::App& app) {
       ->type_name("PATH");
   sub->add_option("--host", o.host, "Behave like a more limited editor (see below)")
       ->type_name("LIST");
-  sub->add_flag("-q,--quiet", o.quiet, "No progress bar");
+  cli_progress_options(sub, &o.quiet, &o.progress);
   sub->add_flag("-v,--verbose", o.verbose,
                 "Print the settings the filter recorded (as options that replay the run)");
   std::string behaviours;
@@ -426,7 +427,7 @@ int apply_run() {
   // Only the filter's windowless renderings report progress; a bar appears with each.
   cli_progress_s* bar = nullptr;
   host->progress = [&](int32_t done, int32_t total) {
-    if (!bar) bar = cli_progress_new("Rendering", !o.quiet);
+    if (!bar) bar = cli_progress_new("Rendering", cli_progress_shown(o.quiet, o.progress));
     if (total > 0) cli_progress_set(bar, double(done) / double(total));
   };
   auto bar_done = [&] {

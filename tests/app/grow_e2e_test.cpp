@@ -127,8 +127,6 @@ TEST_F(GrowCommand, ReducedRunIsEnlargedBackToTheInputsSize) {
   test_run_s r = run(
       "", CHELSEA + " -o " + (dir / "reduced.png").string() + " --steps 4 --seed 1 --max-side 200");
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.err.find("Preparing"), std::string::npos) << "stderr: " << r.err;
-  EXPECT_NE(r.err.find("Growing"), std::string::npos) << "stderr: " << r.err;
   grey_picture_s p = inspect(dir / "reduced.png");
   EXPECT_EQ(p.width, 451);
   EXPECT_EQ(p.height, 300);
@@ -151,6 +149,46 @@ TEST_F(GrowCommand, StripsOnePixelAcrossGrowAtTheDefaultLimit) {
     grey_picture_s p = inspect(output);
     EXPECT_EQ(p.width, strip.w);
     EXPECT_EQ(p.height, strip.h);
+  }
+}
+
+TEST_F(GrowCommand, ProgressBarsOnlyOnATerminalOrWhenAskedAndForEveryPhase) {
+  const std::string arguments = test_quote(TEST_VORNIX) + " grow " + CHELSEA + " -o " +
+                                (dir / "bars.png").string() + " --steps 4 --seed 1";
+  const std::string phases[] = {"Reading [", "Preparing [", "Growing [", "Writing ["};
+  struct case_s {
+    const char* what;
+    bool terminal;  // run on a terminal of its own (script's pseudo-terminal)
+    const char* options;
+    bool bars;
+  } cases[] = {
+      {"stderr a file", false, "", false},
+      {"stderr a file, --progress", false, " --progress", true},
+      {"--progress and --quiet", false, " --progress --quiet", false},
+      {"a terminal", true, "", true},
+      {"a terminal, --quiet", true, " --quiet", false},
+  };
+  for (const case_s& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.terminal && !have_program("script")) GTEST_SKIP() << "script (util-linux) is needed";
+    // On the terminal, stderr comes back through script's stdout.
+    test_run_s r =
+        c.terminal
+            ? test_run("script -qec " + test_quote(arguments + c.options) + " /dev/null", dir)
+            : test_run(arguments + c.options, dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string& said = c.terminal ? r.out : r.err;
+    size_t at = 0;
+    for (const std::string& phase : phases) {
+      const size_t found = said.find(phase, at);
+      EXPECT_EQ(found != std::string::npos, c.bars) << phase << " in: " << said;
+      if (found != std::string::npos) at = found;
+    }
+    const bool carriage_return = said.find('\r') != std::string::npos;
+    const bool full_bar =
+        said.find("Writing [##############################] 100%") != std::string::npos;
+    EXPECT_EQ(carriage_return, c.bars) << said;
+    EXPECT_EQ(full_bar, c.bars) << said;
   }
 }
 

@@ -62,10 +62,13 @@ size_t expect_two_tone(const test_rgba_s& p) {
 
 TEST_F(LinesCommand, CameraBecomesATwoToneDrawingWhoseLinesLieOnItsEdges) {
   fs::path output = dir / "camera-lines.png";
-  test_run_s r = run("lines " + test_quote(CAMERA) + " -o " + test_quote(output.string()));
+  // stderr is a file here: bars only because they are asked for.
+  test_run_s r =
+      run("lines --progress " + test_quote(CAMERA) + " -o " + test_quote(output.string()));
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "") << "nothing on stdout without --verbose";
-  EXPECT_NE(r.err.find("Drawing lines"), std::string::npos) << "no progress bar: " << r.err;
+  for (const char* bar : {"Reading [", "Drawing lines [", "Writing ["})
+    EXPECT_NE(r.err.find(bar), std::string::npos) << "no progress bar " << bar << ": " << r.err;
   EXPECT_NE(r.err.find("100%"), std::string::npos) << "progress never reached 100%: " << r.err;
 
   test_rgba_s input = test_load_rgba(CAMERA), drawing = test_load_rgba(output);
