@@ -9,6 +9,14 @@
 
 namespace {
 
+// The note holds part, or is empty when part is.
+void expect_note(const std::string& note, const char* part) {
+  if (*part)
+    EXPECT_NE(note.find(part), std::string::npos) << note;
+  else
+    EXPECT_EQ(note, "");
+}
+
 TEST(Settings, ThreadCountsAreWholeNumbersCappedPerCore) {
   struct case_s {
     const char* text;
@@ -36,10 +44,7 @@ TEST(Settings, ThreadCountsAreWholeNumbersCappedPerCore) {
     SCOPED_TRACE(c.text ? c.text : "(unset)");
     std::string note = "left from before";
     EXPECT_EQ(task_parse_thread_count(c.text, c.cores, &note), c.threads);
-    if (*c.note)
-      EXPECT_NE(note.find(c.note), std::string::npos) << note;
-    else
-      EXPECT_EQ(note, "");
+    expect_note(note, c.note);
   }
 }
 
@@ -65,10 +70,7 @@ TEST(Settings, VectorLevelsAreTakenInAnyCaseAndNeverAboveTheProcessor) {
     SCOPED_TRACE(c.text ? c.text : "(unset)");
     std::string note = "left from before";
     EXPECT_EQ(simd_parse_setting(c.text, c.best, &note), c.level);
-    if (*c.note)
-      EXPECT_NE(note.find(c.note), std::string::npos) << note;
-    else
-      EXPECT_EQ(note, "");
+    expect_note(note, c.note);
   }
 }
 
