@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -23,3 +24,7 @@ std::string cli_usage_error(const CLI::App* app, const CLI::Error& error);
 // The check of an option that takes a whole number from lowest to highest: its message names
 // the range and that only digits are taken.
 CLI::Validator cli_whole_number(uint64_t lowest, uint64_t highest);
+// The check of an option that takes one of names; its message lists them.
+CLI::Validator cli_one_of(const std::vector<std::string>& names);
+// The check of an option that takes any number from lowest to highest.
+CLI::Validator cli_number(double lowest, double highest);

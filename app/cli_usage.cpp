@@ -2,6 +2,8 @@
 // names what is wrong and how the command is run, and whole numbers are checked with a
 // message that names the option's range.
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -118,6 +120,33 @@ CLI::Validator cli_whole_number(uint64_t lowest, uint64_t highest) {
         }
         if (digits && value >= lowest && value <= highest) return std::string();
         return "takes a whole number from " + range + " (digits only), not '" + text + "'";
+      },
+      range);
+}
+
+CLI::Validator cli_one_of(const std::vector<std::string>& names) {
+  std::string list;
+  for (size_t i = 0; i < names.size(); i++)
+    list += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+  return CLI::Validator(
+      [=](std::string& text) -> std::string {
+        for (const std::string& name : names)
+          if (text == name) return std::string();
+        return "takes " + list + ", not '" + text + "'";
+      },
+      list);
+}
+
+CLI::Validator cli_number(double lowest, double highest) {
+  char range[64];
+  std::snprintf(range, sizeof range, "%g to %g", lowest, highest);
+  return CLI::Validator(
+      [=](std::string& text) -> std::string {
+        char* end = nullptr;
+        const double value = std::strtod(text.c_str(), &end);
+        if (!text.empty() && *end == '\0' && value >= lowest && value <= highest)
+          return std::string();
+        return std::string("takes a number from ") + range + ", not '" + text + "'";
       },
       range);
 }

@@ -137,13 +137,13 @@ CLI::App* apply_add(CLI::App& app) {
       ->type_name("FILE");
   sub->add_option("--document", o.document,
                   "The document's mode and depth: rgb (default), gray, gray16 or rgb48")
-      ->check(CLI::IsMember({"rgb", "gray", "gray16", "rgb48"}))
+      ->check(cli_one_of({"rgb", "gray", "gray16", "rgb48"}))
       ->type_name("MODE");
   o.amount_option = sub->add_option("--amount", o.amount, "Amount in percent, recorded")
                         ->type_name("P")
-                        ->check(CLI::Range(-32768.0, 32767.0));
+                        ->check(cli_number(-32768.0, 32767.0));
   o.disposition_option = sub->add_option("--disposition", o.disposition, "Disposition, recorded")
-                             ->check(CLI::IsMember({"clear", "cool", "hot", "sick"}));
+                             ->check(cli_one_of({"clear", "cool", "hot", "sick"}));
   sub->add_flag("--ignore-selection", o.ignore_selection,
                 "Set the filter's ignore-selection switch, recorded");
   sub->add_flag("--no-dialog", o.no_dialog,
