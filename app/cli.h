@@ -21,6 +21,9 @@ struct cli_registrar_s {
 // One sentence for a command-line error: what is wrong (an unknown command or option, a
 // missing part, a value out of range) and how the command is run. app is the program's.
 std::string cli_usage_error(const CLI::App* app, const CLI::Error& error);
+// The mistake in the words before the command (an option vornix itself does not have), or
+// empty when there is none; CLI11 would misreport it.
+std::string cli_usage_before_parse(const CLI::App* app, int argc, const char* const* argv);
 // The check of an option that takes a whole number from lowest to highest: its message names
 // the range and that only digits are taken.
 CLI::Validator cli_whole_number(uint64_t lowest, uint64_t highest);

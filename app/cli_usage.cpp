@@ -104,6 +104,18 @@ std::string cli_usage_error(const CLI::App* app, const CLI::Error& error) {
   return lowered(what);
 }
 
+std::string cli_usage_before_parse(const CLI::App* app, int argc, const char* const* argv) {
+  // Before the command only --help and --version mean anything; CLI11 would go on to the
+  // command and report its missing parts instead of the word it did not know.
+  for (int i = 1; i < argc; i++) {
+    const std::string word = argv[i];
+    if (!starts_with(word, "-") || word == "-h" || word == "--help" || word == "--version") break;
+    return "vornix itself has no option '" + word +
+           "'; a command's options go after it, and the commands are " + command_list(app);
+  }
+  return std::string();
+}
+
 CLI::Validator cli_whole_number(uint64_t lowest, uint64_t highest) {
   const std::string range = std::to_string(lowest) + " to " + std::to_string(highest);
   return CLI::Validator(

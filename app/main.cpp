@@ -53,6 +53,12 @@ int main(int argc, char** argv) {
   std::vector<std::pair<CLI::App*, int (*)()>> subs;
   for (const auto& c : list) subs.emplace_back(c.add(app), c.run);
 
+  const std::string mistake = cli_usage_before_parse(&app, argc, argv);
+  if (!mistake.empty()) {
+    std::fprintf(stderr, "vornix: %s\nRun 'vornix --help' for more information.\n",
+                 mistake.c_str());
+    return 2;
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

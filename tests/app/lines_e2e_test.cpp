@@ -259,6 +259,9 @@ TEST_F(LinesCommand, CommandLineMistakesAreUsageErrorsThatSayWhatToDo) {
       {"frobnicate",
        "'frobnicate' is not a command of vornix; the commands are apply, grow, lines, view and "
        "about"},
+      {"--frob lines",
+       "vornix itself has no option '--frob'; a command's options go after it, "
+       "and the commands are apply, grow, lines, view and about"},
       {"lines", "INPUT is missing: run it as 'vornix lines INPUT -o FILE [options]'"},
       {"lines " VORNIX_SAMPLES_DIR "/camera.png",
        "--output is missing: run it as 'vornix lines INPUT -o FILE [options]'"},
