@@ -8,6 +8,9 @@
 #include <string>
 
 #include <CLI/CLI.hpp>
+
+#include "base/simd.h"
+#include "base/task.h"
 #ifdef _WIN32
 #include <io.h>
 #else
@@ -99,6 +102,11 @@ void cli_progress_options(CLI::App* command, bool* quiet, bool* forced) {
   command->add_flag("-q,--quiet", *quiet, "No progress bars, even on a terminal");
   command->add_flag("--progress", *forced,
                     "Progress bars on stderr even when it is not a terminal (a log, a pipe)");
+}
+
+void cli_progress_before_work() {
+  task_thread_count();
+  simd_active();
 }
 
 bool cli_progress_phase(const char* label, bool enabled, const std::function<bool()>& work) {

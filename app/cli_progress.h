@@ -26,6 +26,9 @@ bool cli_progress_wanted(bool quiet, bool forced, bool terminal);
 bool cli_progress_shown(bool quiet, bool forced);
 // Adds -q,--quiet and --progress to a command, for cli_progress_shown.
 void cli_progress_options(CLI::App* command, bool* quiet, bool* forced);
+// Reads the environment's settings the work reads (VORNIX_THREADS, VORNIX_SIMD) before any
+// bar is drawn, so that a wrong one is said on a line of its own rather than inside a bar.
+void cli_progress_before_work();
 // A phase that cannot tell how far it is (decoding or encoding a file in one call): its bar
 // stands at 0% while work runs and reaches 100% when it returns true; on false the line ends
 // where it stands, for the message that follows.

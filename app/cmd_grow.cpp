@@ -147,6 +147,7 @@ int grow_run() {
   if (int status = cli_preflight(o.input, o.output, &job, &width, &height)) return status;
 
   const bool shown = cli_progress_shown(o.quiet, o.progress);
+  cli_progress_before_work();
   std::string error;
   image_meta_s meta;  // the input's colour profile goes into the output
   image_s* picture = nullptr;
