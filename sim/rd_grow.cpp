@@ -50,17 +50,19 @@ image_s* rd_grow(image_s* picture, uint32_t max_side, const rd_options_s& option
     return nullptr;
   }
 
+  // A progress callback may throw: the picture and the session are freed however this ends.
+  // The preparation is heard of before the reduction, which takes a while on large pictures.
+  std::unique_ptr<image_s, void (*)(image_s*)> held(picture, image_release);
+  rd_grow_report(progress, user, RD_GROW_PREPARING, 0.0f);
+
   // The window works on a reduced copy of large pictures; so does this.
   bool reduced = false;
-  image_s* work = image_reduce(picture, max_side, &reduced);
-  if (!work) {
+  held.reset(image_reduce(held.release(), max_side, &reduced));
+  if (!held) {
     *result = RD_GROW_REDUCE_MEMORY;
     return nullptr;
   }
 
-  // A progress callback may throw: the picture and the session are freed however this ends.
-  std::unique_ptr<image_s, void (*)(image_s*)> held(work, image_release);
-  rd_grow_report(progress, user, RD_GROW_PREPARING, 0.0f);
   rd_s* made = nullptr;
   try {
     made = rd_new_with(held.get(), options);
