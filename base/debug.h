@@ -7,8 +7,9 @@
 // printf-style line to stderr when VORNIX_DEBUG is set; safe from any thread.
 void debug_print(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// A setting from the environment that was wrong, said once per process whatever VORNIX_DEBUG
-// holds: "vornix: " and the printf-style text as one line on stderr, unless *said (one flag
-// per setting) is already set. Safe from any thread.
+// A setting from the environment that was wrong, said once whatever VORNIX_DEBUG holds:
+// "vornix: " and the printf-style text as one line on stderr, unless *said (one flag per
+// setting) is already set. The flags are this copy of the code's: a plug-in module says it
+// again each time it is loaded. Safe from any thread.
 void debug_setting_note(std::atomic<bool>* said, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
