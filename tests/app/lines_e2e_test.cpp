@@ -251,17 +251,20 @@ TEST_F(LinesCommand, TurnedInputsComeOutUprightWithTheirProfileInEveryFormat) {
 
 TEST_F(LinesCommand, CommandLineMistakesAreUsageErrorsThatSayWhatToDo) {
   const std::string grow = "grow " VORNIX_SAMPLES_DIR "/camera.png -o x.png ";
+  // A build without the window has no window commands.
+  const std::string commands = run("--help").out.find("  apply") != std::string::npos
+                                   ? "apply, grow, lines, view and about"
+                                   : "grow and lines";
   const struct {
     std::string arguments;
-    const char* message;  // the first line, after "vornix: "
+    std::string message;  // the first line, after "vornix: "
   } cases[] = {
-      {"", "no command given; the commands are apply, grow, lines, view and about"},
-      {"frobnicate",
-       "'frobnicate' is not a command of vornix; the commands are apply, grow, lines, view and "
-       "about"},
+      {"", "no command given; the commands are " + commands},
+      {"frobnicate", "'frobnicate' is not a command of vornix; the commands are " + commands},
       {"--frob lines",
        "vornix itself has no option '--frob'; a command's options go after it, "
-       "and the commands are apply, grow, lines, view and about"},
+       "and the commands are " +
+           commands},
       {"lines", "INPUT is missing: run it as 'vornix lines INPUT -o FILE [options]'"},
       {"lines " VORNIX_SAMPLES_DIR "/camera.png",
        "--output is missing: run it as 'vornix lines INPUT -o FILE [options]'"},
