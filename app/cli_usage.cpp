@@ -1,6 +1,6 @@
 // Command-line mistakes in the program's own words: CLI11's errors become one sentence that
-// names what is wrong and how the command is run, and whole numbers are checked with a
-// message that names the option's range.
+// names what is wrong and how the command is run, and option values are checked by checks
+// whose messages say what the option takes (a range, a list of names).
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
