@@ -139,10 +139,11 @@ std::string read_failure(const std::string& shown, const image_io_status_s& stat
              " pixels); scale it down first";
     case IMAGE_IO_PIXEL_LIMIT: {
       char text[160];
+      // Exact counts: rounded to megapixels, a picture just over the limit reads as on it.
       std::snprintf(text, sizeof text,
-                    " is %s pixels (%.1f megapixels); pictures of at most %" PRIu64
-                    " megapixels can be processed",
-                    cli_size_text(w, h).c_str(), double(uint64_t(w) * h) / 1e6,
+                    " is %s pixels, %" PRIu64 " in all: more than the %" PRIu64 " (%" PRIu64
+                    " megapixels) a picture can have; scale it down first",
+                    cli_size_text(w, h).c_str(), uint64_t(w) * h, CLI_MAX_PIXELS,
                     CLI_MAX_PIXELS / 1000000);
       return shown + text;
     }
@@ -536,7 +537,8 @@ std::string cli_formats_help() {
          "  16-bit samples are rounded to 8 bits. A damaged or cut short file is refused,\n"
          "  never read in part.\n"
          "  Written by the output's name: .png, .jpg/.jpeg (quality 95, no alpha),\n"
-         "  .tif/.tiff (8-bit, Deflate) or .webp (lossless).\n"
+         "  .tif/.tiff (8-bit, Deflate) or .webp (lossless). PNG and TIFF store a grey\n"
+         "  picture (such as the pattern) as grey samples, unless its profile is for RGB.\n"
          "  Orientation: a picture stored turned (EXIF orientation, as cameras and phones\n"
          "  store it) is turned upright on reading, as viewers show it; the output is\n"
          "  upright and carries no orientation tag.\n"

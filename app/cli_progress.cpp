@@ -7,6 +7,16 @@
 #include <mutex>
 #include <string>
 
+#include <CLI/CLI.hpp>
+
+#include "base/simd.h"
+#include "base/task.h"
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 struct cli_progress_s {
   std::mutex mutex;
   std::string label;
@@ -73,4 +83,38 @@ void cli_progress_abandon(cli_progress_s* bar) {
     std::fputc('\n', stderr);
   }
   delete bar;
+}
+
+bool cli_progress_wanted(bool quiet, bool forced, bool terminal) {
+  return !quiet && (forced || terminal);
+}
+
+bool cli_progress_shown(bool quiet, bool forced) {
+#ifdef _WIN32
+  const bool terminal = _isatty(_fileno(stderr)) != 0;
+#else
+  const bool terminal = isatty(fileno(stderr)) != 0;
+#endif
+  return cli_progress_wanted(quiet, forced, terminal);
+}
+
+void cli_progress_options(CLI::App* command, bool* quiet, bool* forced) {
+  command->add_flag("-q,--quiet", *quiet, "No progress bars, even on a terminal");
+  command->add_flag("--progress", *forced,
+                    "Progress bars on stderr even when it is not a terminal (a log, a pipe)");
+}
+
+void cli_progress_before_work() {
+  task_thread_count();
+  simd_active();
+}
+
+bool cli_progress_phase(const char* label, bool enabled, const std::function<bool()>& work) {
+  cli_progress_s* bar = cli_progress_new(label, enabled);
+  if (!work()) {
+    cli_progress_abandon(bar);
+    return false;
+  }
+  cli_progress_finish(bar);
+  return true;
 }

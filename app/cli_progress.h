@@ -1,5 +1,11 @@
-// A one-line progress bar on stderr ("label [#####     ]  42%") for the commands' long work.
+// A one-line progress bar on stderr ("label [#####     ]  42%") for the commands' long work,
+// drawn only where someone watches: on a terminal, or when asked for.
 #pragma once
+#include <functional>
+
+namespace CLI {
+class App;
+}
 
 struct cli_progress_s;
 
@@ -12,3 +18,18 @@ void cli_progress_finish(cli_progress_s* bar);
 // Ends the line where the bar stands (for an error message to follow), then frees the bar.
 // Null does nothing.
 void cli_progress_abandon(cli_progress_s* bar);
+
+// Whether bars are drawn: never with --quiet, always with --progress, else only when stderr
+// is a terminal (a log or a pipe must not fill with carriage returns).
+bool cli_progress_wanted(bool quiet, bool forced, bool terminal);
+// cli_progress_wanted for this process's stderr.
+bool cli_progress_shown(bool quiet, bool forced);
+// Adds -q,--quiet and --progress to a command, for cli_progress_shown.
+void cli_progress_options(CLI::App* command, bool* quiet, bool* forced);
+// Reads the environment's settings the work reads (VORNIX_THREADS, VORNIX_SIMD) before any
+// bar is drawn, so that a wrong one is said on a line of its own rather than inside a bar.
+void cli_progress_before_work();
+// A phase that cannot tell how far it is (decoding or encoding a file in one call): its bar
+// stands at 0% while work runs and reaches 100% when it returns true; on false the line ends
+// where it stands, for the message that follows.
+bool cli_progress_phase(const char* label, bool enabled, const std::function<bool()>& work);

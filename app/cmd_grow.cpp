@@ -29,6 +29,7 @@ struct grow_options_s {
   uint32_t max_side = 1024;
   image_format format = IMAGE_FORMAT_NONE;  // --format; NONE: by the output's name
   bool quiet = false;
+  bool progress = false;
   bool verbose = false;
 };
 
@@ -44,13 +45,13 @@ CLI::Option*& seed_option() {
 
 const char* const GROW_FOOTER =
     "How it works:\n"
-    "  The picture is reduced to at most --max-side pixels on its longer side. Its edge\n"
-    "  directions are measured (structure tensor of radius 13, then eight edge tangent flow\n"
-    "  passes), and a pattern of random values is stepped N times: at every pixel the mean\n"
-    "  over a small ellipse laid along the edges is compared with the mean over one twice\n"
-    "  as large, and the pixel rises or falls a little; the ellipses grow with the\n"
-    "  picture's brightness. The grey picture of the pattern is enlarged back to the\n"
-    "  input's size when it was reduced.\n"
+    "  The picture is reduced to at most --max-side pixels on its longer side (a side is\n"
+    "  never reduced below one pixel). Its edge directions are measured (structure tensor\n"
+    "  of radius 13, then eight edge tangent flow passes), and a pattern of random values\n"
+    "  is stepped N times: at every pixel the mean over a small ellipse laid along the\n"
+    "  edges is compared with the mean over one twice as large, and the pixel rises or\n"
+    "  falls a little; the ellipses grow with the picture's brightness. The grey picture\n"
+    "  of the pattern is enlarged back to the input's size when it was reduced.\n"
     "\n"
     "Reproducible runs:\n"
     "  The same INPUT, --seed, --steps and --max-side give a byte-identical OUTPUT, whatever\n"
@@ -66,7 +67,9 @@ const char* const GROW_FOOTER =
     "  --format names another), which must not be a terminal.\n"
     "\n"
     "Progress and messages:\n"
-    "  Progress bars on stderr follow the preparation and the steps; --quiet turns them off.\n"
+    "  On a terminal, progress bars on stderr follow reading the picture, the preparation,\n"
+    "  the steps and writing the pattern; --quiet turns them off, --progress draws them\n"
+    "  where stderr is not a terminal too (a log, a pipe).\n"
     "  Errors are one line on stderr starting \"vornix:\".\n"
     "\n"
     "Exit status: 0 done, 1 the picture could not be read, grown or written,\n"
@@ -91,28 +94,29 @@ CLI::App* grow_add(CLI::App& app) {
       ->type_name("FILE");
   sub->add_option("-n,--steps", o.steps, "Simulation steps to run")
       ->capture_default_str()
-      ->check(CLI::Range(1, 1000000000))
+      ->check(cli_whole_number(1, 1000000000))
       ->type_name("N");
   seed_option() =
       sub->add_option("-s,--seed", o.seed, "Seed for a reproducible run (0 to 4294967295)")
+          ->check(cli_whole_number(0, 4294967295u))
           ->type_name("S");
   sub->add_option("-m,--max-side", o.max_side,
                   "Longest side the pattern is grown at; 0 keeps the full size")
       ->capture_default_str()
+      ->check(cli_whole_number(0, 4294967295u))
       ->type_name("M");
   cli_add_format_option(sub, &o.format);
-  sub->add_flag("-q,--quiet", o.quiet, "No progress bars");
+  cli_progress_options(sub, &o.quiet, &o.progress);
   sub->add_flag("-v,--verbose", o.verbose,
                 "Print the output's name, size and time on stdout (stderr with -o -)");
   sub->footer(GROW_FOOTER);
   return sub;
 }
 
-// The working size that image_resize's fit mode gives, for the memory estimate only.
 uint64_t working_pixels(uint32_t width, uint32_t height, uint32_t max_side) {
-  if (max_side == 0 || (width <= max_side && height <= max_side)) return uint64_t(width) * height;
-  double s = double(max_side) / double(width > height ? width : height);
-  return uint64_t(double(width) * s + 1) * uint64_t(double(height) * s + 1);
+  uint32_t w = 0, h = 0;
+  image_reduced_size(width, height, max_side, &w, &h);
+  return uint64_t(w) * h;
 }
 
 // The two bars of a run: "Preparing", then "Growing" once the steps start; and when the
@@ -151,10 +155,16 @@ int grow_run() {
   uint32_t width = 0, height = 0;
   if (int status = cli_preflight(o.input, o.output, &job, &width, &height, o.format)) return status;
 
+  const bool shown = cli_progress_shown(o.quiet, o.progress);
+  cli_progress_before_work();
   std::string error;
   image_meta_s meta;  // the input's colour profile goes into the output
-  image_s* picture = cli_load_picture(o.input, &error, &meta);
-  if (!picture) return cli_fail(error, 1);
+  image_s* picture = nullptr;
+  if (!cli_progress_phase("Reading", shown, [&] {
+        picture = cli_load_picture(o.input, &error, &meta);
+        return picture != nullptr;
+      }))
+    return cli_fail(error, 1);
   width = image_width(picture);
   height = image_height(picture);
 
@@ -163,25 +173,22 @@ int grow_run() {
   session_options.seed = o.seed;
   session_options.step_limit = o.steps;
 
-  grow_bars_s bars{!o.quiet};
+  grow_bars_s bars{shown};
   rd_grow_result outcome = RD_GROW_OK;
   image_s* result = rd_grow(picture, o.max_side, session_options, grow_report, &bars, &outcome);
   if (!result) {
     cli_progress_abandon(bars.bar);
     if (outcome == RD_GROW_REDUCE_MEMORY)
       return cli_fail("not enough memory to reduce the picture '" + o.input + "'", 1);
-    if (outcome == RD_GROW_NOTHING_LEFT)
-      return cli_fail("--max-side " + std::to_string(o.max_side) + " leaves nothing of the " +
-                          cli_size_text(width, height) + " picture '" + o.input +
-                          "': use a larger limit",
-                      2);
     return cli_fail("cannot grow a pattern on the " + cli_size_text(width, height) + " picture '" +
                         o.input + "': not enough memory or threads",
                     1);
   }
   cli_progress_finish(bars.bar);
 
-  bool written = cli_write_picture(result, o.output, &error, &meta, o.format);
+  bool written = cli_progress_phase("Writing", shown, [&] {
+    return cli_write_picture(result, o.output, &error, &meta, o.format);
+  });
   image_release(result);
   if (!written) return cli_fail(error, 1);
 

@@ -24,6 +24,7 @@ struct lines_options_s {
   std::string output;
   image_format format = IMAGE_FORMAT_NONE;  // --format; NONE: by the output's name
   bool quiet = false;
+  bool progress = false;
   bool verbose = false;
 };
 
@@ -53,8 +54,10 @@ const char* const LINES_FOOTER =
     "  (PNG unless --format names another), which must not be a terminal.\n"
     "\n"
     "Progress and messages:\n"
-    "  A progress bar on stderr follows the orientation field, the three passes and the\n"
-    "  drawing; --quiet turns it off. Errors are one line on stderr starting \"vornix:\".\n"
+    "  On a terminal, progress bars on stderr follow reading the picture, the orientation\n"
+    "  field, the three passes and the drawing, and writing it; --quiet turns them off,\n"
+    "  --progress draws them where stderr is not a terminal too (a log, a pipe).\n"
+    "  Errors are one line on stderr starting \"vornix:\".\n"
     "\n"
     "Exit status: 0 done, 1 the picture could not be read, drawn or written,\n"
     "  2 wrong command line.\n"
@@ -76,7 +79,7 @@ CLI::App* lines_add(CLI::App& app) {
       ->required()
       ->type_name("FILE");
   cli_add_format_option(sub, &o.format);
-  sub->add_flag("-q,--quiet", o.quiet, "No progress bar");
+  cli_progress_options(sub, &o.quiet, &o.progress);
   sub->add_flag("-v,--verbose", o.verbose,
                 "Print the output's name, size and time on stdout (stderr with -o -)");
   sub->footer(LINES_FOOTER);
@@ -96,12 +99,18 @@ int lines_run() {
   uint32_t width = 0, height = 0;
   if (int status = cli_preflight(o.input, o.output, &job, &width, &height, o.format)) return status;
 
+  const bool shown = cli_progress_shown(o.quiet, o.progress);
+  cli_progress_before_work();
   std::string error;
   image_meta_s meta;  // the input's colour profile goes into the output
-  image_s* picture = cli_load_picture(o.input, &error, &meta);
-  if (!picture) return cli_fail(error, 1);
+  image_s* picture = nullptr;
+  if (!cli_progress_phase("Reading", shown, [&] {
+        picture = cli_load_picture(o.input, &error, &meta);
+        return picture != nullptr;
+      }))
+    return cli_fail(error, 1);
 
-  cli_progress_s* bar = cli_progress_new("Drawing lines", !o.quiet);
+  cli_progress_s* bar = cli_progress_new("Drawing lines", shown);
   image_s* drawing = nullptr;
   try {
     drawing = image_batch_drawing(picture, nullptr, nullptr, report_overall, bar);
@@ -117,7 +126,9 @@ int lines_run() {
   }
   cli_progress_finish(bar);
 
-  bool written = cli_write_picture(drawing, o.output, &error, &meta, o.format);
+  bool written = cli_progress_phase("Writing", shown, [&] {
+    return cli_write_picture(drawing, o.output, &error, &meta, o.format);
+  });
   image_release(drawing);
   if (!written) return cli_fail(error, 1);
 

@@ -16,6 +16,7 @@
 #include "app/cli_progress.h"
 #include "base/utf8.h"
 #include "editor/editor.h"
+#include "editor/editor_library.h"
 #include "editor/editor_module.h"
 #include "editor/editor_scripting.h"
 #include "editor/editor_threads.h"
@@ -42,6 +43,7 @@ struct apply_options_s {
   bool no_dialog = false;
   bool verbose = false;
   bool quiet = false;
+  bool progress = false;
   CLI::Option* amount_option = nullptr;
   CLI::Option* disposition_option = nullptr;
 };
@@ -136,25 +138,25 @@ CLI::App* apply_add(CLI::App& app) {
       ->type_name("FILE");
   sub->add_option("--document", o.document,
                   "The document's mode and depth: rgb (default), gray, gray16 or rgb48")
-      ->check(CLI::IsMember({"rgb", "gray", "gray16", "rgb48"}))
+      ->check(cli_one_of({"rgb", "gray", "gray16", "rgb48"}))
       ->type_name("MODE");
   o.amount_option = sub->add_option("--amount", o.amount, "Amount in percent, recorded")
                         ->type_name("P")
-                        ->check(CLI::Range(-32768.0, 32767.0));
+                        ->check(cli_number(-32768.0, 32767.0));
   o.disposition_option = sub->add_option("--disposition", o.disposition, "Disposition, recorded")
-                             ->check(CLI::IsMember({"clear", "cool", "hot", "sick"}));
+                             ->check(cli_one_of({"clear", "cool", "hot", "sick"}));
   sub->add_flag("--ignore-selection", o.ignore_selection,
                 "Set the filter's ignore-selection switch, recorded");
   sub->add_flag("--no-dialog", o.no_dialog,
                 "No window: replay the settings last recorded in the registry (see below)");
   sub->add_option("--repeat", o.repeat, "Then apply Last Filter N more times")
       ->type_name("N")
-      ->check(CLI::Range(0, 1000));
+      ->check(cli_whole_number(0, 1000));
   sub->add_option("--module", o.module, "The filter module to load (default: beside vornix)")
       ->type_name("PATH");
   sub->add_option("--host", o.host, "Behave like a more limited editor (see below)")
       ->type_name("LIST");
-  sub->add_flag("-q,--quiet", o.quiet, "No progress bar");
+  cli_progress_options(sub, &o.quiet, &o.progress);
   sub->add_flag("-v,--verbose", o.verbose,
                 "Print the settings the filter recorded (as options that replay the run)");
   std::string behaviours;
@@ -368,6 +370,14 @@ int apply_run() {
   const int16_t mode = mode_of(o.document);
 
   const std::string module_path = o.module.empty() ? editor_module_default_path() : o.module;
+  const char* named = std::getenv("VORNIX_MODULE");
+  if (o.module.empty() && !(named && *named) && !editor_library_readable(module_path)) {
+    const std::vector<std::string> places = editor_module_default_places();
+    return cli_fail("cannot find the filter module: Vornix.8bf is not beside the program (" +
+                        places[0] + "), in its parent folder (" + places[1] + ") nor in " +
+                        places[2] + "; build it, or name it with --module FILE or VORNIX_MODULE",
+                    1);
+  }
   // What runs before the module is loaded; whatever of it runs after it is freed is a fault.
   editor_thread_snapshot_s* threads = editor_thread_snapshot();
   editor_module_s* module = editor_module_load(module_path, &error);
@@ -418,7 +428,7 @@ int apply_run() {
   // Only the filter's windowless renderings report progress; a bar appears with each.
   cli_progress_s* bar = nullptr;
   host->progress = [&](int32_t done, int32_t total) {
-    if (!bar) bar = cli_progress_new("Rendering", !o.quiet);
+    if (!bar) bar = cli_progress_new("Rendering", cli_progress_shown(o.quiet, o.progress));
     if (total > 0) cli_progress_set(bar, double(done) / double(total));
   };
   auto bar_done = [&] {

@@ -29,10 +29,12 @@ int main(int argc, char** argv) {
       cli_formats_help() +
       "\n"
       "Environment:\n"
-      "  VORNIX_THREADS  number of worker threads (default: one per processor core)\n"
+      "  VORNIX_THREADS  number of worker threads, 1 up to 4 per processor core\n"
+      "                  (default: one fewer than the processors it may run on)\n"
       "  VORNIX_SIMD     highest vector level the pixel kernels use: scalar, sse4.1,\n"
-      "                  avx2 or avx512 (default: the best this processor has; every\n"
-      "                  level writes the same pictures, only the speed differs)\n"
+      "                  avx2 or avx512, in any case (default: the best this processor\n"
+      "                  has; every level writes the same pictures, only the speed differs)\n"
+      "                  A value that cannot be used is said on stderr, with what is used.\n"
       "  VORNIX_DEBUG    when set (to 1, say), diagnostic lines go to standard error\n"
       "  VORNIX_MODULE   the plug-in module 'vornix apply' loads (default: Vornix.8bf\n"
       "                  beside the program, in its parent folder or in ../lib/vornix)\n"
@@ -44,7 +46,7 @@ int main(int argc, char** argv) {
     std::string help = "vornix --help";
     for (const CLI::App* sub : failed->get_subcommands())
       help = "vornix " + sub->get_name() + " --help";
-    return "vornix: " + std::string(e.what()) + "\nRun '" + help + "' for more information.\n";
+    return "vornix: " + cli_usage_error(failed, e) + "\nRun '" + help + "' for more information.\n";
   });
 
   auto& list = commands();
@@ -57,6 +59,12 @@ int main(int argc, char** argv) {
   std::vector<std::string> words = utf8_arguments(argc, argv);
   std::vector<char*> word_pointers;
   for (std::string& word : words) word_pointers.push_back(word.data());
+  const std::string mistake =
+      cli_usage_before_parse(&app, int(word_pointers.size()), word_pointers.data());
+  if (!mistake.empty()) {
+    utf8_print(stderr, "vornix: " + mistake + "\nRun 'vornix --help' for more information.\n");
+    return 2;
+  }
   try {
     app.parse(int(word_pointers.size()), word_pointers.data());
   } catch (const CLI::ParseError& e) {

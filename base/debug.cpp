@@ -35,3 +35,15 @@ void debug_print(const char* format, ...) {
   }
   va_end(again);
 }
+
+void debug_setting_note(std::atomic<bool>* said, const char* format, ...) {
+  // A plug-in module reads its settings again at every call; the user hears of a wrong one
+  // once.
+  if (said->exchange(true)) return;
+  char text[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  std::fprintf(stderr, "vornix: %s\n", text);
+}

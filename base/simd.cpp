@@ -3,8 +3,8 @@
 #include "base/simd.h"
 
 #include <atomic>
+#include <cctype>
 #include <cstdlib>
-#include <cstring>
 
 #include "base/debug.h"
 
@@ -42,8 +42,14 @@ bool simd_parse(const char* name, simd_level* level) {
                {"avx2", SIMD_AVX2},
                {"avx512", SIMD_AVX512}};
   if (!name) return false;
+  // "AVX2" as the processor's documentation spells it.
+  const auto same = [](const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b)
+      if (std::tolower(static_cast<unsigned char>(*a)) != *b) return false;
+    return *a == *b;
+  };
   for (const auto& n : names) {
-    if (std::strcmp(name, n.name) == 0) {
+    if (same(name, n.name)) {
       *level = n.level;
       return true;
     }
@@ -51,21 +57,32 @@ bool simd_parse(const char* name, simd_level* level) {
   return false;
 }
 
-// The processor's best, lowered (never raised) by VORNIX_SIMD.
-static simd_level simd_initial() {
-  simd_level best = simd_best();
-  const char* wanted = std::getenv("VORNIX_SIMD");
-  if (!wanted || !*wanted) return best;
+simd_level simd_parse_setting(const char* text, simd_level best, std::string* note) {
+  note->clear();
+  if (!text || !*text) return best;
   simd_level level;
-  if (!simd_parse(wanted, &level)) {
-    debug_print("VORNIX_SIMD=%s is not one of scalar, sse4.1, avx2, avx512; using %s\n", wanted,
-                simd_name(best));
+  if (!simd_parse(text, &level)) {
+    *note = std::string("VORNIX_SIMD=") + text +
+            " is not one of scalar, sse4.1, avx2, avx512 (upper or lower case); using " +
+            simd_name(best) + ", the best this processor has";
     return best;
   }
   if (level > best) {
-    debug_print("VORNIX_SIMD=%s: this processor has at most %s\n", wanted, simd_name(best));
+    *note = std::string("VORNIX_SIMD=") + text + ": this processor has at most " + simd_name(best) +
+            ", which is used instead";
     return best;
   }
+  return level;
+}
+
+// Said once per process: a module reads the setting again at every call.
+static std::atomic<bool> simd_setting_said{false};
+
+// The processor's best, lowered (never raised) by VORNIX_SIMD.
+static simd_level simd_initial() {
+  std::string note;
+  simd_level level = simd_parse_setting(std::getenv("VORNIX_SIMD"), simd_best(), &note);
+  if (!note.empty()) debug_setting_note(&simd_setting_said, "%s", note.c_str());
   return level;
 }
 

@@ -2,6 +2,7 @@
 // simulation tiles) run on. Chosen once from the processor at first use; every level computes
 // the same bits, so the choice only changes speed.
 #pragma once
+#include <string>
 
 enum simd_level {
   SIMD_SCALAR = 0,  // plain C++, any processor
@@ -23,5 +24,10 @@ bool simd_force(simd_level level);
 // ---- Names -----------------------------------------------------------------------------
 // "scalar", "sse4.1", "avx2", "avx512".
 const char* simd_name(simd_level level);
-// The level of a name as simd_name gives it ("sse" is taken for "sse4.1"); false when unknown.
+// The level of a name as simd_name gives it, in any case ("sse" is taken for "sse4.1");
+// false when unknown.
 bool simd_parse(const char* name, simd_level* level);
+// The level VORNIX_SIMD's text asks for when the processor has at most best: best when text
+// is null or empty, else that level, never above best. *note gets the sentence saying what
+// was wrong with the text and what is used instead, or is cleared when nothing was.
+simd_level simd_parse_setting(const char* text, simd_level best, std::string* note);

@@ -15,6 +15,7 @@
 #include <sched.h>
 #endif
 
+#include "base/debug.h"
 #include "base/thread_name.h"
 
 namespace {
@@ -161,13 +162,15 @@ int pool_threads_for_processors() {
   return n > 1 ? n - 1 : 1;
 }
 
+// Said once per process: a module reads the setting again at every call.
+std::atomic<bool> thread_setting_said{false};
+
 int default_thread_count() {
-  if (const char* env = std::getenv("VORNIX_THREADS")) {
-    char* end = nullptr;
-    long n = std::strtol(env, &end, 10);
-    if (end != env && *end == '\0' && n >= 1 && n <= 1024) return int(n);
-  }
-  return pool_threads_for_processors();
+  std::string note;
+  int n = task_parse_thread_count(std::getenv("VORNIX_THREADS"), usable_processors(),
+                                  pool_threads_for_processors(), &note);
+  if (!note.empty()) debug_setting_note(&thread_setting_said, "%s", note.c_str());
+  return n;
 }
 
 // Called with start_mutex held.
@@ -313,6 +316,36 @@ void task_sync(task_group group) {
     rec->done.store(0, std::memory_order_relaxed);
   }
   release_group(g);
+}
+
+int task_parse_thread_count(const char* text, int cores, int usual, std::string* note) {
+  note->clear();
+  if (cores < 1) cores = 1;
+  if (usual < 1) usual = 1;
+  if (!text || !*text) return usual;
+  const int most = cores * TASK_MAX_THREADS_PER_CORE;
+  const std::string given = std::string("VORNIX_THREADS=") + text;
+  const std::string fallback = "; using " + std::to_string(usual) + ", the usual number here";
+  // Digits only: strtol would take " 8", "+8" and "8x" as 8 and hide the mistake.
+  long long n = 0;
+  for (const char* c = text; *c; ++c) {
+    if (*c < '0' || *c > '9') {
+      *note = given + " is not a whole number of threads" + fallback;
+      return usual;
+    }
+    if (n <= most) n = n * 10 + (*c - '0');
+  }
+  if (n < 1) {
+    *note = given + " asks for no threads at all; at least 1 is needed" + fallback;
+    return usual;
+  }
+  if (n > most) {
+    *note = given + " is more than " + std::to_string(TASK_MAX_THREADS_PER_CORE) +
+            " threads per processor core (" + std::to_string(cores) + " cores); using " +
+            std::to_string(most);
+    return most;
+  }
+  return int(n);
 }
 
 int task_thread_count() {

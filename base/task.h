@@ -3,6 +3,7 @@
 #pragma once
 #include <climits>
 #include <cstdint>
+#include <string>
 
 // Where one call sits in its launch: the task index runs over 0 … task_count − 1 and is
 // index0 + count0 · (index1 + count1 · index2) of the grid it was launched as.
@@ -61,6 +62,14 @@ void task_range(int64_t count, int64_t grain, const Fn& fn) {
 // environment, else one fewer than the processors the process may run on (at least one):
 // the thread waiting in task_sync runs records beside them.
 int task_thread_count();
+// Most pool threads per processor core: beyond that more threads only cost memory and
+// switching.
+constexpr int TASK_MAX_THREADS_PER_CORE = 4;
+// The pool size VORNIX_THREADS's text asks for on a machine of `cores` cores (at least 1):
+// usual (the size chosen without the setting) when text is null, empty or wrong, else a whole
+// number from 1 up, capped at TASK_MAX_THREADS_PER_CORE per core. *note gets the sentence
+// saying what was wrong with the text and what is used instead, or is cleared when nothing was.
+int task_parse_thread_count(const char* text, int cores, int usual, std::string* note);
 // Replaces the pool by one of n threads (n ≥ 1), and keeps n for later starts; only while no
 // group is in use. For benchmarks and tests that compare thread counts.
 void task_set_thread_count(int n);

@@ -205,12 +205,16 @@ const uint8_t* editor_module_resource(const editor_module_s* module, uint32_t ty
   return editor_library_resource(module->library, type, id, size);
 }
 
+std::vector<std::string> editor_module_default_places() {
+  std::string folder = editor_library_program_folder();
+  return {folder + "/Vornix.8bf", folder + "/../Vornix.8bf", folder + "/../lib/vornix/Vornix.8bf"};
+}
+
 std::string editor_module_default_path() {
   std::string named;
   if (utf8_env("VORNIX_MODULE", &named) && !named.empty()) return named;
-  std::string folder = editor_library_program_folder();
-  for (const std::string& candidate :
-       {folder + "/Vornix.8bf", folder + "/../Vornix.8bf", folder + "/../lib/vornix/Vornix.8bf"})
+  const std::vector<std::string> places = editor_module_default_places();
+  for (const std::string& candidate : places)
     if (editor_library_readable(candidate)) return candidate;
-  return folder + "/Vornix.8bf";
+  return places.front();
 }

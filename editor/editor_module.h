@@ -95,6 +95,8 @@ const uint8_t* editor_module_resource(const editor_module_s* module, uint32_t ty
 // Where `vornix` looks for the module when none is named: $VORNIX_MODULE, else beside the
 // program or one folder up (the build tree), else ../lib/vornix.
 std::string editor_module_default_path();
+// The three places looked in without $VORNIX_MODULE, in that order.
+std::vector<std::string> editor_module_default_places();
 // Frees the module as editor_module_free does and names the threads it left running that
 // were not in `before` (editor_threads.h), as an editor that frees modules after every run
 // would find them.

@@ -104,10 +104,6 @@ gimp_job_outcome_s gimp_job_render(image_s* picture, const gimp_job_values_s& va
   rd_grow_result result = RD_GROW_OK;
   outcome.picture =
       rd_grow(picture, uint32_t(values.max_side), options, job_grow_progress, &report, &result);
-  if (result == RD_GROW_NOTHING_LEFT)
-    return job_failed(GIMP_JOB_BAD_VALUE,
-                      "max-side " + std::to_string(values.max_side) + " leaves nothing of the " +
-                          job_size_text(width, height) + " picture: use a larger limit");
   if (!outcome.picture) return job_failed(GIMP_JOB_FAILED, memory);
   outcome.status = GIMP_JOB_DONE;
   outcome.steps = values.steps;

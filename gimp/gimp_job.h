@@ -32,7 +32,7 @@ gimp_job_values_s gimp_job_values_of_window(int32_t steps);
 enum gimp_job_status {
   GIMP_JOB_DONE = 0,   // the picture is the result
   GIMP_JOB_CANCELLED,  // the window was cancelled or closed: nothing to write
-  GIMP_JOB_BAD_VALUE,  // a value is out of range or leaves nothing of the picture
+  GIMP_JOB_BAD_VALUE,  // a value is out of range
   GIMP_JOB_NO_WINDOW,  // no display with OpenGL 3.2 for the window
   GIMP_JOB_FAILED,     // memory or threads ran out
 };

@@ -68,9 +68,20 @@ bool image_listen(image_s* image, void* key, image_listener_fn callback, void* u
 void* image_listener(const image_s* image, const void* key);
 
 // ---- Producers -------------------------------------------------------------------------
-// Resamples with stb_image_resize. b == 0: fit the longer side to a; otherwise a × b exactly.
-// Null when the new size is refused by image_new.
+// Resamples with stb_image_resize. b == 0: fit the longer side to a (image_fit_size);
+// otherwise a × b exactly. Null when the new size is refused by image_new.
 image_s* image_resize(image_s* image, uint32_t a, int b);
+// The size fitting w × h to a gives: the longer side becomes a, the other is scaled alike and
+// rounded, but kept at 1 pixel when that rounds to none (a 1 × 5000 strip fitted to 1024 is
+// 1 × 1024). False when a side would not fit 32 bits.
+bool image_fit_size(uint32_t w, uint32_t h, uint32_t a, uint32_t* new_w, uint32_t* new_h);
+// The working size of a w × h picture under a limit of max_side pixels on either side (0: no
+// limit): its own size when it fits, else fitted to max_side. True when that reduces it.
+bool image_reduced_size(uint32_t w, uint32_t h, uint32_t max_side, uint32_t* work_w,
+                        uint32_t* work_h);
+// Takes the picture over and gives it back reduced to image_reduced_size's size, or itself
+// when it fits; *reduced says which. Null when memory for the reduced copy cannot be had.
+image_s* image_reduce(image_s* picture, uint32_t max_side, bool* reduced);
 // Two-tone flow-guided line drawing (0xFF000000 lines on 0xFFFFFFFF); rows run in parallel.
 image_s* image_line_drawing(image_s* image, const orient_s* orient, int radius_c, int radius_s,
                             int flow_half, int cross_half, float tau, float threshold);

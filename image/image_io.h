@@ -120,7 +120,9 @@ uint64_t image_load_memory(const image_io_status_s& status, const image_meta_s& 
 bool image_write(const image_s* image, image_format format, int fd, image_io_status_s* status,
                  const image_meta_s* meta = nullptr);
 // The whole PNG file in memory (caller frees with free), or null when the picture is too large:
-// 8-bit RGBA, or 1-bit palette for a picture of at most two colours, all opaque.
+// 1-bit palette for a picture of at most two colours, all opaque; else 8-bit grey for a grey
+// picture (every pixel R = G = B), grey and alpha when its alpha is not all 255; else 8-bit
+// RGBA. image_write keeps RGB(A) for a grey picture whose profile is for RGB.
 unsigned char* image_encode_png(const image_s* image, uint32_t* out_length);
 // Writes a PNG file; false when the file cannot be written (no partial file is left).
 bool image_save_png(const image_s* image, const char* path);

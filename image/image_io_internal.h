@@ -86,6 +86,19 @@ bool image_two_tone(const image_s* image, image_two_tone_s* tones);
 unsigned char* image_png_encode_two_tone(const image_s* image, const image_two_tone_s& tones,
                                          uint32_t* out_length);
 
+// ---- Grey files ------------------------------------------------------------------------
+// What a picture's samples need: grey when every pixel has R = G = B, opaque when every
+// alpha is 255.
+struct image_samples_s {
+  bool grey;
+  bool opaque;
+};
+image_samples_s image_samples_of(const image_s* image);
+// Whether a file with this profile (null or empty: none) may hold grey samples: without one,
+// or with one for grey (the 'GRAY' colour space). An RGB profile describes three channels;
+// PNG and TIFF readers refuse it beside one.
+bool image_profile_takes_grey(const std::vector<uint8_t>* icc);
+
 // ---- Metadata in the encoders' output --------------------------------------------------
 // Adds an iCCP chunk holding the profile after a PNG's header chunk. False when the
 // profile cannot be compressed or the bytes are not a PNG.

@@ -317,10 +317,12 @@ bool image_tiff_encode(const image_s* image, const std::vector<uint8_t>* icc,
   uint32_t w = image_width(image), h = image_height(image);
   // Read without locking: writing a file is not a change the listeners need to hear of.
   const uint32_t* words = image->pixels;
-  size_t count = size_t(w) * h;
-  bool opaque = true;
-  for (size_t i = 0; i < count && opaque; ++i) opaque = words[i] >> 24 == 0xFF;
-  uint16_t samples = opaque ? 3 : 4;
+  // A grey picture is one sample a pixel (two with alpha), unless its profile is for RGB.
+  const image_samples_s kind = image_samples_of(image);
+  const bool grey = kind.grey && image_profile_takes_grey(icc);
+  const bool opaque = kind.opaque;
+  const uint16_t colours = grey ? 1 : 3;
+  const uint16_t samples = uint16_t(colours + (opaque ? 0 : 1));
   std::vector<uint8_t> row(size_t(w) * samples + 1);
 
   out->clear();
@@ -335,7 +337,7 @@ bool image_tiff_encode(const image_s* image, const std::vector<uint8_t>* icc,
   TIFFSetField(tif, TIFFTAG_IMAGELENGTH, h);
   TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
   TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples);
-  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, grey ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
   TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
   TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
   TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
@@ -351,10 +353,14 @@ bool image_tiff_encode(const image_s* image, const std::vector<uint8_t>* icc,
     const uint32_t* src = words + size_t(y) * w;
     for (uint32_t x = 0; x < w; ++x) {
       uint8_t* q = row.data() + size_t(x) * samples;
-      q[0] = uint8_t(src[x] >> 16);
-      q[1] = uint8_t(src[x] >> 8);
-      q[2] = uint8_t(src[x]);
-      if (samples == 4) q[3] = uint8_t(src[x] >> 24);
+      if (grey) {
+        q[0] = uint8_t(src[x]);
+      } else {
+        q[0] = uint8_t(src[x] >> 16);
+        q[1] = uint8_t(src[x] >> 8);
+        q[2] = uint8_t(src[x]);
+      }
+      if (!opaque) q[colours] = uint8_t(src[x] >> 24);
     }
     ok = TIFFWriteScanline(tif, row.data(), y, 0) == 1;
   }

@@ -1,10 +1,12 @@
 // Writing picture files: PNG and JPEG with stb_image_write (the profile added to its output
-// as an iCCP chunk or APP2 segments), a two-tone PNG as 1-bit palette, TIFF and WebP with
-// their libraries; in memory, then into an open file descriptor, or a PNG into a file.
+// as an iCCP chunk or APP2 segments), a two-tone PNG as 1-bit palette, a grey one as 8-bit
+// grey (with alpha when it has any), TIFF and WebP with their libraries; in memory, then
+// into an open file descriptor, or a PNG into a file.
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include <stb/stb_image_write.h>
@@ -112,11 +114,15 @@ bool write_jpeg(const image_s* image, int fd, image_io_status_s* status,
   return write_bytes(fd, jpeg, image, status);
 }
 
+// The PNG bytes (caller frees with free), grey when the picture is and grey_allowed; null
+// when the picture is too large for the encoder or memory runs out.
+unsigned char* encode_png(const image_s* image, bool grey_allowed, uint32_t* out_length);
+
 bool write_png(const image_s* image, int fd, image_io_status_s* status,
                const std::vector<uint8_t>* icc) {
   uint32_t w = image_width(image), h = image_height(image);
   uint32_t length = 0;
-  unsigned char* png = image_encode_png(image, &length);
+  unsigned char* png = encode_png(image, image_profile_takes_grey(icc), &length);
   if (!png) {
     *status = {IMAGE_IO_ENCODE_FAILED, 0, w, h};
     return false;
@@ -185,7 +191,29 @@ bool image_write(const image_s* image, image_format format, int fd, image_io_sta
   return ok;
 }
 
-unsigned char* image_encode_png(const image_s* image, uint32_t* out_length) {
+image_samples_s image_samples_of(const image_s* image) {
+  image_samples_s samples = {true, true};
+  // Read without locking: writing a file is not a change the listeners need to hear of.
+  const uint32_t* words = image->pixels;
+  const size_t count = size_t(image->width) * image->height;
+  for (size_t i = 0; i < count && (samples.grey || samples.opaque); ++i) {
+    const uint32_t c = words[i];
+    const uint32_t b = c & 0xFF;
+    if (((c >> 8) & 0xFF) != b || ((c >> 16) & 0xFF) != b) samples.grey = false;
+    if (c >> 24 != 0xFF) samples.opaque = false;
+  }
+  return samples;
+}
+
+bool image_profile_takes_grey(const std::vector<uint8_t>* icc) {
+  if (!icc || icc->empty()) return true;
+  // The header's data colour space, bytes 16 to 19.
+  return icc->size() >= 20 && std::memcmp(icc->data() + 16, "GRAY", 4) == 0;
+}
+
+namespace {
+
+unsigned char* encode_png(const image_s* image, bool grey_allowed, uint32_t* out_length) {
   if (out_length) {
     *out_length = 0;
   }
@@ -209,28 +237,45 @@ unsigned char* image_encode_png(const image_s* image, uint32_t* out_length) {
     if (out_length) *out_length = length;
     return png;
   }
-  unsigned char* rgba = static_cast<unsigned char*>(std::malloc(bytes ? bytes : 1));
-  if (!rgba) {
+  // A grey pattern is one sample a pixel (two with alpha) instead of four.
+  const image_samples_s kind = image_samples_of(image);
+  const int channels = grey_allowed && kind.grey ? (kind.opaque ? 1 : 2) : 4;
+  const uint64_t pixels = w * h;
+  unsigned char* samples =
+      static_cast<unsigned char*>(std::malloc(pixels ? pixels * uint64_t(channels) : 1));
+  if (!samples) {
     return nullptr;
   }
   // Read without locking: writing a file is not a change the listeners need to hear of.
   const uint32_t* words = image->pixels;
-  for (uint64_t i = 0; i < w * h; ++i) {
+  for (uint64_t i = 0; i < pixels; ++i) {
     uint32_t c = words[i];
-    unsigned char* p = rgba + i * 4;
-    p[0] = static_cast<unsigned char>(c >> 16);
-    p[1] = static_cast<unsigned char>(c >> 8);
-    p[2] = static_cast<unsigned char>(c);
-    p[3] = static_cast<unsigned char>(c >> 24);
+    unsigned char* p = samples + i * uint64_t(channels);
+    if (channels == 4) {
+      p[0] = static_cast<unsigned char>(c >> 16);
+      p[1] = static_cast<unsigned char>(c >> 8);
+      p[2] = static_cast<unsigned char>(c);
+      p[3] = static_cast<unsigned char>(c >> 24);
+    } else {
+      p[0] = static_cast<unsigned char>(c);
+      if (channels == 2) p[1] = static_cast<unsigned char>(c >> 24);
+    }
   }
   int length = 0;
-  unsigned char* png = stbi_write_png_to_mem(rgba, static_cast<int>(w * 4), static_cast<int>(w),
-                                             static_cast<int>(h), 4, &length);
-  std::free(rgba);
+  unsigned char* png =
+      stbi_write_png_to_mem(samples, static_cast<int>(w) * channels, static_cast<int>(w),
+                            static_cast<int>(h), channels, &length);
+  std::free(samples);
   if (png && out_length) {
     *out_length = length > 0 ? static_cast<uint32_t>(length) : 0;
   }
   return png;
+}
+
+}  // namespace
+
+unsigned char* image_encode_png(const image_s* image, uint32_t* out_length) {
+  return encode_png(image, true, out_length);
 }
 
 bool image_save_png(const image_s* image, const char* path) {

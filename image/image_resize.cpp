@@ -11,6 +11,51 @@ static bool image_resize_fits(uint32_t w, uint32_t h) {
   return static_cast<uint64_t>(w) * 4 <= INT_MAX && h <= INT_MAX;
 }
 
+bool image_fit_size(uint32_t w, uint32_t h, uint32_t a, uint32_t* new_w, uint32_t* new_h) {
+  uint32_t longer = w > h ? w : h;
+  if (longer == 0) {
+    *new_w = 0;
+    *new_h = 0;
+    return true;
+  }
+  // The scale and the products are single precision; only the rounding (half away from
+  // zero) happens in double. Changing either shifts sizes such as 3000 × 1000 → 341.
+  float s = static_cast<float>(a) / static_cast<float>(longer);
+  double rw = std::round(static_cast<double>(static_cast<float>(w) * s));
+  double rh = std::round(static_cast<double>(static_cast<float>(h) * s));
+  if (!(rw <= 4294967295.0) || !(rh <= 4294967295.0)) {
+    return false;
+  }
+  // A side that rounds to nothing would leave no picture to work on; one pixel keeps the
+  // strip, and changes no size that was not empty.
+  *new_w = w && a && rw < 1.0 ? 1 : static_cast<uint32_t>(rw);
+  *new_h = h && a && rh < 1.0 ? 1 : static_cast<uint32_t>(rh);
+  return true;
+}
+
+bool image_reduced_size(uint32_t w, uint32_t h, uint32_t max_side, uint32_t* work_w,
+                        uint32_t* work_h) {
+  *work_w = w;
+  *work_h = h;
+  if (max_side == 0 || (w <= max_side && h <= max_side)) {
+    return false;
+  }
+  // Fitting to a limit below the longer side never grows a side past 32 bits.
+  image_fit_size(w, h, max_side, work_w, work_h);
+  return true;
+}
+
+image_s* image_reduce(image_s* picture, uint32_t max_side, bool* reduced) {
+  uint32_t w = 0, h = 0;
+  *reduced = picture && image_reduced_size(picture->width, picture->height, max_side, &w, &h);
+  if (!*reduced) {
+    return picture;
+  }
+  image_s* smaller = image_resize(picture, max_side, 0);
+  image_release(picture);
+  return smaller;
+}
+
 image_s* image_resize(image_s* image, uint32_t a, int b) {
   if (!image || b < 0) {
     return nullptr;
@@ -19,21 +64,8 @@ image_s* image_resize(image_s* image, uint32_t a, int b) {
   uint32_t h = image->height;
   uint32_t new_w = a;
   uint32_t new_h = static_cast<uint32_t>(b);
-  if (b == 0) {
-    uint32_t longer = w > h ? w : h;
-    if (longer == 0) {
-      return image_new(0, 0);
-    }
-    // The scale and the products are single precision; only the rounding (half away from
-    // zero) happens in double. Changing either shifts sizes such as 3000 × 1000 → 341.
-    float s = static_cast<float>(a) / static_cast<float>(longer);
-    double rw = std::round(static_cast<double>(static_cast<float>(w) * s));
-    double rh = std::round(static_cast<double>(static_cast<float>(h) * s));
-    if (!(rw <= 4294967295.0) || !(rh <= 4294967295.0)) {
-      return nullptr;
-    }
-    new_w = static_cast<uint32_t>(rw);
-    new_h = static_cast<uint32_t>(rh);
+  if (b == 0 && !image_fit_size(w, h, a, &new_w, &new_h)) {
+    return nullptr;
   }
 
   image_s* result = image_new(new_w, new_h);

@@ -204,7 +204,7 @@ image_s* replay_pattern(image_s* picture, const params_pattern_s& pattern) {
     set_result(userCanceledErr);
     return nullptr;
   }
-  if (!grown) set_result(why == RD_GROW_NOTHING_LEFT ? filterBadParameters : memFullErr);
+  if (!grown) set_result(memFullErr);
   return grown;
 }
 

@@ -55,13 +55,8 @@ filter_session_result_s filter_session_run(image_s* picture, int32_t target_widt
                                            int32_t target_height, void* parent) {
   filter_session_result_s outcome = {false, nullptr, 0, {}};
   bool reduced = false;
-  if (image_width(picture) > FS_REDUCE_LIMIT || image_height(picture) > FS_REDUCE_LIMIT) {
-    image_s* smaller = image_resize(picture, FS_REDUCE_LIMIT, 0);
-    image_release(picture);
-    picture = smaller;
-    reduced = true;
-    if (!picture) return outcome;
-  }
+  picture = image_reduce(picture, FS_REDUCE_LIMIT, &reduced);
+  if (!picture) return outcome;
 
   // No window (no display, no GL 3.2): nothing was shown, so it is a cancel.
   if (!filter_session_open(picture)) return outcome;

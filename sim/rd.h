@@ -87,15 +87,14 @@ enum rd_grow_phase { RD_GROW_PREPARING, RD_GROW_STEPPING };
 enum rd_grow_result {
   RD_GROW_OK = 0,
   RD_GROW_REDUCE_MEMORY,  // no memory for the reduced picture
-  RD_GROW_NOTHING_LEFT,   // max_side reduces a side of the picture to no pixel at all
   RD_GROW_FAILED,         // the session, its threads or the enlarged pattern had no memory
 };
 // Hears which part runs and how far it is (0 … 1), on the caller's thread; it may throw.
 using rd_grow_progress_fn = void (*)(void* user, rd_grow_phase phase, float done);
 
 // Takes the picture over: reduces it to at most max_side pixels on its longer side (0 keeps
-// the full size), prepares a session with options (step_limit ≥ 1 steps are run), and
-// returns the pattern enlarged back to the picture's size, with a reference for the caller.
-// Null with the reason in *result (progress may be null).
+// the full size; image_reduce, as the window does), prepares a session with options (step_limit ≥ 1
+// steps are run), and returns the pattern enlarged back to the picture's size, with a reference for
+// the caller. Null with the reason in *result (progress may be null).
 image_s* rd_grow(image_s* picture, uint32_t max_side, const rd_options_s& options,
                  rd_grow_progress_fn progress, void* user, rd_grow_result* result);

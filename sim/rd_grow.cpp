@@ -50,26 +50,19 @@ image_s* rd_grow(image_s* picture, uint32_t max_side, const rd_options_s& option
     return nullptr;
   }
 
+  // A progress callback may throw: the picture and the session are freed however this ends.
+  // The preparation is heard of before the reduction, which takes a while on large pictures.
+  std::unique_ptr<image_s, void (*)(image_s*)> held(picture, image_release);
+  rd_grow_report(progress, user, RD_GROW_PREPARING, 0.0f);
+
   // The window works on a reduced copy of large pictures; so does this.
-  image_s* work = picture;
-  const bool reduced = max_side > 0 && (width > max_side || height > max_side);
-  if (reduced) {
-    work = image_resize(picture, max_side, 0);
-    image_release(picture);
-    if (!work) {
-      *result = RD_GROW_REDUCE_MEMORY;
-      return nullptr;
-    }
-    if (image_width(work) == 0 || image_height(work) == 0) {
-      image_release(work);
-      *result = RD_GROW_NOTHING_LEFT;
-      return nullptr;
-    }
+  bool reduced = false;
+  held.reset(image_reduce(held.release(), max_side, &reduced));
+  if (!held) {
+    *result = RD_GROW_REDUCE_MEMORY;
+    return nullptr;
   }
 
-  // A progress callback may throw: the picture and the session are freed however this ends.
-  std::unique_ptr<image_s, void (*)(image_s*)> held(work, image_release);
-  rd_grow_report(progress, user, RD_GROW_PREPARING, 0.0f);
   rd_s* made = nullptr;
   try {
     made = rd_new_with(held.get(), options);

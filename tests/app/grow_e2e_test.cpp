@@ -14,8 +14,10 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include "base/simd.h"
 #include "support/file_bytes.h"
 #include "support/picture_files.h"
+#include "support/pictures.h"
 #include "support/run_program.h"
 #include "support/spawn_program.h"
 #include "support/temp_folder.h"
@@ -108,17 +110,91 @@ TEST_F(GrowCommand, SameSeedGivesByteIdenticalFilesWhateverTheThreadCount) {
       << "another seed gave the same pattern";
 }
 
+TEST_F(GrowCommand, WrongSettingsAreSaidOnceAndTheDefaultsUsed) {
+  ASSERT_EQ(first().status, 0) << first().err;
+  test_run_s r =
+      run("VORNIX_THREADS=abc VORNIX_SIMD=bogus",
+          CHELSEA + " -o " + (dir / "settings.png").string() + " --steps 20 --seed 7 --quiet");
+  ASSERT_EQ(r.status, 0) << r.err;
+  // One line each, in whichever order the work first needs them.
+  const std::string simd =
+      "vornix: VORNIX_SIMD=bogus is not one of scalar, sse4.1, avx2, avx512 "
+      "(upper or lower case); using " +
+      std::string(simd_name(simd_best())) + ", the best this processor has\n";
+  const std::string threads =
+      "vornix: VORNIX_THREADS=abc is not a whole number of threads; using " +
+      std::to_string(std::thread::hardware_concurrency()) + ", one per processor core\n";
+  EXPECT_TRUE(r.err == simd + threads || r.err == threads + simd) << r.err;
+  EXPECT_TRUE(test_read_file(dir / "settings.png") == test_read_file(dir / "first.png"));
+}
+
 TEST_F(GrowCommand, ReducedRunIsEnlargedBackToTheInputsSize) {
   test_run_s r = run(
       "", CHELSEA + " -o " + (dir / "reduced.png").string() + " --steps 4 --seed 1 --max-side 200");
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.err.find("Preparing"), std::string::npos) << "stderr: " << r.err;
-  EXPECT_NE(r.err.find("Growing"), std::string::npos) << "stderr: " << r.err;
   grey_picture_s p = inspect(dir / "reduced.png");
   EXPECT_EQ(p.width, 451);
   EXPECT_EQ(p.height, 300);
   EXPECT_EQ(p.not_grey, 0u);
   EXPECT_EQ(p.not_opaque, 0u);
+}
+
+TEST_F(GrowCommand, StripsOnePixelAcrossGrowAtTheDefaultLimit) {
+  // The default --max-side 1024 fits them to 1 x 1024 and 1024 x 1.
+  const struct { int w, h; } strips[] = {{1, 5000}, {5000, 1}, {1, 2000}};
+  for (const auto& strip : strips) {
+    SCOPED_TRACE(testing::Message() << strip.w << " x " << strip.h);
+    const fs::path input = dir / "strip.png", output = dir / "strip-pattern.png";
+    image_s* picture =
+        test_picture(strip.w, strip.h, [](int x, int y) { return test_grey((x + y) * 7); });
+    ASSERT_TRUE(image_save_png(picture, input.c_str()));
+    image_release(picture);
+    test_run_s r = run("", input.string() + " -o " + output.string() + " --steps 3 --seed 2 -q");
+    ASSERT_EQ(r.status, 0) << r.err;
+    grey_picture_s p = inspect(output);
+    EXPECT_EQ(p.width, strip.w);
+    EXPECT_EQ(p.height, strip.h);
+  }
+}
+
+TEST_F(GrowCommand, ProgressBarsOnlyOnATerminalOrWhenAskedAndForEveryPhase) {
+  const std::string arguments = test_quote(TEST_VORNIX) + " grow " + CHELSEA + " -o " +
+                                (dir / "bars.png").string() + " --steps 4 --seed 1";
+  const std::string phases[] = {"Reading [", "Preparing [", "Growing [", "Writing ["};
+  struct case_s {
+    const char* what;
+    bool terminal;  // run on a terminal of its own (script's pseudo-terminal)
+    const char* options;
+    bool bars;
+  } cases[] = {
+      {"stderr a file", false, "", false},
+      {"stderr a file, --progress", false, " --progress", true},
+      {"--progress and --quiet", false, " --progress --quiet", false},
+      {"a terminal", true, "", true},
+      {"a terminal, --quiet", true, " --quiet", false},
+  };
+  for (const case_s& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.terminal && !have_program("script")) GTEST_SKIP() << "script (util-linux) is needed";
+    // On the terminal, stderr comes back through script's stdout.
+    test_run_s r =
+        c.terminal
+            ? test_run("script -qec " + test_quote(arguments + c.options) + " /dev/null", dir)
+            : test_run(arguments + c.options, dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string& said = c.terminal ? r.out : r.err;
+    size_t at = 0;
+    for (const std::string& phase : phases) {
+      const size_t found = said.find(phase, at);
+      EXPECT_EQ(found != std::string::npos, c.bars) << phase << " in: " << said;
+      if (found != std::string::npos) at = found;
+    }
+    const bool carriage_return = said.find('\r') != std::string::npos;
+    const bool full_bar =
+        said.find("Writing [##############################] 100%") != std::string::npos;
+    EXPECT_EQ(carriage_return, c.bars) << said;
+    EXPECT_EQ(full_bar, c.bars) << said;
+  }
 }
 
 TEST_F(GrowCommand, BadInputFailsWithAMessageAndLeavesTheOutputAlone) {

@@ -68,10 +68,13 @@ size_t expect_two_tone(const test_rgba_s& p) {
 
 TEST_F(LinesCommand, CameraBecomesATwoToneDrawingWhoseLinesLieOnItsEdges) {
   fs::path output = dir / "camera-lines.png";
-  test_run_s r = run("lines " + test_quote(CAMERA) + " -o " + test_quote(output.string()));
+  // stderr is a file here: bars only because they are asked for.
+  test_run_s r =
+      run("lines --progress " + test_quote(CAMERA) + " -o " + test_quote(output.string()));
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "") << "nothing on stdout without --verbose";
-  EXPECT_NE(r.err.find("Drawing lines"), std::string::npos) << "no progress bar: " << r.err;
+  for (const char* bar : {"Reading [", "Drawing lines [", "Writing ["})
+    EXPECT_NE(r.err.find(bar), std::string::npos) << "no progress bar " << bar << ": " << r.err;
   EXPECT_NE(r.err.find("100%"), std::string::npos) << "progress never reached 100%: " << r.err;
 
   test_rgba_s input = test_load_rgba(CAMERA), drawing = test_load_rgba(output);
@@ -150,6 +153,7 @@ TEST_F(LinesCommand, BadInputOrOutputFailsClearlyAndLeavesFilesAlone) {
   test_write_file(dir / "notes.txt", "not a picture at all\n");
   test_write_file(dir / "damaged.png", test_read_file(CAMERA).substr(0, 200));
   test_write_file(dir / "huge-grey.png", test_png_header(30000, 20000, 0));  // 600 megapixels
+  test_write_file(dir / "over-grey.png", test_png_header(20001, 20000, 0));
   test_write_file(dir / "huge-rgba.png", test_png_header(20000, 15000, 6));  // too large
   const std::string chelsea = test_read_file(test_sample("chelsea.jpg"));
   test_write_file(dir / "cut.jpg", chelsea.substr(0, chelsea.size() / 2));
@@ -176,6 +180,9 @@ TEST_F(LinesCommand, BadInputOrOutputFailsClearlyAndLeavesFilesAlone) {
       {"damaged PNG", d + "damaged.png", d + "out.png", 1, "damaged"},
       {"input is a folder", d + "folder", d + "out.png", 1, "is a folder"},
       {"more than 400 megapixels", d + "huge-grey.png", d + "out.png", 1, "megapixels"},
+      {"just over 400 megapixels", d + "over-grey.png", d + "out.png", 1,
+       "is 20001 x 20000 pixels, 400020000 in all: more than the 400000000 (400 megapixels) a "
+       "picture can have; scale it down first"},
       {"unknown output extension", CAMERA, d + "out.gif", 2,
        libraries ? ".png, .jpg, .jpeg, .tif, .tiff or .webp" : ".png, .jpg or .jpeg"},
       {"output folder missing", CAMERA, d + "nowhere/out.png", 1, "does not exist"},
@@ -248,17 +255,45 @@ TEST_F(LinesCommand, TurnedInputsComeOutUprightWithTheirProfileInEveryFormat) {
 }
 #endif
 
-TEST_F(LinesCommand, CommandLineMistakesAreUsageErrors) {
-  const char* cases[] = {"",
-                         "lines",
-                         "lines " VORNIX_SAMPLES_DIR "/camera.png",
-                         "lines -o x.png",
-                         "lines a.png -o b.png --no-such-option",
-                         "no-such-command"};
-  for (const char* arguments : cases) {
-    test_run_s r = run(arguments);
-    EXPECT_EQ(r.status, 2) << "'" << arguments << "': " << r.err;
-    EXPECT_EQ(r.err.rfind("vornix: ", 0), 0u) << "'" << arguments << "': " << r.err;
+TEST_F(LinesCommand, CommandLineMistakesAreUsageErrorsThatSayWhatToDo) {
+  const std::string grow = "grow " VORNIX_SAMPLES_DIR "/camera.png -o x.png ";
+  // A build without the window has no window commands.
+  const std::string commands = run("--help").out.find("  apply") != std::string::npos
+                                   ? "apply, grow, lines, view and about"
+                                   : "grow and lines";
+  const struct {
+    std::string arguments;
+    std::string message;  // the first line, after "vornix: "
+  } cases[] = {
+      {"", "no command given; the commands are " + commands},
+      {"frobnicate", "'frobnicate' is not a command of vornix; the commands are " + commands},
+      {"--frob lines",
+       "vornix itself has no option '--frob'; a command's options go after it, "
+       "and the commands are " +
+           commands},
+      {"lines", "INPUT is missing: run it as 'vornix lines INPUT -o FILE [options]'"},
+      {"lines " VORNIX_SAMPLES_DIR "/camera.png",
+       "--output is missing: run it as 'vornix lines INPUT -o FILE [options]'"},
+      {"lines -o x.png", "INPUT is missing: run it as 'vornix lines INPUT -o FILE [options]'"},
+      {"lines a.png -o", "--output needs a value after it"},
+      {"lines a.png -o b.png --no-such-option", "'lines' has no option '--no-such-option'"},
+      {"lines a.png b.png -o c.png",
+       "unexpected 'b.png': run it as 'vornix lines INPUT -o FILE [options]'"},
+      {grow + "--steps 1e3",
+       "--steps takes a whole number from 1 to 1000000000 (digits only), not '1e3'"},
+      {grow + "--steps 0",
+       "--steps takes a whole number from 1 to 1000000000 (digits only), not '0'"},
+      {grow + "--seed -1",
+       "--seed takes a whole number from 0 to 4294967295 (digits only), not '-1'"},
+      {grow + "--max-side 2.5",
+       "--max-side takes a whole number from 0 to 4294967295 (digits only), not '2.5'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    test_run_s r = run(c.arguments);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), std::string("vornix: ") + c.message);
+    EXPECT_NE(r.err.find("Run 'vornix"), std::string::npos) << r.err;
   }
 }
 

@@ -100,14 +100,10 @@ TEST(GimpJob, ThePatternIsOpaqueGreyAndTheDrawingTwoTone) {
     ASSERT_TRUE(c == 0xFF000000u || c == 0xFFFFFFFFu) << "drawing pixel " << std::hex << c;
 }
 
-TEST(GimpJob, AMaxSideThatLeavesNoPixelIsABadValue) {
-  // 1000 × 3 fitted to 10 pixels is 10 × 0.
-  gimp_job_outcome_s outcome =
-      gimp_job_render(bands(1000, 3), values_of(0, 2, 1, 10), nullptr, nullptr);
-  EXPECT_EQ(outcome.status, GIMP_JOB_BAD_VALUE);
-  EXPECT_EQ(outcome.picture, nullptr);
-  EXPECT_EQ(outcome.message,
-            "max-side 10 leaves nothing of the 1000 x 3 picture: use a larger limit");
+TEST(GimpJob, AMaxSideBelowAThinSideStillGrowsThePattern) {
+  // 1000 × 3 fitted to 10 pixels works at 10 × 1 and comes back at the layer's size.
+  std::vector<uint32_t> words = render_words(values_of(0, 2, 1, 10), 1000, 3);
+  EXPECT_EQ(words.size(), 3000u);
 }
 
 struct heard_s {

@@ -1,6 +1,6 @@
 // PNG encoding and saving (image_io): byte order, opaque two-tone pictures as 1-bit palette
-// and every other picture as stb_image_write's RGBA, refusal of oversized pictures, failed
-// writes.
+// and every other colour picture as stb_image_write's RGBA (grey ones: image_io_grey_test),
+// refusal of oversized pictures, failed writes.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -52,12 +52,13 @@ class PngFiles : public ::testing::Test {
 };
 
 TEST(ImageEncodePng, OnePixelDecodesToTheWordsRedGreenBlueAlpha) {
-  // An opaque pixel is a one-colour picture, stored as a palette: three channels in the file.
+  // An opaque pixel is a one-colour picture, stored as a palette: three channels in the file;
+  // a translucent grey one is grey and alpha: two.
   const struct {
     uint32_t word;
     int file_channels;
-  } cases[] = {{0x80FF4010u, 4}, {0xFF000000u, 3}, {0x00000000u, 4},
-               {0xFFFFFFFFu, 3}, {0x01020304u, 4}, {0x00FFFFFFu, 4}};
+  } cases[] = {{0x80FF4010u, 4}, {0xFF000000u, 3}, {0x00000000u, 2},
+               {0xFFFFFFFFu, 3}, {0x01020304u, 4}, {0x00FFFFFFu, 2}};
   for (const auto& c : cases) {
     const uint32_t word = c.word;
     image_s* image = image_new_copy(1, 1, &word);
@@ -205,8 +206,8 @@ TEST(ImageEncodePng, OpaqueTwoTonePicturesAreOneBitPalettes) {
   }
 }
 
-// A third colour or any alpha below 0xFF, wherever it is, leaves the picture to the RGBA
-// encoder, byte for byte.
+// A third colour or any alpha below 0xFF, wherever it is, leaves a picture that is not grey
+// to the RGBA encoder, byte for byte.
 TEST(ImageEncodePng, OtherPicturesKeepTheRgbaEncoder) {
   struct case_s {
     const char* name;
@@ -220,13 +221,13 @@ TEST(ImageEncodePng, OtherPicturesKeepTheRgbaEncoder) {
          return three[x % 3];
        }},
       {"third colour in the last pixel", 17, 3,
-       [](int x, int y) { return x == 16 && y == 2 ? 0xFF808080u : scatter(BLACK, WHITE)(x, y); }},
-      {"two colours, one translucent", 9, 4, scatter(BLACK, 0x80FFFFFFu)},
+       [](int x, int y) { return x == 16 && y == 2 ? 0xFF808081u : scatter(BLACK, WHITE)(x, y); }},
+      {"two colours, one translucent", 9, 4, scatter(0xFF102030u, 0x80FFFF00u)},
       {"translucent second colour in the last pixel", 17, 3,
-       [](int x, int y) { return x == 16 && y == 2 ? 0xFEFFFFFFu : WHITE; }},
+       [](int x, int y) { return x == 16 && y == 2 ? 0xFEFFFF00u : 0xFFFFFF00u; }},
       {"translucent first pixel", 17, 3,
-       [](int x, int y) { return x == 0 && y == 0 ? 0x00000000u : BLACK; }},
-      {"one transparent colour", 4, 4, [](int, int) { return 0x00000000u; }},
+       [](int x, int y) { return x == 0 && y == 0 ? 0x00000000u : 0xFF0000FFu; }},
+      {"one transparent colour", 4, 4, [](int, int) { return 0x000000FFu; }},
   };
   for (const case_s& c : cases) {
     SCOPED_TRACE(c.name);

@@ -25,6 +25,12 @@ TEST(ImageResize, FitModeScalesTheLongerSideToA) {
       {100, 50, 1024, 1024, 512},  // smaller: enlarged
       {3, 2, 5, 5, 3},
       {7, 7, 7, 7, 7},
+      // A side that would round to nothing keeps one pixel; one that rounds to one is alike.
+      {1, 5000, 1024, 1, 1024},
+      {5000, 1, 1024, 1024, 1},
+      {3, 5000, 1024, 1, 1024},
+      {1, 2000, 1024, 1, 1024},
+      {1000, 3, 10, 10, 1},
   };
   for (const fit_case_s& c : cases) {
     image_s* source = image_new(c.w, c.h);
@@ -121,6 +127,37 @@ TEST(ImageResize, SameSizeStillPassesThroughTheFilter) {
   EXPECT_GT(softened, 0) << "a checkerboard came through the resampler untouched";
   image_release(result);
   image_release(source);
+}
+
+TEST(ImageResize, OnlyPicturesBeyondTheLimitAreReduced) {
+  struct reduce_case_s {
+    uint32_t w, h, max_side;
+    bool reduced;
+    uint32_t work_w, work_h;
+  } cases[] = {
+      {1024, 700, 1024, false, 1024, 700},  // exactly at the limit: kept
+      {1025, 10, 1024, true, 1024, 10},    {4000, 3000, 0, false, 4000, 3000},  // no limit
+      {1, 5000, 1024, true, 1, 1024},      {5000, 1, 2000, true, 2000, 1},
+  };
+  for (const reduce_case_s& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " within " << c.max_side);
+    uint32_t w = 0, h = 0;
+    EXPECT_EQ(image_reduced_size(c.w, c.h, c.max_side, &w, &h), c.reduced);
+    EXPECT_EQ(w, c.work_w);
+    EXPECT_EQ(h, c.work_h);
+    // The picture itself comes back when it fits, else a copy of that size.
+    image_s* source = image_new(c.w, c.h);
+    ASSERT_NE(source, nullptr);
+    image_retain(source);
+    bool reduced = !c.reduced;
+    image_s* work = image_reduce(source, c.max_side, &reduced);
+    EXPECT_EQ(reduced, c.reduced);
+    EXPECT_EQ(work == source, !c.reduced);
+    EXPECT_TRUE(test_size_is(work, c.work_w, c.work_h));
+    image_release(work);
+    EXPECT_EQ(source->refs, 1) << "the picture taken over is released once";
+    image_release(source);
+  }
 }
 
 TEST(ImageResize, RefusedSizesGiveNull) {

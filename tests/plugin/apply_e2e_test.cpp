@@ -371,6 +371,23 @@ TEST_F(Apply, WithoutTheDialogNorRecordedPatternItDrawsTheLinesWithoutADisplay) 
   EXPECT_EQ(logged_selectors(), (std::vector<int>{2, 3, 4, 5}));
 }
 
+TEST_F(Apply, AModuleFoundNowhereNamesEveryPlaceLookedIn) {
+  // A program of its own, with no module beside it, in its parent folder or in ../lib/vornix.
+  const fs::path alone = root_ / "alone" / "bin";
+  fs::create_directories(alone);
+  fs::copy_file(TEST_VORNIX, alone / "vornix");
+  test_run_s r = test_run("cd " + test_quote(root_.string()) + " && env -u VORNIX_MODULE " +
+                              environment() + " " + test_quote((alone / "vornix").string()) +
+                              " apply " + test_quote(CHELSEA) + " -o o.png --no-dialog",
+                          root_);
+  EXPECT_EQ(r.status, 1) << r.err;
+  for (const std::string& place :
+       {alone.string() + "/Vornix.8bf", alone.string() + "/../Vornix.8bf",
+        alone.string() + "/../lib/vornix/Vornix.8bf", std::string("--module")})
+    EXPECT_NE(r.err.find(place), std::string::npos) << place << " missing in: " << r.err;
+  EXPECT_FALSE(fs::exists(root_ / "o.png"));
+}
+
 TEST_F(Apply, MistakesAreReportedBeforeAnyWindow) {
   const std::string out = test_quote((root_ / "o.png").string());
   std::ofstream(root_ / "text.8bf") << "not a module";
@@ -396,8 +413,10 @@ TEST_F(Apply, MistakesAreReportedBeforeAnyWindow) {
       {"apply " + test_quote(CHELSEA) + " -o " + out + " --selection 451,0,5,5", 2, "lies outside"},
       {"apply " + test_quote(CHELSEA) + " -o " + out + " --selection -10,-10,10,10", 2,
        "lies outside"},
-      {"apply " + test_quote(CHELSEA) + " -o " + out + " --disposition lukewarm", 2, "lukewarm"},
-      {"apply " + test_quote(CHELSEA) + " -o " + out + " --document cmyk", 2, "cmyk"},
+      {"apply " + test_quote(CHELSEA) + " -o " + out + " --disposition lukewarm", 2,
+       "--disposition takes clear, cool, hot or sick, not 'lukewarm'"},
+      {"apply " + test_quote(CHELSEA) + " -o " + out + " --document cmyk", 2,
+       "--document takes rgb, gray, gray16 or rgb48, not 'cmyk'"},
       {"apply " + test_quote(CHELSEA) + " -o " + out + " --mask " +
            test_quote((root_ / "none.png").string()),
        1, "none.png"},
@@ -407,8 +426,10 @@ TEST_F(Apply, MistakesAreReportedBeforeAnyWindow) {
       {"apply " + test_quote(CHELSEA) + " -o " + out + mask, 2, "selects no pixel"},
       {"apply " + test_quote(CHELSEA) + " -o " + out + mask + " --selection 1,2,3,4", 2,
        "give one of them"},
-      {"apply " + test_quote(CHELSEA) + " -o " + out + " --amount 1e9", 2, "amount"},
-      {"apply " + test_quote(CHELSEA) + " -o " + out + " --no-dialog --repeat -1", 2, "repeat"},
+      {"apply " + test_quote(CHELSEA) + " -o " + out + " --amount 1e9", 2,
+       "--amount takes a number from -32768 to 32767, not '1e9'"},
+      {"apply " + test_quote(CHELSEA) + " -o " + out + " --no-dialog --repeat -1", 2,
+       "--repeat takes a whole number from 0 to 1000 (digits only), not '-1'"},
       {"apply " + test_quote(CHELSEA) + " -o " + out + " --host no-dummy-channels,lukewarm", 2,
        "unknown host behaviour 'lukewarm'"},
       {"apply " + test_quote(CHELSEA) + " -o " + out + " --module " +

@@ -36,7 +36,6 @@ TEST(RdGrow, EachFailureSaysWhyAndReleasesThePicture) {
     int32_t steps;
     rd_grow_result result;
   } cases[] = {
-      {"a side reduced to nothing", 1000, 3, 10, 2, RD_GROW_NOTHING_LEFT},
       {"no steps to run", 40, 30, 0, 0, RD_GROW_FAILED},
   };
   for (const failure_s& c : cases) {
@@ -52,11 +51,21 @@ TEST(RdGrow, EachFailureSaysWhyAndReleasesThePicture) {
 }
 
 TEST(RdGrow, AReducedRunComesBackAtThePicturesSize) {
-  rd_grow_result result = RD_GROW_FAILED;
-  image_s* pattern = rd_grow(bands(90, 60), 30, seeded(3), nullptr, nullptr, &result);
-  EXPECT_EQ(result, RD_GROW_OK);
-  EXPECT_TRUE(test_size_is(pattern, 90, 60));
-  image_release(pattern);
+  // Strips one pixel across, reduced or not: the reduction keeps a pixel of the short side,
+  // and the simulation and its enlargement work on a single row or column.
+  struct sized_s {
+    int w, h;
+    uint32_t max_side;
+  } cases[] = {{90, 60, 30}, {1, 5000, 1024}, {5000, 1, 1024}, {1000, 3, 10},
+               {1, 300, 0},  {300, 1, 0},     {1, 1, 0}};
+  for (const sized_s& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " within " << c.max_side);
+    rd_grow_result result = RD_GROW_FAILED;
+    image_s* pattern = rd_grow(bands(c.w, c.h), c.max_side, seeded(3), nullptr, nullptr, &result);
+    EXPECT_EQ(result, RD_GROW_OK);
+    EXPECT_TRUE(test_size_is(pattern, uint32_t(c.w), uint32_t(c.h)));
+    image_release(pattern);
+  }
 }
 
 struct heard_s {
