@@ -23,8 +23,8 @@
 #include <unistd.h>
 #endif
 
-#include "base/file_name.h"
 #include "app/cli_signals.h"
+#include "base/file_name.h"
 #include "base/file_replace.h"
 #include "base/utf8.h"
 #include "image/image.h"

@@ -21,6 +21,9 @@ int main(int argc, char** argv) {
       "vornix grows a reaction-diffusion pattern over a picture: stripes and spots\n"
       "that follow the picture's edges and whose size follows its brightness."};
   app.name("vornix");
+  // Options are spelt -x and --name on every system; a word that starts with '/' is a path
+  // (from the drive's root on Windows), never an option. Subcommands inherit this.
+  app.allow_windows_style_options(false);
   app.require_subcommand(1);
   app.set_version_flag("--version", "vornix 1.0");
   app.footer(

@@ -86,8 +86,7 @@ bool file_replace_plan(const std::string& path, file_replace_plan_s* plan,
   *plan = {path, false};
   *status = {};
   struct stat st;
-  if (file_stat(path, &st) == 0 && (st.st_mode & _S_IFDIR))
-    *status = {FILE_REPLACE_IS_FOLDER, 0};
+  if (file_stat(path, &st) == 0 && (st.st_mode & _S_IFDIR)) *status = {FILE_REPLACE_IS_FOLDER, 0};
   return !status->fault;
 }
 
