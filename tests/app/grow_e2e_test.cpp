@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 
 #include "base/simd.h"
+#include "base/task.h"
 #include "support/file_bytes.h"
 #include "support/picture_files.h"
 #include "support/pictures.h"
@@ -123,7 +124,7 @@ TEST_F(GrowCommand, WrongSettingsAreSaidOnceAndTheDefaultsUsed) {
       std::string(simd_name(simd_best())) + ", the best this processor has\n";
   const std::string threads =
       "vornix: VORNIX_THREADS=abc is not a whole number of threads; using " +
-      std::to_string(std::thread::hardware_concurrency()) + ", one per processor core\n";
+      std::to_string(task_thread_count()) + ", the usual number here\n";
   EXPECT_TRUE(r.err == simd + threads || r.err == threads + simd) << r.err;
   EXPECT_TRUE(test_read_file(dir / "settings.png") == test_read_file(dir / "first.png"));
 }
