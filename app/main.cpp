@@ -6,6 +6,7 @@
 
 #include "app/cli.h"
 #include "app/cli_io.h"
+#include "base/vornix_version.h"
 
 static std::vector<cli_command_s>& commands() {
   static std::vector<cli_command_s> list;
@@ -20,7 +21,8 @@ int main(int argc, char** argv) {
       "that follow the picture's edges and whose size follows its brightness."};
   app.name("vornix");
   app.require_subcommand(1);
-  app.set_version_flag("--version", "vornix 1.0");
+  app.set_version_flag("--version", "vornix " VORNIX_VERSION
+                                    "\nLicences of the libraries it carries: " VORNIX_NOTICES_PATH);
   app.footer(
       "Run 'vornix SUBCOMMAND --help' for what a subcommand does and its options.\n"
       "\n" +
