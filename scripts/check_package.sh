@@ -12,20 +12,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-usage() { sed -n '2,11s/^# \{0,1\}//p' "$0"; }
-deb=0 win=0
-for arg in "$@"; do
-  case "$arg" in
-    deb) deb=1 ;;
-    win) win=1 ;;
-    -h | --help) usage; exit 0 ;;
-    *) echo "check_package: unknown argument '$arg'" >&2; usage >&2; exit 2 ;;
-  esac
-done
-[ $deb = 1 ] || [ $win = 1 ] || deb=1 win=1
+source scripts/package_args.sh "$@"
 [ "$(id -u)" -eq 0 ] || { echo "check_package: needs root (debootstrap, chroot)" >&2; exit 1; }
 
-version=$(sed -n 's/^project(vornix VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
 start=$(date +%s)
 say() { echo "check_package [$(($(date +%s) - start)) s]: $*"; }
 

@@ -10,22 +10,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-usage() { sed -n '2,9s/^# \{0,1\}//p' "$0"; }
-
-deb=0 win=0
-for arg in "$@"; do
-  case "$arg" in
-    deb) deb=1 ;;
-    win) win=1 ;;
-    -h | --help) usage; exit 0 ;;
-    *) echo "package: unknown argument '$arg'" >&2; usage >&2; exit 2 ;;
-  esac
-done
-[ $deb = 1 ] || [ $win = 1 ] || deb=1 win=1
+source scripts/package_args.sh "$@"
 jobs=${JOBS:-$(nproc)}
 
-version=$(sed -n 's/^project(vornix VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
-[ -n "$version" ] || { echo "package: no version in CMakeLists.txt's project()" >&2; exit 1; }
 mkdir -p dist
 
 if [ $deb = 1 ]; then
