@@ -8,6 +8,7 @@
 #include "app/cli.h"
 #include "app/cli_io.h"
 #include "base/utf8.h"
+#include "base/vornix_version.h"
 
 static std::vector<cli_command_s>& commands() {
   static std::vector<cli_command_s> list;
@@ -25,7 +26,8 @@ int main(int argc, char** argv) {
   // (from the drive's root on Windows), never an option. Subcommands inherit this.
   app.allow_windows_style_options(false);
   app.require_subcommand(1);
-  app.set_version_flag("--version", "vornix 1.0");
+  app.set_version_flag("--version", "vornix " VORNIX_VERSION
+                                    "\nLicences of the libraries it carries: " VORNIX_NOTICES_PATH);
   app.footer(
       "Run 'vornix SUBCOMMAND --help' for what a subcommand does and its options.\n"
       "\n" +

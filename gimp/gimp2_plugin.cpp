@@ -8,6 +8,7 @@
 
 #include <libgimp/gimp.h>
 
+#include "base/vornix_version.h"
 #include "gimp/gimp_job.h"
 #include "gimp/gimp_region.h"
 #include "image/image.h"
@@ -101,9 +102,10 @@ void query() {
        const_cast<gchar*>("Longest side the pattern grows at, in pixels (0: the full size)")},
   };
   static_assert(G_N_ELEMENTS(arguments) == ARGUMENTS);
-  gimp_install_procedure(PROCEDURE, "Grow a reaction-diffusion pattern over the picture", HELP,
-                         "Vornix", "Vornix", "2024", "Vornix…", "RGB*, GRAY*", GIMP_PLUGIN,
-                         ARGUMENTS, 0, arguments, nullptr);
+  gimp_install_procedure(
+      PROCEDURE, "Grow a reaction-diffusion pattern over the picture (Vornix " VORNIX_VERSION ")",
+      HELP, "Vornix", "Vornix", "2024", "Vornix…", "RGB*, GRAY*", GIMP_PLUGIN, ARGUMENTS, 0,
+      arguments, nullptr);
   gimp_plugin_menu_register(PROCEDURE, "<Image>/Filters/Artistic");
 }
 

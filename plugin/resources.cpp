@@ -3,22 +3,22 @@
 
 #include <cstring>
 
+#include "base/vornix_version.h"
 #include "plugin/plugin_export.h"
 
 const char* about_text() {
-  return "Vornix\n\nVersion CC 2015.5 Release 1 (03/31/2016)\n\nReaction diffusion simulation "
-         "plugin";
+  return "Vornix\n\nVersion " VORNIX_VERSION "\n\nReaction diffusion simulation plugin";
 }
 
 const std::vector<uint8_t>& version_bytes() {
   static const std::vector<uint8_t> bytes = [] {
     const char* pairs[][2] = {
         {"FileDescription", "Vornix"},
-        {"FileVersion", "1.0"},
+        {"FileVersion", VORNIX_VERSION},
         {"InternalName", "Vornix"},
         {"OriginalFilename", "Vornix"},
         {"ProductName", "Vornix simulation plugin"},
-        {"ProductVersion", "1.0"},
+        {"ProductVersion", VORNIX_VERSION},
     };
     std::vector<uint8_t> out;
     for (const auto& pair : pairs)

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/vornix_version.h"
 #include "editor/editor_library.h"
 #include "filterapi/res_bytes.h"
 #include "support/host_fixture.h"
@@ -185,14 +186,13 @@ TEST(ModuleResources, VersionStringsAndAboutText) {
     if (s.empty()) break;
     strings.push_back(s);
   }
-  EXPECT_EQ(strings, (std::vector<std::string>{"FileDescription", "Vornix", "FileVersion", "1.0",
-                                               "InternalName", "Vornix", "OriginalFilename",
-                                               "Vornix", "ProductName", "Vornix simulation plugin",
-                                               "ProductVersion", "1.0"}));
+  EXPECT_EQ(strings, (std::vector<std::string>{
+                         "FileDescription", "Vornix", "FileVersion", VORNIX_VERSION, "InternalName",
+                         "Vornix", "OriginalFilename", "Vornix", "ProductName",
+                         "Vornix simulation plugin", "ProductVersion", VORNIX_VERSION}));
   std::vector<uint8_t> text = resource(RES_TYPE_TEXT, RES_ID);
   EXPECT_EQ(std::string(text.begin(), text.end()),
-            "Vornix\n\nVersion CC 2015.5 Release 1 (03/31/2016)\n\nReaction diffusion "
-            "simulation plugin");
+            "Vornix\n\nVersion " VORNIX_VERSION "\n\nReaction diffusion simulation plugin");
   EXPECT_TRUE(resource(RES_TYPE_TEXT, RES_ID + 1).empty());
   EXPECT_TRUE(resource(pi_code("DLOG"), RES_ID).empty());
 }
