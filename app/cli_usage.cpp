@@ -146,7 +146,8 @@ CLI::Validator cli_one_of(const std::vector<std::string>& names) {
           if (text == name) return std::string();
         return "takes " + list + ", not '" + text + "'";
       },
-      list);
+      // The help shows the names as CLI11's own sets do, which the completion script reads.
+      "{" + CLI::detail::join(names, ",") + "}");
 }
 
 CLI::Validator cli_number(double lowest, double highest) {

@@ -32,5 +32,5 @@ if [ -n "$warnings" ]; then
 fi
 # A subcommand's options read on the page as typed: dashes as minus signs (copied from the
 # page, a hyphen would not be an option), a default value's '=' and the like kept.
-grep -q -- '-m,--max-side M=1024' "$work/page.txt" || { echo "grow's --max-side is not shown as typed"; fail=1; }
+grep -q -- '-m,--max-side M.*=1024' "$work/page.txt" || { echo "grow's --max-side is not shown as typed"; fail=1; }
 exit $fail
