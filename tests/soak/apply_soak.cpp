@@ -38,12 +38,12 @@ using clock_s = std::chrono::steady_clock;
 
 // What may move between the figures after the warm-up and the last ones. Threads and
 // descriptors are whole things a run either gives back or leaks: they must be equal. The heap
-// in use is the fine measure: it moved by about 100 kB over 250 loads here (the GL driver's
-// tables of contexts made and gone), and its bound is a leak of a kilobyte a load. Resident
-// memory also counts what the allocator keeps free (its free blocks split and grow the heap
-// now and then, 3 MB over 250 loads here with the heap in use flat) and what the driver maps
-// itself; its bound is a leak of some 32 kB a load outside the heap (one plane of the picture
-// is 500 kB). A few mappings come and go with the allocator's arenas.
+// in use is the fine measure: it crept by 80 kB over 250 loads here, less with every ten
+// loads (the GL driver's tables settling), and its bound is what a leak of 4 kB every
+// windowed run or 800 bytes every load adds up to. Resident memory also counts what the
+// allocator keeps free and what the driver maps itself; it moved by under 1 MB, and its bound
+// is a leak of some 16 kB a load outside the heap (one plane of the picture is 500 kB). A few
+// mappings come and go with the allocator's arenas.
 struct soak_tolerance_s {
   int64_t rss_kb;
   int64_t heap_bytes;
@@ -73,6 +73,13 @@ class Soak : public ModuleCopyTest {
     // is theirs, not the module's.
     ASSERT_TRUE(window_display_hold(true)) << "no display with OpenGL 3.2: " << window_error();
     held_ = true;
+    // The allocator raises its threshold for mapping large blocks after the first one is
+    // freed, and from then on takes pictures and planes from its heap, where a few small
+    // blocks left above them keep the freed ones resident: the resident figure grew by 10 MB
+    // over 250 loads that way, the heap in use by none. Mapped at a fixed size, large blocks
+    // go back to the system when freed, and resident memory measures what is held.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 1024 * 1024);
   }
 
   void TearDown() override {
@@ -218,7 +225,7 @@ TEST_F(Soak, HundredsOfRunsWithTheModuleLoadedForEachLeaveTheProcessAsItWas) {
   soak_print(("end, " + std::to_string(cycles) + " loads").c_str(), end);
   std::printf("soak: %d loads and frees of the module in %.0f s\n", cycles, seconds);
   if (HasFailure()) return;
-  expect_flat(warm, end, {.rss_kb = 8192, .heap_bytes = 256 * 1024, .maps = 8}, warm_threads,
+  expect_flat(warm, end, {.rss_kb = 4096, .heap_bytes = 192 * 1024, .maps = 8}, warm_threads,
               warm_fds, warm_rss);
 }
 
@@ -280,7 +287,7 @@ TEST_F(Soak, AWindowKeptOpenUnderZoomAndPanStaysFlat) {
             .c_str(),
         end);
     if (warmed)
-      expect_flat(warm, end, {.rss_kb = 8192, .heap_bytes = 512 * 1024, .maps = 8}, warm_threads,
+      expect_flat(warm, end, {.rss_kb = 4096, .heap_bytes = 512 * 1024, .maps = 8}, warm_threads,
                   warm_fds, warm_rss);
   };
   run_loaded(host, "the window kept open", [&] { return run_window(host, drive); });

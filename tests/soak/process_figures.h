@@ -55,7 +55,7 @@ inline process_figures_s process_figures() {
 inline std::string process_figures_text(const process_figures_s& f) {
   char text[160];
   std::snprintf(text, sizeof text,
-                "RSS %6.1f MB, heap %6.1f MB in use of %6.1f MB, threads %3d, fds %3d, maps %4d",
+                "RSS %6.1f MB, heap %7.2f MB in use of %6.1f MB, threads %3d, fds %3d, maps %4d",
                 f.rss_kb / 1024.0, double(f.heap_bytes) / (1024.0 * 1024.0),
                 double(f.held_bytes) / (1024.0 * 1024.0), f.threads, f.fds, f.maps);
   return text;
