@@ -4,7 +4,6 @@
 // slot and the parameter block across loads. After a windowed run not even the GL driver's
 // threads may stay (on Linux, where the module's window reaches the display through SDL). The
 // check itself is shown to catch a library that leaves a thread waiting inside itself.
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -19,11 +18,8 @@
 #include "support/module_copy.h"
 #include "support/window_testing.h"
 
-#ifdef _WIN32
-#define TEST_PROCESS_ID int(GetCurrentProcessId())
-#else
+#ifndef _WIN32
 #include <dlfcn.h>
-#define TEST_PROCESS_ID getpid()
 #endif
 
 namespace {
@@ -122,9 +118,6 @@ TEST_F(ModuleUnload, AWindowRunEndedWithOkLeavesNoThreadOnceTheModuleIsFreed) {
   std::thread([] {}).join();
 #endif
   pointer_lock_s pointer;
-  // Every click lands beside the one before: a pointer already where it is sent never
-  // reports its arrival.
-  int clicks = 0;
   editor_s* host = make_host();
   for (int run = 1; run <= 2; run++) {
     const std::string name = "run " + std::to_string(run);
@@ -135,21 +128,8 @@ TEST_F(ModuleUnload, AWindowRunEndedWithOkLeavesNoThreadOnceTheModuleIsFreed) {
 #endif
     load(host);
     if (HasFatalFailure()) break;
-
-    // OK is ignored until a pattern is on screen, so it is pressed until the run returns.
-    std::atomic<bool> done{false};
-    std::thread presser([&] {
-      std::string id = find_vornix_window(TEST_PROCESS_ID, 60);
-      if (id.empty()) return;
-      place_window_apart(id);
-      while (!done.load()) {
-        click_window(id, FILTER_OK_X + 8 * (clicks++ % 2), FILTER_BUTTON_Y);
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
-      }
-    });
-    const int16_t result = editor_run(host);
-    done.store(true);
-    presser.join();  // before the check: a thread of the test is no survivor of the module
+    // Its presser thread is gone before the check: a thread of the test is no survivor.
+    const int16_t result = run_pressing_ok(host);
 
     EXPECT_EQ(result, noErr) << name;
     EXPECT_NE(host->document.pixels, before) << name << ": OK wrote no pattern";

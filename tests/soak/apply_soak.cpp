@@ -9,7 +9,6 @@
 //   VORNIX_SOAK_RUNS     windowed runs, each followed by four windowless ones (default 60)
 //   VORNIX_SOAK_SECONDS  how long the window stays open under zoom and pan (default 150)
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -102,34 +101,6 @@ class Soak : public ModuleCopyTest {
     return host;
   }
 
-  // Runs the filter with its window on the test's thread while another thread finds the
-  // window and, once `drive` returns, presses OK until the run returns (OK is ignored until
-  // a pattern is on screen).
-  int16_t run_window(editor_s* host, const std::function<void(const std::string& id)>& drive) {
-    std::atomic<bool> done{false};
-    std::thread presser([&] {
-      const std::string id = find_vornix_window(getpid(), 60);
-      if (id.empty()) {
-        // Nothing can end the run now: say why before the soak's time limit ends it.
-        std::printf("soak: the filter's window did not appear within 60 s\n");
-        std::fflush(stdout);
-        return;
-      }
-      place_window_apart(id);
-      drive(id);
-      while (!done.load()) {
-        // Every click lands beside the one before, also the last one of the run before: a
-        // pointer already where it is sent never reports its arrival.
-        click_window(id, FILTER_OK_X + 8 * (clicks_++ % 2), FILTER_BUTTON_Y);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      }
-    });
-    const int16_t result = editor_run(host);
-    done.store(true);
-    presser.join();
-    return result;
-  }
-
   // One run with the module loaded for it and freed after it.
   void run_loaded(editor_s* host, const std::string& name, const std::function<int16_t()>& run) {
     load(host);
@@ -144,8 +115,7 @@ class Soak : public ModuleCopyTest {
     editor_s* host = open_document();
     if (!host) return;
     const std::vector<uint8_t> before = host->document.pixels;
-    run_loaded(host, name + ", window",
-               [&] { return run_window(host, [](const std::string&) {}); });
+    run_loaded(host, name + ", window", [&] { return run_pressing_ok(host); });
     EXPECT_NE(host->document.pixels, before) << name << ": OK wrote no pattern";
     image_s* document = editor_document_image(host);
     EXPECT_TRUE(document && image_save_png(document, output.c_str())) << name;
@@ -164,7 +134,6 @@ class Soak : public ModuleCopyTest {
   }
 
   bool held_ = false;
-  int clicks_ = 0;
 
   void expect_flat(const process_figures_s& warm, const process_figures_s& end,
                    const soak_tolerance_s& tolerance, const process_names_s& warm_threads,
@@ -290,7 +259,7 @@ TEST_F(Soak, AWindowKeptOpenUnderZoomAndPanStaysFlat) {
       expect_flat(warm, end, {.rss_kb = 4096, .heap_bytes = 512 * 1024, .maps = 8}, warm_threads,
                   warm_fds, warm_rss);
   };
-  run_loaded(host, "the window kept open", [&] { return run_window(host, drive); });
+  run_loaded(host, "the window kept open", [&] { return run_pressing_ok(host, drive); });
   EXPECT_GT(gestures, 0) << "the window was never found";
   EXPECT_EQ(failed_gestures, 0) << "of " << gestures << " gestures xdotool could not send";
   editor_free(host);

@@ -27,12 +27,18 @@ struct process_figures_s {
 // How many of each: thread names, or what each descriptor points at.
 using process_names_s = std::map<std::string, int32_t>;
 
-inline int32_t process_count_entries(const char* folder) {
-  int32_t n = 0;
+// Calls f with every entry of a folder of /proc; what cannot be read is skipped.
+template <typename F>
+void process_each_entry(const char* folder, F&& f) {
   std::error_code ec;
   for (auto it = std::filesystem::directory_iterator(folder, ec);
        !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
-    n++;
+    f(it->path());
+}
+
+inline int32_t process_count_entries(const char* folder) {
+  int32_t n = 0;
+  process_each_entry(folder, [&](const std::filesystem::path&) { n++; });
   return n;
 }
 
@@ -63,25 +69,21 @@ inline std::string process_figures_text(const process_figures_s& f) {
 
 inline process_names_s process_thread_names() {
   process_names_s names;
-  std::error_code ec;
-  for (auto it = std::filesystem::directory_iterator("/proc/self/task", ec);
-       !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+  process_each_entry("/proc/self/task", [&](const std::filesystem::path& task) {
     std::string name;
-    std::getline(std::ifstream(it->path() / "comm"), name);
+    std::getline(std::ifstream(task / "comm"), name);
     names[name]++;
-  }
+  });
   return names;
 }
 
 inline process_names_s process_fd_targets() {
   process_names_s targets;
-  std::error_code ec;
-  for (auto it = std::filesystem::directory_iterator("/proc/self/fd", ec);
-       !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+  process_each_entry("/proc/self/fd", [&](const std::filesystem::path& fd) {
     std::error_code unreadable;  // the listing's own descriptor is gone by now
-    const std::filesystem::path target = std::filesystem::read_symlink(it->path(), unreadable);
+    const std::filesystem::path target = std::filesystem::read_symlink(fd, unreadable);
     if (!unreadable) targets[target.string()]++;
-  }
+  });
   return targets;
 }
 

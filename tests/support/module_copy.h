@@ -3,8 +3,13 @@
 // second load of it would only count a reference) and checks after every free that no thread
 // of the copy is left and that its code is gone.
 #pragma once
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +17,7 @@
 #include "editor/editor_module.h"
 #include "editor/editor_threads.h"
 #include "support/host_fixture.h"
+#include "support/window_testing.h"
 
 inline std::string test_survivors_text(const editor_unload_s& unload) {
   std::string text;
@@ -53,6 +59,39 @@ class ModuleCopyTest : public HostTest {
 #endif
   }
 
+  // Runs the filter with its window on this thread while another thread finds the window,
+  // lets `drive` act on it, and then presses OK until the run returns (OK is ignored until a
+  // pattern is on screen). The other thread is gone when this returns.
+  int16_t run_pressing_ok(editor_s* host,
+                          const std::function<void(const std::string& id)>& drive = {}) {
+    std::atomic<bool> done{false};
+    std::thread presser([&] {
+#ifdef _WIN32
+      const std::string id = find_vornix_window(int(GetCurrentProcessId()), 60);
+#else
+      const std::string id = find_vornix_window(getpid(), 60);
+#endif
+      if (id.empty()) {
+        // Nothing can end the run now: say why before a time limit ends it.
+        std::printf("the filter's window did not appear within 60 s\n");
+        std::fflush(stdout);
+        return;
+      }
+      place_window_apart(id);
+      if (drive) drive(id);
+      while (!done.load()) {
+        // Every click lands beside the one before, also the last one of the run before: a
+        // pointer already where it is sent never reports its arrival.
+        click_window(id, FILTER_OK_X + 8 * (clicks_++ % 2), FILTER_BUTTON_Y);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+    });
+    const int16_t result = editor_run(host);
+    done.store(true);
+    presser.join();
+    return result;
+  }
+
   void TearDown() override {
     editor_module_free(module_);
     module_ = nullptr;
@@ -64,4 +103,5 @@ class ModuleCopyTest : public HostTest {
   std::filesystem::path copy_;
   editor_module_s* module_ = nullptr;
   editor_thread_snapshot_s* snapshot_ = nullptr;
+  int clicks_ = 0;
 };
