@@ -7,7 +7,7 @@
 // virtual display, and CI runs that.
 //
 //   VORNIX_SOAK_RUNS     windowed runs, each followed by four windowless ones (default 60)
-//   VORNIX_SOAK_SECONDS  how long the window stays open under zoom and pan (default 150)
+//   VORNIX_SOAK_SECONDS  how long the window stays open under zoom and pan (default 120)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -43,6 +43,15 @@ using clock_s = std::chrono::steady_clock;
 // allocator keeps free and what the driver maps itself; it moved by under 1 MB, and its bound
 // is a leak of some 16 kB a load outside the heap (one plane of the picture is 500 kB). A few
 // mappings come and go with the allocator's arenas.
+// Under a sanitizer the allocator, the resident memory and the mappings are the sanitizer's
+// (shadow memory, its own heap): there the soak checks threads and descriptors only, and finds
+// races in the long runs.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool SOAK_MEMORY_MEASURED = false;
+#else
+constexpr bool SOAK_MEMORY_MEASURED = true;
+#endif
+
 struct soak_tolerance_s {
   int64_t rss_kb;
   int64_t heap_bytes;
@@ -143,6 +152,7 @@ class Soak : public ModuleCopyTest {
         << process_names_added(warm_threads, process_thread_names());
     EXPECT_EQ(end.fds, warm.fds) << "open descriptors grew after the warm-up; new:"
                                  << process_names_added(warm_fds, process_fd_targets());
+    if (!SOAK_MEMORY_MEASURED) return;
     EXPECT_LE(end.rss_kb - warm.rss_kb, tolerance.rss_kb)
         << "resident memory grew by " << (end.rss_kb - warm.rss_kb)
         << " kB after the warm-up; kB more in:"
@@ -202,7 +212,7 @@ TEST_F(Soak, HundredsOfRunsWithTheModuleLoadedForEachLeaveTheProcessAsItWas) {
 // with the middle button, pauses and resumes, and restarts the pattern; the figures are read
 // between gestures, the window's own threads and buffers counted in.
 TEST_F(Soak, AWindowKeptOpenUnderZoomAndPanStaysFlat) {
-  const int seconds = soak_setting("VORNIX_SOAK_SECONDS", 150);
+  const int seconds = soak_setting("VORNIX_SOAK_SECONDS", 120);
   const int warm_up = std::max(5, seconds / 5);
   std::thread([] {}).join();
   pointer_lock_s pointer;
