@@ -4,7 +4,8 @@
 # kept open for minutes under zoom, pan, pause and restart. Prints the process's resident
 # memory, heap, threads, descriptors and mappings at the start, after a warm-up and at the end,
 # and fails when they grew. Builds the soak in BUILD (default build/, the Release tree
-# scripts/build.sh makes) and runs it under a virtual display, bounded in time.
+# scripts/build.sh makes; build-tsan for ThreadSanitizer, where only threads and descriptors
+# are checked) and runs it under a virtual display, bounded in time.
 #   VORNIX_SOAK_RUNS=N     windowed runs, each with four windowless ones after it (60)
 #   VORNIX_SOAK_SECONDS=S  how long the window stays open (120)
 set -euo pipefail
@@ -17,6 +18,9 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
 fi
 cmake --build "$build" -j"$(nproc)" --target vornix_soak >/dev/null
 
+# For a ThreadSanitizer tree (BUILD=build-tsan), as scripts/test.sh runs its suite; other
+# builds never read it.
+export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/scripts/tsan.supp}"
 export VORNIX_SOAK_RUNS="${VORNIX_SOAK_RUNS:-60}"
 export VORNIX_SOAK_SECONDS="${VORNIX_SOAK_SECONDS:-120}"
 echo "== Soak: $VORNIX_SOAK_RUNS windowed runs (and four windowless after each), then the window" \

@@ -53,6 +53,7 @@ constexpr bool SOAK_MEMORY_MEASURED = true;
 #endif
 
 struct soak_tolerance_s {
+  bool judged;  // false: memory is shown, not judged (a run too short to settle, a sanitizer)
   int64_t rss_kb;
   int64_t heap_bytes;
   int32_t maps;
@@ -152,7 +153,7 @@ class Soak : public ModuleCopyTest {
         << process_names_added(warm_threads, process_thread_names());
     EXPECT_EQ(end.fds, warm.fds) << "open descriptors grew after the warm-up; new:"
                                  << process_names_added(warm_fds, process_fd_targets());
-    if (!SOAK_MEMORY_MEASURED) return;
+    if (!tolerance.judged) return;
     EXPECT_LE(end.rss_kb - warm.rss_kb, tolerance.rss_kb)
         << "resident memory grew by " << (end.rss_kb - warm.rss_kb)
         << " kB after the warm-up; kB more in:"
@@ -172,8 +173,11 @@ class Soak : public ModuleCopyTest {
 // a step its filter cannot read (the line drawing); five loads and frees of the module.
 TEST_F(Soak, HundredsOfRunsWithTheModuleLoadedForEachLeaveTheProcessAsItWas) {
   const int groups = soak_setting("VORNIX_SOAK_RUNS", 60);
-  // The allocator's free lists and the GL driver's caches take some fifty loads to settle.
+  // The allocator's free lists and the GL driver's caches take some fifty loads to settle: a
+  // shorter soak shows its memory without judging it.
   const int warm_up = groups < 30 ? 1 : 10;
+  const bool judged = SOAK_MEMORY_MEASURED && groups >= 30;
+  if (!judged) std::printf("soak: memory is shown, not judged (a sanitizer, or under 30 groups)\n");
   const std::string output = (root_ / "out.png").string();
   // A sanitizer's or the allocator's first thread-related state is made here, not mid-run.
   std::thread([] {}).join();
@@ -204,8 +208,8 @@ TEST_F(Soak, HundredsOfRunsWithTheModuleLoadedForEachLeaveTheProcessAsItWas) {
   soak_print(("end, " + std::to_string(cycles) + " loads").c_str(), end);
   std::printf("soak: %d loads and frees of the module in %.0f s\n", cycles, seconds);
   if (HasFailure()) return;
-  expect_flat(warm, end, {.rss_kb = 4096, .heap_bytes = 192 * 1024, .maps = 8}, warm_threads,
-              warm_fds, warm_rss);
+  expect_flat(warm, end, {.judged = judged, .rss_kb = 4096, .heap_bytes = 192 * 1024, .maps = 8},
+              warm_threads, warm_fds, warm_rss);
 }
 
 // The window open for minutes while the user zooms with the wheel and with Ctrl-drag, pans
@@ -266,8 +270,10 @@ TEST_F(Soak, AWindowKeptOpenUnderZoomAndPanStaysFlat) {
             .c_str(),
         end);
     if (warmed)
-      expect_flat(warm, end, {.rss_kb = 4096, .heap_bytes = 512 * 1024, .maps = 8}, warm_threads,
-                  warm_fds, warm_rss);
+      expect_flat(
+          warm, end,
+          {.judged = SOAK_MEMORY_MEASURED, .rss_kb = 4096, .heap_bytes = 512 * 1024, .maps = 8},
+          warm_threads, warm_fds, warm_rss);
   };
   run_loaded(host, "the window kept open", [&] { return run_pressing_ok(host, drive); });
   EXPECT_GT(gestures, 0) << "the window was never found";
