@@ -4,7 +4,6 @@
 // slot and the parameter block across loads. After a windowed run not even the GL driver's
 // threads may stay (on Linux, where the module's window reaches the display through SDL). The
 // check itself is shown to catch a library that leaves a thread waiting inside itself.
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -16,14 +15,11 @@
 
 #include "editor/editor_library.h"
 #include "editor/editor_threads.h"
-#include "support/host_fixture.h"
+#include "support/module_copy.h"
 #include "support/window_testing.h"
 
-#ifdef _WIN32
-#define TEST_PROCESS_ID int(GetCurrentProcessId())
-#else
+#ifndef _WIN32
 #include <dlfcn.h>
-#define TEST_PROCESS_ID getpid()
 #endif
 
 namespace {
@@ -74,56 +70,8 @@ std::string threads_started_since(const std::set<std::string>& before) {
 }
 #endif
 
-std::string survivors_text(const editor_unload_s& unload) {
-  std::string text;
-  for (const editor_thread_survivor_s& s : unload.survivors) text += "\n  " + s.description;
-  return text;
-}
-
-class ModuleUnload : public HostTest {
- protected:
-  void SetUp() override {
-    HostTest::SetUp();
-    if (HasFatalFailure()) return;
-    copy_ = root_ / "plug-ins" / "Vornix.8bf";
-    std::filesystem::create_directories(copy_.parent_path());
-    std::filesystem::copy_file(test_module_path(), copy_);
-  }
-
-  // Loads the private copy into the host, as an editor does for every run, after a snapshot
-  // of the process's threads.
-  void load(editor_s* host) {
-    snapshot_ = editor_thread_snapshot();
-    std::string error;
-    module_ = editor_module_load(copy_.string(), &error);
-    ASSERT_NE(module_, nullptr) << error;
-    host->entry = module_->entry;
-  }
-
-  // Frees the copy again; no thread of it may be left, and its code is gone.
-  void free_and_check(const std::string& run) {
-    editor_unload_s unload = editor_module_free_checked(module_, snapshot_);
-    module_ = nullptr;
-    editor_thread_snapshot_free(snapshot_);
-    snapshot_ = nullptr;
-    EXPECT_TRUE(unload.survivors.empty())
-        << run << ": threads of the module survived its free:" << survivors_text(unload);
-    EXPECT_TRUE(unload.unmapped) << run << ": the module stayed mapped after its free";
-#ifdef _WIN32
-    EXPECT_TRUE(unload.guarded) << run << ": the freed range could not be reserved";
-#endif
-  }
-
-  void TearDown() override {
-    editor_module_free(module_);
-    editor_thread_snapshot_free(snapshot_);
-    HostTest::TearDown();
-  }
-
-  std::filesystem::path copy_;
-  editor_module_s* module_ = nullptr;
-  editor_thread_snapshot_s* snapshot_ = nullptr;
-};
+// The private copy of the module, loaded and freed for every run (support/module_copy.h).
+class ModuleUnload : public ModuleCopyTest {};
 
 }  // namespace
 
@@ -170,9 +118,6 @@ TEST_F(ModuleUnload, AWindowRunEndedWithOkLeavesNoThreadOnceTheModuleIsFreed) {
   std::thread([] {}).join();
 #endif
   pointer_lock_s pointer;
-  // Every click lands beside the one before: a pointer already where it is sent never
-  // reports its arrival.
-  int clicks = 0;
   editor_s* host = make_host();
   for (int run = 1; run <= 2; run++) {
     const std::string name = "run " + std::to_string(run);
@@ -183,21 +128,8 @@ TEST_F(ModuleUnload, AWindowRunEndedWithOkLeavesNoThreadOnceTheModuleIsFreed) {
 #endif
     load(host);
     if (HasFatalFailure()) break;
-
-    // OK is ignored until a pattern is on screen, so it is pressed until the run returns.
-    std::atomic<bool> done{false};
-    std::thread presser([&] {
-      std::string id = find_vornix_window(TEST_PROCESS_ID, 60);
-      if (id.empty()) return;
-      place_window_apart(id);
-      while (!done.load()) {
-        click_window(id, FILTER_OK_X + 8 * (clicks++ % 2), FILTER_BUTTON_Y);
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
-      }
-    });
-    const int16_t result = editor_run(host);
-    done.store(true);
-    presser.join();  // before the check: a thread of the test is no survivor of the module
+    // Its presser thread is gone before the check: a thread of the test is no survivor.
+    const int16_t result = run_pressing_ok(host);
 
     EXPECT_EQ(result, noErr) << name;
     EXPECT_NE(host->document.pixels, before) << name << ": OK wrote no pattern";
@@ -234,7 +166,7 @@ TEST(ThreadCheck, ALibraryThatLeavesAThreadWaitingInsideItIsReported) {
 #ifdef _WIN32
     EXPECT_TRUE(unload.guarded) << "the freed range could not be reserved";
 #endif
-    ASSERT_EQ(unload.survivors.size(), c.survivors) << survivors_text(unload);
+    ASSERT_EQ(unload.survivors.size(), c.survivors) << test_survivors_text(unload);
     for (const editor_thread_survivor_s& s : unload.survivors) {
       EXPECT_NE(s.id, 0u);
 #ifdef _WIN32
