@@ -56,7 +56,10 @@ check_deb() {
   quiet timeout 600 "${in_root[@]}" apt-get update -q
   # Recommends as a user gets them (zenity); GIMP only to look for the plug-in in it.
   quiet timeout 1200 "${in_root[@]}" apt-get install -y -q /tmp/vornix.deb
-  quiet timeout 1200 "${in_root[@]}" apt-get install -y -q --no-install-recommends gimp
+  # GIMP only to look for the plug-in in it; man-db and bash-completion to read the page and
+  # the completion as a user's shell does.
+  quiet timeout 1200 "${in_root[@]}" apt-get install -y -q --no-install-recommends gimp man-db \
+    bash-completion
   say "installed the package and GIMP in $root"
   local path
   for path in /usr/bin/vornix /usr/lib/vornix/Vornix.8bf /usr/lib/gimp/2.0/plug-ins/vornix/vornix \
@@ -82,6 +85,16 @@ check_deb() {
       { echo "vornix $file wrote no PNG in the installed system" >&2; return 1; }
   done
   say "vornix grow, lines and apply (module from /usr/lib/vornix) ran in the installed system"
+
+  # The manual page as `man` shows it, and the completion as bash loads it on demand.
+  timeout 60 "${in_root[@]}" env MANPAGER=cat MANWIDTH=80 man vornix 2>/dev/null | grep -q "vornix grow" ||
+    { echo "man vornix does not show the page" >&2; return 1; }
+  local offered
+  offered=$(timeout 60 "${in_root[@]}" bash -c '. /usr/share/bash-completion/bash_completion
+    _completion_loader vornix; COMP_WORDS=(vornix gr); COMP_CWORD=1; COMPREPLY=()
+    $(complete -p vornix | sed "s/.*-F \([^ ]*\) .*/\1/") vornix gr vornix; echo "${COMPREPLY[*]}"')
+  [ "$offered" = grow ] || { echo "bash completion of 'vornix gr' offers '$offered'" >&2; return 1; }
+  say "man vornix shows the page; bash completes 'vornix gr' to grow"
 
   # An empty profile: GIMP finds the plug-in in its system folder and registers it.
   local found
