@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "app/cli.h"
+#include "app/cli_batch.h"
 #include "app/cli_io.h"
 #include "app/cli_progress.h"
 #include "base/utf8.h"
@@ -20,17 +22,24 @@ namespace {
 constexpr uint64_t LINES_BYTES_PER_PIXEL = 68;
 
 struct lines_options_s {
+  std::vector<std::string> inputs;  // one picture, or a batch
   std::string input;
   std::string output;
   image_format format = IMAGE_FORMAT_NONE;  // --format; NONE: by the output's name
   bool quiet = false;
   bool progress = false;
   bool verbose = false;
+  cli_batch_s batch;  // --name, --overwrite
 };
 
 lines_options_s& options() {
   static lines_options_s o;
   return o;
+}
+
+CLI::Option*& name_option() {
+  static CLI::Option* option = nullptr;
+  return option;
 }
 
 const char* const LINES_FOOTER =
@@ -69,19 +78,21 @@ CLI::App* lines_add(CLI::App& app) {
   lines_options_s& o = options();
   CLI::App* sub = app.add_subcommand(
       "lines", "Turn a picture into a black-on-white line drawing that follows its edges");
-  sub->add_option("INPUT", o.input,
-                  "Picture to draw from (PNG, JPEG, TIFF or WebP); - reads the standard input")
+  sub->add_option("INPUT", o.inputs,
+                  "Picture to draw from (PNG, JPEG, TIFF or WebP); - reads the standard input. "
+                  "Several pictures or folders make a batch")
       ->required()
       ->type_name("FILE");
   sub->add_option("-o,--output", o.output,
                   "Drawing to write: PNG, JPEG, TIFF or WebP by the name's ending; - writes to the "
-                  "standard output")
+                  "standard output; FOLDER/ takes a batch's drawings, named by --name")
       ->required()
       ->type_name("FILE");
   cli_add_format_option(sub, &o.format);
   cli_progress_options(sub, &o.quiet, &o.progress);
   sub->add_flag("-v,--verbose", o.verbose,
                 "Print the output's name, size and time on stdout (stderr with -o -)");
+  name_option() = cli_batch_options(sub, &o.batch, "{stem}-lines.png");
   sub->footer(LINES_FOOTER);
   return sub;
 }
@@ -91,11 +102,25 @@ void report_overall(void* user, float progress) {
 }
 
 int lines_run() {
-  const lines_options_s& o = options();
-  auto start = std::chrono::steady_clock::now();
+  lines_options_s& o = options();
   const cli_work_s job = {
       "drawing lines on", "scale the picture down first",
       [](uint32_t w, uint32_t h) { return uint64_t(w) * h * LINES_BYTES_PER_PIXEL; }};
+  if (cli_batch_wanted(o.inputs, o.output, name_option()->count() > 0)) {
+    cli_batch_s& batch = o.batch;
+    batch.command = "lines";
+    batch.inputs = o.inputs;
+    batch.folder = o.output;
+    batch.work = &job;
+    batch.work_pixels = [](uint32_t w, uint32_t h) { return uint64_t(w) * h; };
+    batch.format = o.format;
+    batch.quiet = o.quiet;
+    batch.progress = o.progress;
+    batch.verbose = o.verbose;
+    return cli_batch_run(batch);
+  }
+  o.input = o.inputs.front();
+  auto start = std::chrono::steady_clock::now();
   uint32_t width = 0, height = 0;
   if (int status = cli_preflight(o.input, o.output, &job, &width, &height, o.format)) return status;
 
