@@ -65,6 +65,11 @@ struct picture_s {
 
 std::string in_quotes(const std::string& path) { return "'" + path + "'"; }
 
+// A mistake on the batch's command line, said as the parser's own are.
+int usage(const cli_batch_s& batch, const std::string& message) {
+  return cli_fail(message + "\nRun 'vornix " + batch.command + " --help' for more information.", 2);
+}
+
 bool separator(char c) {
 #ifdef _WIN32
   if (c == '\\') return true;
@@ -125,7 +130,7 @@ int plan_pictures(const cli_batch_s& batch, std::vector<picture_s>* pictures) {
   std::vector<std::string> files;
   for (const std::string& input : batch.inputs) {
     if (cli_is_stdio(input))
-      return cli_fail("a batch cannot read the standard input (-); name the picture files", 2);
+      return usage(batch, "a batch cannot read the standard input (-); name the picture files");
     std::string error;
     if (!is_folder(input))
       files.push_back(input);
@@ -142,20 +147,18 @@ int plan_pictures(const cli_batch_s& batch, std::vector<picture_s>* pictures) {
     picture_s picture;
     picture.input = file;
     std::string name, error;
-    if (!cli_batch_name(batch.pattern, file, &name, &error)) return cli_fail(error, 2);
+    if (!cli_batch_name(batch.pattern, file, &name, &error)) return usage(batch, error);
     if (batch.format == IMAGE_FORMAT_NONE && image_format_of(name.c_str()) == IMAGE_FORMAT_NONE)
-      return cli_fail("cannot tell what to write to " + in_quotes(name) +
-                          ": end --name with .png, .jpg, .jpeg, .tif, .tiff or .webp",
-                      2);
+      return usage(batch, "cannot tell what to write to " + in_quotes(name) +
+                              ": end --name with .png, .jpg, .jpeg, .tif, .tiff or .webp");
     picture.output = joined(batch.folder, name);
     auto [at, fresh] = taken.emplace(picture.output, file);
+    if (!fresh && at->second == file) return usage(batch, in_quotes(file) + " is given twice");
     if (!fresh)
-      return cli_fail(in_quotes(at->second) + " and " + in_quotes(file) +
-                          " would both be written to " + in_quotes(picture.output) +
-                          "; give --name a pattern that tells them apart, such as "
-                          "'{name}-" +
-                          batch.command + ".png'",
-                      2);
+      return usage(batch, in_quotes(at->second) + " and " + in_quotes(file) +
+                              " would both be written to " + in_quotes(picture.output) +
+                              "; give --name a pattern that tells them apart, such as "
+                              "'{stem}-{ext}.png'");
     pictures->push_back(picture);
   }
   return 0;
@@ -482,9 +485,8 @@ CLI::Option* cli_batch_options(CLI::App* command, cli_batch_s* batch, const char
 
 bool cli_batch_wanted(const std::vector<std::string>& inputs, const std::string& output,
                       bool name_given) {
-  if (inputs.size() > 1 || name_given) return true;
-  if (output.empty() || cli_is_stdio(output)) return false;
-  return separator(output.back()) || is_folder(output);
+  // One picture with -o naming an existing folder stays the mistake it always was.
+  return inputs.size() > 1 || name_given || (!output.empty() && separator(output.back()));
 }
 
 bool cli_batch_name(const std::string& pattern, const std::string& input, std::string* name,
@@ -529,11 +531,10 @@ bool cli_batch_name(const std::string& pattern, const std::string& input, std::s
 
 int cli_batch_run(const cli_batch_s& batch) {
   if (cli_is_stdio(batch.folder))
-    return cli_fail("a batch writes files into a folder: give -o FOLDER/, not -o -", 2);
+    return usage(batch, "a batch writes files into a folder: give -o FOLDER/, not -o -");
   if (!separator(batch.folder.back()) && !is_folder(batch.folder))
-    return cli_fail("several pictures are written into a folder: give -o " + batch.folder +
-                        "/ (with the slash) to make it, or an existing folder",
-                    2);
+    return usage(batch, "several pictures go into a folder: end -o with a slash (-o " +
+                            batch.folder + "/) to make one, or name an existing folder");
   std::vector<picture_s> pictures;
   if (int status = plan_pictures(batch, &pictures)) return status;
 #ifdef _WIN32

@@ -38,7 +38,8 @@ struct cli_batch_s {
 // --name, whose count says whether it was given.
 CLI::Option* cli_batch_options(CLI::App* command, cli_batch_s* batch, const char* default_pattern);
 // Whether the command line asks for a batch rather than one picture into one file: several
-// inputs, an output naming a folder (ending in '/' or an existing one), or --name given.
+// inputs, an output ending in '/' or --name given. Several inputs also go into an existing
+// folder named without the '/'.
 bool cli_batch_wanted(const std::vector<std::string>& inputs, const std::string& output,
                       bool name_given);
 // The output name pattern gives for input ({stem}, {name}, {ext}); false with *error set for
