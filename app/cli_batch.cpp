@@ -28,6 +28,7 @@ extern char** environ;
 #include "app/cli.h"
 #include "app/cli_progress.h"
 #include "base/file_name.h"
+#include "base/simd.h"
 #include "base/task.h"
 #include "base/utf8.h"
 
@@ -248,20 +249,22 @@ std::string own_program() {
   return path;
 }
 
-// The last line a run printed on stderr, without the program's "vornix: ".
-std::string last_message(FILE* messages) {
-  std::string text, line;
+// What a run printed on stderr.
+std::string all_of(FILE* messages) {
+  std::string text;
   std::rewind(messages);
   char buffer[512];
-  while (std::fgets(buffer, sizeof buffer, messages)) {
-    line += buffer;
-    if (!line.empty() && line.back() == '\n') {
-      line.pop_back();
-      if (!line.empty()) text = line;
-      line.clear();
-    }
-  }
-  if (!line.empty()) text = line;
+  while (std::fgets(buffer, sizeof buffer, messages)) text += buffer;
+  return text;
+}
+
+// The last line of what a run said, without the program's "vornix: ".
+std::string last_message(const std::string& said) {
+  size_t end = said.find_last_not_of('\n');
+  if (end == std::string::npos) return "";
+  const size_t before = said.rfind('\n', end);
+  const size_t start = before == std::string::npos ? 0 : before + 1;
+  std::string text = said.substr(start, end + 1 - start);
   const std::string prefix = "vornix: ";
   if (text.compare(0, prefix.size(), prefix) == 0) text.erase(0, prefix.size());
   return text;
@@ -281,10 +284,17 @@ bool start_picture(const cli_batch_s& batch, const std::string& program, const s
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
 
+  // The settings as this process took them (a wrong one was said once, here), with the
+  // picture's share of the threads.
   std::vector<std::string> environment;
-  for (char** e = environ; *e; e++)
-    if (std::strncmp(*e, "VORNIX_THREADS=", 15) != 0) environment.push_back(*e);
+  bool simd_set = false;
+  for (char** e = environ; *e; e++) {
+    const bool simd = std::strncmp(*e, "VORNIX_SIMD=", 12) == 0;
+    simd_set = simd_set || simd;
+    if (!simd && std::strncmp(*e, "VORNIX_THREADS=", 15) != 0) environment.push_back(*e);
+  }
   environment.push_back("VORNIX_THREADS=" + std::to_string(picture->threads));
+  if (simd_set) environment.push_back(std::string("VORNIX_SIMD=") + simd_name(simd_active()));
   std::vector<char*> envp;
   for (std::string& e : environment) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -322,6 +332,9 @@ void end_picture(picture_s* picture, int status, int stop_signal, bool verbose, 
                  bool seed_each) {
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
     picture->state = PICTURE_DONE;
+    // What a run says besides failing (a file of several pages) is the user's to read.
+    const std::string notes = all_of(picture->messages);
+    if (!notes.empty()) utf8_print(stderr, notes);
     if (verbose) {
       char said[96];
       std::snprintf(said, sizeof said, " in %.2f s", seconds);
@@ -332,7 +345,7 @@ void end_picture(picture_s* picture, int status, int stop_signal, bool verbose, 
     picture->state = PICTURE_STOPPED;
   } else {
     picture->state = PICTURE_FAILED;
-    picture->reason = last_message(picture->messages);
+    picture->reason = last_message(all_of(picture->messages));
     if (WIFSIGNALED(status))
       picture->reason += (picture->reason.empty() ? "" : " (") + std::string("ended by signal ") +
                          std::to_string(WTERMSIG(status)) + (picture->reason.empty() ? "" : ")");
@@ -372,6 +385,7 @@ std::string progress_note(const std::vector<picture_s>& pictures, double elapsed
 int run_pictures(const cli_batch_s& batch, std::vector<picture_s>* pictures) {
   const std::string program = own_program();
   if (program.empty()) return cli_fail("cannot find the vornix program to run each picture", 1);
+  cli_progress_before_work();
   const int threads = std::max(1, task_thread_count());
   const uint64_t memory = cli_memory_bytes();
   std::random_device entropy;
