@@ -219,6 +219,30 @@ TEST_F(BatchCommand, StoppedBatchSaysWhatWasDoneAndLeavesNoHalfOutput) {
   EXPECT_EQ(names_in(out), std::vector<std::string>{"camera-pattern.png"});
 }
 
+TEST_F(BatchCommand, OneProgressLineOnlyWhenAskedWhereStderrIsNoTerminal) {
+  const struct {
+    std::string flags;
+    bool bar;
+  } cases[] = {{"", false}, {"--progress", true}, {"--progress --quiet", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.flags);
+    const fs::path out = dir / "out";
+    fs::remove_all(out);
+    test_run_s r =
+        run("lines " + c.flags + " " + test_quote(test_sample("camera.png")) + " " +
+            test_quote(test_sample("coffee.jpg")) + " -o " + test_quote(out.string() + "/"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    if (c.bar) {
+      EXPECT_EQ(r.err.find("\rPictures ["), 0u) << r.err;
+      EXPECT_NE(r.err.find("] 100%  2 of 2 pictures"), std::string::npos) << r.err;
+    } else {
+      EXPECT_EQ(r.err.find('\r'), std::string::npos) << r.err;
+    }
+    EXPECT_NE(r.err.find("vornix: 2 done, 0 skipped, 0 failed of 2 pictures\n"), std::string::npos)
+        << r.err;
+  }
+}
+
 TEST_F(BatchCommand, HelpListsTheBatchOptions) {
   for (const char* command : {"grow", "lines"}) {
     SCOPED_TRACE(command);
