@@ -207,7 +207,13 @@ void measure_pictures(const cli_batch_s& batch, std::vector<picture_s>* pictures
   }
 }
 
-void print_summary(const std::vector<picture_s>& pictures, int stop_signal) {
+std::string pictures_text(size_t n) {
+  return std::to_string(n) + (n == 1 ? " picture" : " pictures");
+}
+
+// The summary on stderr; the skipped pictures one by one only when verbose, as a batch run
+// again after a stop may skip thousands.
+void print_summary(const std::vector<picture_s>& pictures, int stop_signal, bool verbose) {
   size_t count[PICTURE_STOPPED + 1] = {};
   for (const picture_s& p : pictures) count[p.state]++;
   std::string line = "vornix: ";
@@ -219,12 +225,16 @@ void print_summary(const std::vector<picture_s>& pictures, int stop_signal) {
   if (stop_signal)
     line += ", " + std::to_string(count[PICTURE_STOPPED]) + " stopped, " +
             std::to_string(count[PICTURE_WAITING]) + " not started";
-  line += " of " + std::to_string(pictures.size()) + " pictures\n";
+  line += " of " + pictures_text(pictures.size()) + "\n";
+  if (count[PICTURE_SKIPPED] > 0 && !verbose)
+    line += "  skipped " + pictures_text(count[PICTURE_SKIPPED]) +
+            " whose outputs exist (--overwrite replaces them, --verbose lists them)\n";
   for (const picture_s& p : pictures) {
     switch (p.state) {
       case PICTURE_SKIPPED:
-        line += "  skipped " + in_quotes(p.input) + ": " + in_quotes(p.output) +
-                " exists (--overwrite replaces it)\n";
+        if (verbose)
+          line += "  skipped " + in_quotes(p.input) + ": " + in_quotes(p.output) +
+                  " exists (--overwrite replaces it)\n";
         break;
       case PICTURE_FAILED: line += "  failed " + in_quotes(p.input) + ": " + p.reason + "\n"; break;
       case PICTURE_STOPPED:
@@ -376,7 +386,7 @@ std::string progress_note(const std::vector<picture_s>& pictures, double elapsed
     }
   }
   *fraction = all ? double(done) / double(all) : 1.0;
-  std::string note = std::to_string(finished) + " of " + std::to_string(counted) + " pictures";
+  std::string note = std::to_string(finished) + " of " + pictures_text(counted);
   if (done > 0 && done < all)
     note += ", about " + duration_text(elapsed * double(all - done) / double(done)) + " left";
   return note;
@@ -470,7 +480,7 @@ int run_pictures(const cli_batch_s& batch, std::vector<picture_s>* pictures) {
     cli_progress_abandon(bar);
   else
     cli_progress_finish(bar);
-  print_summary(*pictures, stop_signal);
+  print_summary(*pictures, stop_signal, batch.verbose);
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
   if (stop_signal) return 128 + stop_signal;
   for (const picture_s& p : *pictures)

@@ -112,12 +112,17 @@ TEST_F(BatchCommand, ExistingOutputsAreSkippedUntilOverwriteReplacesThem) {
 
   test_run_s again = run("lines " + inputs);
   EXPECT_EQ(again.status, 0) << again.err;
-  EXPECT_NE(again.err.find("0 done, 2 skipped, 0 failed of 2 pictures"), std::string::npos)
-      << again.err;
-  EXPECT_NE(again.err.find("'" + (out / "camera.png-png.png").string() +
-                           "' exists (--overwrite replaces it)"),
+  EXPECT_EQ(again.err,
+            "vornix: 0 done, 2 skipped, 0 failed of 2 pictures\n"
+            "  skipped 2 pictures whose outputs exist (--overwrite replaces them, --verbose "
+            "lists them)\n");
+  test_run_s listed = run("lines -v " + inputs);
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_NE(listed.err.find("  skipped '" + test_sample("camera.png") + "': '" +
+                            (out / "camera.png-png.png").string() +
+                            "' exists (--overwrite replaces it)\n"),
             std::string::npos)
-      << again.err;
+      << listed.err;
   EXPECT_EQ(test_read_file(out / "camera.png-png.png"), "the user's own file");
 
   test_run_s replaced = run("lines --overwrite " + inputs);
