@@ -62,6 +62,8 @@ struct picture_s {
   int pid = -1;
   FILE* messages = nullptr;  // the run's stderr
   int threads = 0;
+  bool had_output = false;  // when its run started, and what the file was then
+  struct stat output_before = {};
 };
 
 std::string in_quotes(const std::string& path) { return "'" + path + "'"; }
@@ -309,6 +311,7 @@ bool start_picture(const cli_batch_s& batch, const std::string& program, const s
   for (std::string& e : environment) envp.push_back(e.data());
   envp.push_back(nullptr);
 
+  picture->had_output = file_stat(picture->output, &picture->output_before) == 0;
   picture->messages = std::tmpfile();
   if (!picture->messages) {
     *error = std::string("cannot make a file for its messages: ") + std::strerror(errno);
@@ -337,10 +340,22 @@ bool start_picture(const cli_batch_s& batch, const std::string& program, const s
   return true;
 }
 
+// Whether the output is another file than when the picture's run started: one renamed into
+// place, so whole.
+bool output_made(const picture_s& picture) {
+  struct stat now;
+  if (file_stat(picture.output, &now) != 0) return false;
+  const struct stat& was = picture.output_before;
+  return !picture.had_output || now.st_ino != was.st_ino || now.st_dev != was.st_dev ||
+         now.st_mtim.tv_sec != was.st_mtim.tv_sec || now.st_mtim.tv_nsec != was.st_mtim.tv_nsec;
+}
+
 // What became of a picture's run that ended with the wait status.
 void end_picture(picture_s* picture, int status, int stop_signal, bool verbose, double seconds,
                  bool seed_each) {
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+  const bool stopped = stop_signal && WIFSIGNALED(status);
+  // A run stopped between renaming its output into place and ending has made it.
+  if ((WIFEXITED(status) && WEXITSTATUS(status) == 0) || (stopped && output_made(*picture))) {
     picture->state = PICTURE_DONE;
     // What a run says besides failing (a file of several pages) is the user's to read.
     const std::string notes = all_of(picture->messages);
@@ -351,7 +366,7 @@ void end_picture(picture_s* picture, int status, int stop_signal, bool verbose, 
       std::string seed = seed_each ? " (seed " + std::to_string(picture->seed) + ")" : "";
       utf8_print(stdout, picture->input + " -> " + picture->output + seed + said + "\n");
     }
-  } else if (stop_signal && WIFSIGNALED(status)) {
+  } else if (stopped) {
     picture->state = PICTURE_STOPPED;
   } else {
     picture->state = PICTURE_FAILED;

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <filesystem>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,6 +45,16 @@ class BatchCommand : public testing::Test {
     test_write_file(in / "cut.png", test_read_file(test_sample("camera.png")).substr(0, 20000));
     test_write_file(in / "notes.txt", "not one of ours: never read");
     return in;
+  }
+
+  // Whether one of the program's runs works on a picture whose name holds word.
+  static bool runs_picture(pid_t pid, const std::string& word) {
+    const std::string task = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid);
+    std::istringstream children(test_read_file(task + "/children"));
+    for (std::string child; children >> child;)
+      if (test_read_file("/proc/" + child + "/cmdline").find(word) != std::string::npos)
+        return true;
+    return false;
   }
 
   // The names in a folder, sorted.
@@ -199,10 +210,11 @@ TEST_F(BatchCommand, StoppedBatchSaysWhatWasDoneAndLeavesNoHalfOutput) {
        test_sample("meadow-5312x2988.jpg"), test_sample("coffee.jpg"), "-o", out.string() + "/"},
       -1, -1, err.string());
   ASSERT_GT(pid, 0);
+  // The large picture's run is started once the small one's has ended.
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!fs::exists(out / "camera-pattern.png") && std::chrono::steady_clock::now() < give_up)
+  while (!runs_picture(pid, "meadow") && std::chrono::steady_clock::now() < give_up)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   kill(pid, SIGINT);
   const int status = test_wait(pid);
   const std::string said = test_read_file(err);
