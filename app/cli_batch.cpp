@@ -73,6 +73,15 @@ int usage(const cli_batch_s& batch, const std::string& message) {
   return cli_fail(message + "\nRun 'vornix " + batch.command + " --help' for more information.", 2);
 }
 
+#ifndef _WIN32
+// The system's words for an error, in the program's lower-case style.
+std::string system_reason(int error) {
+  std::string text = std::strerror(error);
+  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = char(text[0] - 'A' + 'a');
+  return text;
+}
+#endif
+
 bool separator(char c) {
 #ifdef _WIN32
   if (c == '\\') return true;
@@ -109,7 +118,7 @@ bool folder_pictures(const std::string& folder, std::vector<std::string>* found,
 #else
   DIR* dir = opendir(folder.c_str());
   if (!dir) {
-    *error = "cannot read the folder " + in_quotes(folder) + ": " + std::strerror(errno);
+    *error = "cannot read the folder " + in_quotes(folder) + ": " + system_reason(errno);
     return false;
   }
   std::vector<std::string> names;
@@ -314,7 +323,7 @@ bool start_picture(const cli_batch_s& batch, const std::string& program, const s
   picture->had_output = file_stat(picture->output, &picture->output_before) == 0;
   picture->messages = std::tmpfile();
   if (!picture->messages) {
-    *error = std::string("cannot make a file for its messages: ") + std::strerror(errno);
+    *error = std::string("cannot make a file for its messages: ") + system_reason(errno);
     return false;
   }
   posix_spawn_file_actions_t actions;
@@ -330,7 +339,7 @@ bool start_picture(const cli_batch_s& batch, const std::string& program, const s
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   if (rc != 0) {
-    *error = "cannot start " + in_quotes(program) + ": " + std::strerror(rc);
+    *error = "cannot start " + in_quotes(program) + ": " + system_reason(rc);
     std::fclose(picture->messages);
     picture->messages = nullptr;
     return false;
@@ -584,7 +593,7 @@ int cli_batch_run(const cli_batch_s& batch) {
 #else
   if (!is_folder(batch.folder) && mkdir(batch.folder.c_str(), 0777) != 0)
     return cli_fail(
-        "cannot make the folder " + in_quotes(batch.folder) + ": " + std::strerror(errno), 1);
+        "cannot make the folder " + in_quotes(batch.folder) + ": " + system_reason(errno), 1);
   measure_pictures(batch, &pictures);
   return run_pictures(batch, &pictures);
 #endif
