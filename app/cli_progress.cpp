@@ -20,6 +20,9 @@
 struct cli_progress_s {
   std::mutex mutex;
   std::string label;
+  std::string note;  // after the percentage
+  bool note_changed = false;
+  size_t length = 0;  // of the line last drawn
   bool enabled;
   bool drawn;
   int percent;  // last drawn
@@ -36,7 +39,16 @@ void draw_bar(cli_progress_s* bar, int percent) {
   int full = percent * BAR_WIDTH / 100;
   for (int i = 0; i < BAR_WIDTH; i++) cells[i] = i < full ? '#' : ' ';
   cells[BAR_WIDTH] = '\0';
-  std::fprintf(stderr, "\r%s [%s] %3d%%", bar->label.c_str(), cells, percent);
+  char head[BAR_WIDTH + 16];
+  std::snprintf(head, sizeof head, " [%s] %3d%%", cells, percent);
+  std::string line = bar->label + head;
+  if (!bar->note.empty()) line += "  " + bar->note;
+  // Spaces over what a longer line before left, as logs take no terminal codes.
+  const size_t drawn = line.size();
+  if (line.size() < bar->length) line.append(bar->length - line.size(), ' ');
+  std::fprintf(stderr, "\r%s", line.c_str());
+  bar->length = drawn;
+  bar->note_changed = false;
   std::fflush(stderr);
   bar->drawn = true;
   bar->percent = percent;
@@ -61,9 +73,16 @@ void cli_progress_set(cli_progress_s* bar, double fraction) {
   if (fraction > 1.0) fraction = 1.0;
   int percent = int(fraction * 100.0);
   std::lock_guard<std::mutex> lock(bar->mutex);
-  if (percent == bar->percent) return;
+  if (percent == bar->percent && !bar->note_changed) return;
   if (std::chrono::steady_clock::now() - bar->last < REDRAW_INTERVAL) return;
   draw_bar(bar, percent);
+}
+
+void cli_progress_note(cli_progress_s* bar, const std::string& note) {
+  if (!bar || !bar->enabled) return;
+  std::lock_guard<std::mutex> lock(bar->mutex);
+  bar->note_changed = bar->note_changed || note != bar->note;
+  bar->note = note;
 }
 
 void cli_progress_finish(cli_progress_s* bar) {

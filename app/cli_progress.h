@@ -2,6 +2,7 @@
 // drawn only where someone watches: on a terminal, or when asked for.
 #pragma once
 #include <functional>
+#include <string>
 
 namespace CLI {
 class App;
@@ -13,6 +14,8 @@ struct cli_progress_s;
 cli_progress_s* cli_progress_new(const char* label, bool enabled);
 // Fraction 0…1; safe to call from any thread; redraws at most a few times per second.
 void cli_progress_set(cli_progress_s* bar, double fraction);
+// Words drawn after the percentage ("3 of 10 pictures"), from the next redraw on.
+void cli_progress_note(cli_progress_s* bar, const std::string& note);
 // Draws 100% and ends the line, then frees the bar. Null does nothing.
 void cli_progress_finish(cli_progress_s* bar);
 // Ends the line where the bar stands (for an error message to follow), then frees the bar.

@@ -3,8 +3,10 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/cli.h"
+#include "app/cli_batch.h"
 #include "app/cli_io.h"
 #include "app/cli_progress.h"
 #include "base/utf8.h"
@@ -22,6 +24,7 @@ constexpr uint64_t GROW_BYTES_PER_WORK_PIXEL = 68;
 constexpr uint64_t GROW_BYTES_PER_INPUT_PIXEL = 8;
 
 struct grow_options_s {
+  std::vector<std::string> inputs;  // one picture, or a batch
   std::string input;
   std::string output;
   int32_t steps = 200;
@@ -31,6 +34,7 @@ struct grow_options_s {
   bool quiet = false;
   bool progress = false;
   bool verbose = false;
+  cli_batch_s batch;  // --name, --overwrite
 };
 
 grow_options_s& options() {
@@ -39,6 +43,11 @@ grow_options_s& options() {
 }
 
 CLI::Option*& seed_option() {
+  static CLI::Option* option = nullptr;
+  return option;
+}
+
+CLI::Option*& name_option() {
   static CLI::Option* option = nullptr;
   return option;
 }
@@ -72,8 +81,23 @@ const char* const GROW_FOOTER =
     "  where stderr is not a terminal too (a log, a pipe).\n"
     "  Errors are one line on stderr starting \"vornix:\".\n"
     "\n"
-    "Exit status: 0 done, 1 the picture could not be read, grown or written,\n"
-    "  2 wrong command line.\n"
+    "Batches:\n"
+    "  Several INPUTs, or folders of pictures (their .png, .jpg, .jpeg, .tif, .tiff and .webp\n"
+    "  files, not hidden ones), with -o FOLDER/ write one pattern per picture into FOLDER\n"
+    "  (made when missing), named by --name: {stem} is the input's name without its\n"
+    "  extension, {name} with it, {ext} the extension alone (default '{stem}-pattern.png');\n"
+    "  the name's ending picks the format. Outputs that exist are skipped unless\n"
+    "  --overwrite; two inputs that would make one output are refused before any work.\n"
+    "  Each picture runs as a call of its own would: with --seed S every picture gets S;\n"
+    "  without it each draws its own, which --verbose prints. Small pictures run side by\n"
+    "  side, large ones one at a time with all threads. One progress line follows the\n"
+    "  batch, and a summary on stderr ends it: done, skipped, failed and why.\n"
+    "  A failed picture never stops the others and never leaves a half-written output.\n"
+    "\n"
+    "Exit status: 0 done (in a batch: no picture failed), 1 the picture (in a batch: one\n"
+    "  of them) could not be read, grown or written, 2 wrong command line, 130 or 143 a\n"
+    "  batch stopped by Ctrl+C or SIGTERM: the summary lists the pictures done, stopped\n"
+    "  (no output written) and not started.\n"
     "\n"
     "Example:\n"
     "  vornix grow photo.jpg -o photo-pattern.png --steps 300 --seed 7";
@@ -82,14 +106,14 @@ CLI::App* grow_add(CLI::App& app) {
   grow_options_s& o = options();
   CLI::App* sub = app.add_subcommand(
       "grow", "Grow a reaction-diffusion pattern over a picture, as the filter's window does");
-  sub->add_option(
-         "INPUT", o.input,
-         "Picture to grow the pattern over (PNG, JPEG, TIFF or WebP); - reads the standard input")
+  sub->add_option("INPUT", o.inputs,
+                  "Picture to grow the pattern over (PNG, JPEG, TIFF or WebP); - reads the "
+                  "standard input. Several pictures or folders make a batch")
       ->required()
       ->type_name("FILE");
   sub->add_option("-o,--output", o.output,
                   "Pattern to write: PNG, JPEG, TIFF or WebP by the name's ending; - writes to the "
-                  "standard output")
+                  "standard output; FOLDER/ takes a batch's patterns, named by --name")
       ->required()
       ->type_name("FILE");
   sub->add_option("-n,--steps", o.steps, "Simulation steps to run")
@@ -109,6 +133,7 @@ CLI::App* grow_add(CLI::App& app) {
   cli_progress_options(sub, &o.quiet, &o.progress);
   sub->add_flag("-v,--verbose", o.verbose,
                 "Print the output's name, size and time on stdout (stderr with -o -)");
+  name_option() = cli_batch_options(sub, &o.batch, "{stem}-pattern.png");
   sub->footer(GROW_FOOTER);
   return sub;
 }
@@ -143,15 +168,42 @@ void grow_report(void* user, rd_grow_phase phase, float done) {
   cli_progress_set(bars->bar, double(done));
 }
 
+cli_work_s grow_work(const grow_options_s& o) {
+  return {"growing a pattern on", "use a smaller --max-side or scale the picture down first",
+          [&o](uint32_t w, uint32_t h) {
+            return uint64_t(w) * h * GROW_BYTES_PER_INPUT_PIXEL +
+                   working_pixels(w, h, o.max_side) * GROW_BYTES_PER_WORK_PIXEL;
+          }};
+}
+
+// Each picture is a run of `vornix grow` with these settings; with --seed they all share it,
+// so each pattern is the one a call of its own makes.
+int grow_batch(grow_options_s& o) {
+  const cli_work_s job = grow_work(o);
+  cli_batch_s& batch = o.batch;
+  batch.command = "grow";
+  batch.inputs = o.inputs;
+  batch.folder = o.output;
+  batch.options = {"--steps", std::to_string(o.steps), "--max-side", std::to_string(o.max_side)};
+  if (seed_option()->count() > 0)
+    batch.options.insert(batch.options.end(), {"--seed", std::to_string(o.seed)});
+  else
+    batch.seed_each = true;
+  batch.work = &job;
+  batch.work_pixels = [&o](uint32_t w, uint32_t h) { return working_pixels(w, h, o.max_side); };
+  batch.format = o.format;
+  batch.quiet = o.quiet;
+  batch.progress = o.progress;
+  batch.verbose = o.verbose;
+  return cli_batch_run(batch);
+}
+
 int grow_run() {
-  const grow_options_s& o = options();
+  grow_options_s& o = options();
+  if (cli_batch_wanted(o.inputs, o.output, name_option()->count() > 0)) return grow_batch(o);
+  o.input = o.inputs.front();
   auto start = std::chrono::steady_clock::now();
-  const cli_work_s job = {"growing a pattern on",
-                          "use a smaller --max-side or scale the picture down first",
-                          [&o](uint32_t w, uint32_t h) {
-                            return uint64_t(w) * h * GROW_BYTES_PER_INPUT_PIXEL +
-                                   working_pixels(w, h, o.max_side) * GROW_BYTES_PER_WORK_PIXEL;
-                          }};
+  const cli_work_s job = grow_work(o);
   uint32_t width = 0, height = 0;
   if (int status = cli_preflight(o.input, o.output, &job, &width, &height, o.format)) return status;
 

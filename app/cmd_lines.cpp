@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "app/cli.h"
+#include "app/cli_batch.h"
 #include "app/cli_io.h"
 #include "app/cli_progress.h"
 #include "base/utf8.h"
@@ -20,17 +22,24 @@ namespace {
 constexpr uint64_t LINES_BYTES_PER_PIXEL = 68;
 
 struct lines_options_s {
+  std::vector<std::string> inputs;  // one picture, or a batch
   std::string input;
   std::string output;
   image_format format = IMAGE_FORMAT_NONE;  // --format; NONE: by the output's name
   bool quiet = false;
   bool progress = false;
   bool verbose = false;
+  cli_batch_s batch;  // --name, --overwrite
 };
 
 lines_options_s& options() {
   static lines_options_s o;
   return o;
+}
+
+CLI::Option*& name_option() {
+  static CLI::Option* option = nullptr;
+  return option;
 }
 
 const char* const LINES_FOOTER =
@@ -59,8 +68,22 @@ const char* const LINES_FOOTER =
     "  --progress draws them where stderr is not a terminal too (a log, a pipe).\n"
     "  Errors are one line on stderr starting \"vornix:\".\n"
     "\n"
-    "Exit status: 0 done, 1 the picture could not be read, drawn or written,\n"
-    "  2 wrong command line.\n"
+    "Batches:\n"
+    "  Several INPUTs, or folders of pictures (their .png, .jpg, .jpeg, .tif, .tiff and .webp\n"
+    "  files, not hidden ones), with -o FOLDER/ write one drawing per picture into FOLDER\n"
+    "  (made when missing), named by --name: {stem} is the input's name without its\n"
+    "  extension, {name} with it, {ext} the extension alone (default '{stem}-lines.png');\n"
+    "  the name's ending picks the format. Outputs that exist are skipped unless\n"
+    "  --overwrite; two inputs that would make one output are refused before any work.\n"
+    "  Each picture gives the bytes a call of its own would. Small pictures run side by\n"
+    "  side, large ones one at a time with all threads. One progress line follows the\n"
+    "  batch, and a summary on stderr ends it: done, skipped, failed and why.\n"
+    "  A failed picture never stops the others and never leaves a half-written output.\n"
+    "\n"
+    "Exit status: 0 done (in a batch: no picture failed), 1 the picture (in a batch: one\n"
+    "  of them) could not be read, drawn or written, 2 wrong command line, 130 or 143 a\n"
+    "  batch stopped by Ctrl+C or SIGTERM: the summary lists the pictures done, stopped\n"
+    "  (no output written) and not started.\n"
     "\n"
     "Example:\n"
     "  vornix lines photo.jpg -o photo-lines.png";
@@ -69,19 +92,21 @@ CLI::App* lines_add(CLI::App& app) {
   lines_options_s& o = options();
   CLI::App* sub = app.add_subcommand(
       "lines", "Turn a picture into a black-on-white line drawing that follows its edges");
-  sub->add_option("INPUT", o.input,
-                  "Picture to draw from (PNG, JPEG, TIFF or WebP); - reads the standard input")
+  sub->add_option("INPUT", o.inputs,
+                  "Picture to draw from (PNG, JPEG, TIFF or WebP); - reads the standard input. "
+                  "Several pictures or folders make a batch")
       ->required()
       ->type_name("FILE");
   sub->add_option("-o,--output", o.output,
                   "Drawing to write: PNG, JPEG, TIFF or WebP by the name's ending; - writes to the "
-                  "standard output")
+                  "standard output; FOLDER/ takes a batch's drawings, named by --name")
       ->required()
       ->type_name("FILE");
   cli_add_format_option(sub, &o.format);
   cli_progress_options(sub, &o.quiet, &o.progress);
   sub->add_flag("-v,--verbose", o.verbose,
                 "Print the output's name, size and time on stdout (stderr with -o -)");
+  name_option() = cli_batch_options(sub, &o.batch, "{stem}-lines.png");
   sub->footer(LINES_FOOTER);
   return sub;
 }
@@ -91,11 +116,25 @@ void report_overall(void* user, float progress) {
 }
 
 int lines_run() {
-  const lines_options_s& o = options();
-  auto start = std::chrono::steady_clock::now();
+  lines_options_s& o = options();
   const cli_work_s job = {
       "drawing lines on", "scale the picture down first",
       [](uint32_t w, uint32_t h) { return uint64_t(w) * h * LINES_BYTES_PER_PIXEL; }};
+  if (cli_batch_wanted(o.inputs, o.output, name_option()->count() > 0)) {
+    cli_batch_s& batch = o.batch;
+    batch.command = "lines";
+    batch.inputs = o.inputs;
+    batch.folder = o.output;
+    batch.work = &job;
+    batch.work_pixels = [](uint32_t w, uint32_t h) { return uint64_t(w) * h; };
+    batch.format = o.format;
+    batch.quiet = o.quiet;
+    batch.progress = o.progress;
+    batch.verbose = o.verbose;
+    return cli_batch_run(batch);
+  }
+  o.input = o.inputs.front();
+  auto start = std::chrono::steady_clock::now();
   uint32_t width = 0, height = 0;
   if (int status = cli_preflight(o.input, o.output, &job, &width, &height, o.format)) return status;
 

@@ -13,6 +13,9 @@ packages=(
   xvfb xauth xdotool libgl1-mesa-dri
   # The save dialog the window's Ctrl+S asks with (kdialog serves too, where KDE is).
   zenity
+  # GNU parallel, for the recipe that spreads a batch over machines, and shellcheck for the
+  # Slurm script beside it (scripts/check_parallel.sh).
+  parallel shellcheck
   libgimp2.0-dev gimp
   # Picture file decoders, and clang with libFuzzer for scripts/fuzz.sh.
   libpng-dev libjpeg-dev libtiff-dev libwebp-dev zlib1g-dev clang libclang-rt-dev

@@ -1,5 +1,6 @@
 // `vornix grow` end to end: the program grows a pattern over a sample picture and is given
 // broken input; its files, exit status and messages are checked from the outside.
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -122,9 +123,12 @@ TEST_F(GrowCommand, WrongSettingsAreSaidOnceAndTheDefaultsUsed) {
       "vornix: VORNIX_SIMD=bogus is not one of scalar, sse4.1, avx2, avx512 "
       "(upper or lower case); using " +
       std::string(simd_name(simd_best())) + ", the best this processor has\n";
+  // The usual pool is one thread fewer than the processors the program may run on, as this
+  // process counts them without the setting.
+  unsetenv("VORNIX_THREADS");
   const std::string threads =
       "vornix: VORNIX_THREADS=abc is not a whole number of threads; using " +
-      std::to_string(task_thread_count()) + ", the usual number here\n";
+      std::to_string(std::max(1, task_thread_count())) + ", the usual number here\n";
   EXPECT_TRUE(r.err == simd + threads || r.err == threads + simd) << r.err;
   EXPECT_TRUE(test_read_file(dir / "settings.png") == test_read_file(dir / "first.png"));
 }

@@ -278,7 +278,11 @@ TEST_F(LinesCommand, CommandLineMistakesAreUsageErrorsThatSayWhatToDo) {
       {"lines a.png -o", "--output needs a value after it"},
       {"lines a.png -o b.png --no-such-option", "'lines' has no option '--no-such-option'"},
       {"lines a.png b.png -o c.png",
-       "unexpected 'b.png': run it as 'vornix lines INPUT -o FILE [options]'"},
+       "several pictures go into a folder: end -o with a slash (-o c.png/) to make one, or name "
+       "an existing folder"},
+      {"lines a.png b.png -o -", "a batch writes files into a folder: give -o FOLDER/, not -o -"},
+      {"lines a.png - -o out/",
+       "a batch cannot read the standard input (-); name the picture files"},
       {grow + "--steps 1e3",
        "--steps takes a whole number from 1 to 1000000000 (digits only), not '1e3'"},
       {grow + "--steps 0",
