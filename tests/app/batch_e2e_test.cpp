@@ -1,6 +1,7 @@
 // Batches of `vornix grow` and `vornix lines` end to end: a folder of samples with broken
 // files in it, outputs that exist, names that clash, and a batch stopped part way; the files
 // are compared with one call per picture.
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -47,13 +48,21 @@ class BatchCommand : public testing::Test {
     return in;
   }
 
-  // Whether one of the program's runs works on a picture whose name holds word.
-  static bool runs_picture(pid_t pid, const std::string& word) {
+  // Whether one of the program's runs works on a picture whose name holds word. A child that
+  // has not yet replaced itself by its run still shows the batch's command line, which names
+  // every picture, so a run is one that names word and none of the others.
+  static bool runs_picture(pid_t pid, const std::string& word,
+                           const std::vector<std::string>& others) {
     const std::string task = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid);
     std::istringstream children(test_read_file(task + "/children"));
-    for (std::string child; children >> child;)
-      if (test_read_file("/proc/" + child + "/cmdline").find(word) != std::string::npos)
+    for (std::string child; children >> child;) {
+      const std::string line = test_read_file("/proc/" + child + "/cmdline");
+      if (line.find(word) == std::string::npos) continue;
+      if (std::none_of(others.begin(), others.end(), [&](const std::string& other) {
+            return line.find(other) != std::string::npos;
+          }))
         return true;
+    }
     return false;
   }
 
@@ -212,7 +221,8 @@ TEST_F(BatchCommand, StoppedBatchSaysWhatWasDoneAndLeavesNoHalfOutput) {
   ASSERT_GT(pid, 0);
   // The large picture's run is started once the small one's has ended.
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!runs_picture(pid, "meadow") && std::chrono::steady_clock::now() < give_up)
+  while (!runs_picture(pid, "meadow", {"camera", "coffee"}) &&
+         std::chrono::steady_clock::now() < give_up)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   kill(pid, SIGINT);
