@@ -186,9 +186,11 @@ compile() {  # LIB JOBS: builds and installs it into prefix/, its output in buil
   }
   stamp_of "$lib" >"$prefix/.stamp-$lib"
 }
-# zlib's project builds its shared library by default; the others build only what we asked.
+# zlib's project builds its shared library by default, xz's its programs and tests whatever
+# it is told; the others build only what we asked.
 declare -A targets
 targets[zlib]=zlibstatic
+targets[lzma]=liblzma
 
 # jbigkit's library: its two sources, the flags the CMake builds get, no pkg-config file
 # (libtiff is given the archive's path).
@@ -205,7 +207,8 @@ jbig_lib() {
 }
 
 # Installs what the build made: zlib's install step wants its shared library too, so its
-# static one, headers and pkg-config file go in by hand; the others install themselves.
+# static one, headers and pkg-config file go in by hand, as liblzma's; the others install
+# themselves.
 install_lib() {  # LIB
   local lib="$1" out="$third/build/$1"
   mkdir -p "$prefix/include" "$prefix/lib/pkgconfig"
@@ -216,17 +219,20 @@ install_lib() {  # LIB
       -e "s|@INSTALL_INC_DIR@|$prefix/include|; s|@VERSION@|$(sed -n \
         's/^#define ZLIB_VERSION "\(.*\)"/\1/p' "$prefix/include/zlib.h")|" \
       "$third/src/zlib/tree/zlib.pc.cmakein" >"$prefix/lib/pkgconfig/zlib.pc"
-  else
-    cmake --install "$out" >/dev/null
-  fi
-  # xz's CMake project installs no pkg-config file, which libtiff's names.
-  if [ "$lib" = lzma ]; then
-    local version
+  elif [ "$lib" = lzma ]; then
+    # Its install step wants the programs too, and it writes no pkg-config file, which
+    # libtiff's names.
+    local api="$third/src/lzma/tree/src/liblzma/api" version
+    cp "$out/liblzma.a" "$prefix/lib/"
+    cp "$api/lzma.h" "$prefix/include/"
+    mkdir -p "$prefix/include/lzma" && cp "$api"/lzma/*.h "$prefix/include/lzma/"
     version="$(basename "$(readlink "$third/src/lzma/tree")")"
     printf '%s\n' "prefix=$prefix" "libdir=$prefix/lib" "includedir=$prefix/include" "" \
       "Name: liblzma" "Description: General purpose data compression library" \
       "Version: ${version##*-}" "Cflags: -I\${includedir} -DLZMA_API_STATIC" \
       "Libs: -L\${libdir} -llzma" >"$prefix/lib/pkgconfig/liblzma.pc"
+  else
+    cmake --install "$out" >/dev/null
   fi
 }
 
