@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Cross-builds the picture decoders the Linux build links (zlib, libpng, libjpeg-turbo, libtiff,
-# libwebp) for 64-bit Windows, as static libraries, from Debian 12's own source packages, so
+# libwebp, and the ZSTD, LZMA, JBIG and LERC codecs of Debian's libtiff) for 64-bit Windows, as static libraries, from Debian 12's own source packages, so
 # that vornix.exe and Vornix.8bf decode files as the Linux build does.
 #
 #   scripts/build-windows-libs.sh BUILD_DIR
@@ -27,7 +27,7 @@ mkdir -p "$third/src" "$third/build" "$prefix"
 # Source package, the -dev package of the Linux build, and the CMake options of each library:
 # only the static library, none of its programs, tests or documents. Our own float rules
 # (no contraction into FMA) hold in theirs too.
-declare -A source dev options
+declare -A source dev options subdir defines
 source[zlib]=zlib
 dev[zlib]=zlib1g-dev
 options[zlib]=""
@@ -47,17 +47,37 @@ options[webp]="-DBUILD_SHARED_LIBS=OFF -DWEBP_BUILD_ANIM_UTILS=OFF -DWEBP_BUILD_
   -DWEBP_BUILD_DWEBP=OFF -DWEBP_BUILD_GIF2WEBP=OFF -DWEBP_BUILD_IMG2WEBP=OFF
   -DWEBP_BUILD_VWEBP=OFF -DWEBP_BUILD_WEBPINFO=OFF -DWEBP_BUILD_WEBPMUX=OFF
   -DWEBP_BUILD_EXTRAS=OFF -DWEBP_BUILD_LIBWEBPMUX=ON -DWEBP_BUILD_WEBP_JS=OFF"
+source[zstd]=libzstd
+dev[zstd]=libzstd-dev
+subdir[zstd]=build/cmake
+options[zstd]="-DZSTD_BUILD_SHARED=OFF -DZSTD_BUILD_STATIC=ON -DZSTD_BUILD_PROGRAMS=OFF
+  -DZSTD_BUILD_TESTS=OFF -DZSTD_BUILD_CONTRIB=OFF -DZSTD_MULTITHREAD_SUPPORT=OFF"
+source[lzma]=xz-utils
+dev[lzma]=liblzma-dev
+options[lzma]="-DBUILD_SHARED_LIBS=OFF"
+# jbigkit has only a Makefile for Unix: its two library sources are compiled here (jbig_lib).
+source[jbig]=jbigkit
+dev[jbig]=libjbig-dev
+options[jbig]=""
+source[lerc]=lerc
+dev[lerc]=liblerc-dev
+options[lerc]="-DBUILD_SHARED_LIBS=OFF"
 source[tiff]=tiff
 dev[tiff]=libtiff-dev
-# Debian's libtiff also reads ZSTD, LZMA, JBIG and LERC compression, which no picture we are
-# given uses; JPEG, Deflate and WebP inside TIFF are read as on Linux.
+# The codecs of Debian's libtiff, no more. LZMA_API_STATIC and LERC_STATIC: their headers
+# would otherwise ask for DLL imports.
 options[tiff]="-DBUILD_SHARED_LIBS=OFF -Dtiff-tools=OFF -Dtiff-tests=OFF -Dtiff-contrib=OFF
-  -Dtiff-docs=OFF -Dtiff-deprecated=OFF -Dcxx=OFF -Djbig=OFF -Dlzma=OFF -Dzstd=OFF -Dlerc=OFF
+  -Dtiff-docs=OFF -Dtiff-deprecated=OFF -Dcxx=OFF -Djbig=ON -Dlzma=ON -Dzstd=ON -Dlerc=ON
   -Dlibdeflate=OFF -Djpeg12=OFF -Dzlib=ON -Djpeg=ON -Dwebp=ON
   -DZLIB_INCLUDE_DIR=$prefix/include -DZLIB_LIBRARY=$prefix/lib/libz.a
   -DJPEG_INCLUDE_DIR=$prefix/include -DJPEG_LIBRARY=$prefix/lib/libjpeg.a
-  -DWebP_INCLUDE_DIR=$prefix/include -DWebP_LIBRARY=$prefix/lib/libwebp.a"
-libs=(zlib png jpeg webp tiff)
+  -DWebP_INCLUDE_DIR=$prefix/include -DWebP_LIBRARY=$prefix/lib/libwebp.a
+  -DZSTD_INCLUDE_DIR=$prefix/include -DZSTD_LIBRARY=$prefix/lib/libzstd.a
+  -DLIBLZMA_INCLUDE_DIR=$prefix/include -DLIBLZMA_LIBRARY=$prefix/lib/liblzma.a
+  -DJBIG_INCLUDE_DIR=$prefix/include -DJBIG_LIBRARY=$prefix/lib/libjbig.a
+  -DLERC_INCLUDE_DIR=$prefix/include -DLERC_LIBRARY=$prefix/lib/libLerc.a"
+defines[tiff]="-DLZMA_API_STATIC -DLERC_STATIC"
+libs=(zlib png jpeg webp zstd lzma jbig lerc tiff)
 cflags="-O2 -ffp-contract=off"
 
 # The source version wanted: the Linux build's, from its -dev package.
@@ -65,7 +85,7 @@ wanted_version() {  # LIB
   dpkg-query -W -f='${source:Version}' "${dev[$1]}" 2>/dev/null || true
 }
 stamp_of() {  # LIB
-  echo "${source[$1]} $(wanted_version "$1") ${options[$1]} $cflags" | tr -s ' \n' ' '
+  echo "${source[$1]} $(wanted_version "$1") ${options[$1]} ${defines[$1]:-} $cflags" | tr -s ' \n' ' '
 }
 built() {  # LIB
   [ -f "$prefix/.stamp-$1" ] && [ "$(cat "$prefix/.stamp-$1")" = "$(stamp_of "$1")" ]
@@ -128,7 +148,8 @@ fetch() {  # LIB: unpacks the source into src/LIB, Debian's patches applied
   (cd "$third/src/$lib" && timeout 900 apt-get "${apt_opts[@]}" -qq source --only-source "$spec" \
     >fetch.log 2>&1) || { cat "$third/src/$lib/fetch.log" >&2; return 1; }
   dir="$(find "$third/src/$lib" -mindepth 1 -maxdepth 1 -type d | head -1)"
-  [ -f "$dir/CMakeLists.txt" ] || { echo "build-windows-libs: $pkg unpacked no CMake project" >&2; return 1; }
+  [ "$lib" = jbig ] || [ -f "$dir/${subdir[$lib]:-.}/CMakeLists.txt" ] ||
+    { echo "build-windows-libs: $pkg unpacked no CMake project" >&2; return 1; }
   ln -sfn "$dir" "$third/src/$lib/tree"
   wanted_version "$lib" >"$third/src/$lib/.wanted"
 }
@@ -141,10 +162,19 @@ fi
 compile() {  # LIB JOBS: builds and installs it into prefix/, its output in build/LIB.log
   local lib="$1" jobs="$2" tree="$third/src/$1/tree" out="$third/build/$1"
   rm -rf "$out"
+  if [ "$lib" = jbig ]; then
+    jbig_lib >"$third/build/$lib.log" 2>&1 || {
+      echo "build-windows-libs: jbig failed; see $third/build/$lib.log" >&2
+      tail -30 "$third/build/$lib.log" >&2
+      return 1
+    }
+    stamp_of "$lib" >"$prefix/.stamp-$lib"
+    return 0
+  fi
   # shellcheck disable=SC2086  # the options are words
   {
-    timeout 900 cmake -S "$tree" -B "$out" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-      -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS_RELEASE="$cflags" \
+    timeout 900 cmake -S "$tree/${subdir[$lib]:-.}" -B "$out" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+      -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS_RELEASE="$cflags ${defines[$lib]:-}" -DCMAKE_CXX_FLAGS_RELEASE="$cflags" \
       -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" \
       -DCMAKE_PREFIX_PATH="$prefix" ${options[$lib]} &&
       timeout 1800 cmake --build "$out" -j"$jobs" ${targets[$lib]:+--target ${targets[$lib]}} &&
@@ -156,12 +186,29 @@ compile() {  # LIB JOBS: builds and installs it into prefix/, its output in buil
   }
   stamp_of "$lib" >"$prefix/.stamp-$lib"
 }
-# zlib's project builds its shared library by default; the others build only what we asked.
+# zlib's project builds its shared library by default, xz's its programs and tests whatever
+# it is told; the others build only what we asked.
 declare -A targets
 targets[zlib]=zlibstatic
+targets[lzma]=liblzma
+
+# jbigkit's library: its two sources, the flags the CMake builds get, no pkg-config file
+# (libtiff is given the archive's path).
+jbig_lib() {
+  local out="$third/build/jbig" src="$third/src/jbig/tree/libjbig"
+  mkdir -p "$out" "$prefix/include" "$prefix/lib"
+  # shellcheck disable=SC2086  # the flags are words
+  for c in jbig jbig_ar; do
+    timeout 300 x86_64-w64-mingw32-gcc $cflags -c "$src/$c.c" -o "$out/$c.o" || return 1
+  done
+  rm -f "$prefix/lib/libjbig.a"
+  x86_64-w64-mingw32-ar rcs "$prefix/lib/libjbig.a" "$out/jbig.o" "$out/jbig_ar.o"
+  cp "$src/jbig.h" "$src/jbig_ar.h" "$prefix/include/"
+}
 
 # Installs what the build made: zlib's install step wants its shared library too, so its
-# static one, headers and pkg-config file go in by hand; the others install themselves.
+# static one, headers and pkg-config file go in by hand, as liblzma's; the others install
+# themselves.
 install_lib() {  # LIB
   local lib="$1" out="$third/build/$1"
   mkdir -p "$prefix/include" "$prefix/lib/pkgconfig"
@@ -172,12 +219,25 @@ install_lib() {  # LIB
       -e "s|@INSTALL_INC_DIR@|$prefix/include|; s|@VERSION@|$(sed -n \
         's/^#define ZLIB_VERSION "\(.*\)"/\1/p' "$prefix/include/zlib.h")|" \
       "$third/src/zlib/tree/zlib.pc.cmakein" >"$prefix/lib/pkgconfig/zlib.pc"
+  elif [ "$lib" = lzma ]; then
+    # Its install step wants the programs too, and it writes no pkg-config file, which
+    # libtiff's names.
+    local api="$third/src/lzma/tree/src/liblzma/api" version
+    cp "$out/liblzma.a" "$prefix/lib/"
+    cp "$api/lzma.h" "$prefix/include/"
+    mkdir -p "$prefix/include/lzma" && cp "$api"/lzma/*.h "$prefix/include/lzma/"
+    version="$(basename "$(readlink "$third/src/lzma/tree")")"
+    printf '%s\n' "prefix=$prefix" "libdir=$prefix/lib" "includedir=$prefix/include" "" \
+      "Name: liblzma" "Description: General purpose data compression library" \
+      "Version: ${version##*-}" "Cflags: -I\${includedir} -DLZMA_API_STATIC" \
+      "Libs: -L\${libdir} -llzma" >"$prefix/lib/pkgconfig/liblzma.pc"
   else
     cmake --install "$out" >/dev/null
   fi
 }
 
-# zlib, libjpeg-turbo and libwebp need nothing of the others; libpng and libtiff come after.
+# zlib, libjpeg-turbo, libwebp and the codecs need nothing of the others; libpng and libtiff
+# come after.
 # The libraries of a wave build side by side, sharing the jobs.
 build_wave() {  # LIB...
   local pids=() lib wave=() status=0
@@ -193,6 +253,6 @@ build_wave() {  # LIB...
   return $status
 }
 echo "== Windows libraries: building ${todo[*]}"
-build_wave zlib jpeg webp
+build_wave zlib jpeg webp zstd lzma jbig lerc
 build_wave png tiff
 echo "== Windows libraries: in $prefix"

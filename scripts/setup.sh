@@ -25,7 +25,9 @@ if [ "${1:-}" = "--windows" ]; then
              googletest wine64
              # Building Debian's sources of the picture decoders (scripts/build-windows-libs.sh):
              # libjpeg-turbo's vector code is NASM.
-             dpkg-dev nasm)
+             dpkg-dev nasm
+             # tiffcp makes the ZSTD, LZMA, LERC and JBIG TIFFs of scripts/test-windows.sh.
+             libtiff-tools)
 fi
 
 missing=()

@@ -7,7 +7,8 @@
 #      sample, at every vector level;
 #   4. vornix.exe reads picture files as the Linux vornix does: a damaged JPEG, a PNG with a
 #      bad checksum and a CMYK JPEG are refused with the same message, and a TIFF, a WebP,
-#      an EXIF-turned JPEG and pictures with a colour profile give the same bytes;
+#      an EXIF-turned JPEG, pictures with a colour profile and ZSTD-, LZMA-, LERC- and
+#      JBIG-compressed TIFFs give the same bytes;
 #   5. vornix.exe apply as editors drive a filter: an automated run without the window (the
 #      line drawing, byte for byte), a grey 16-bit document through a soft selection with a
 #      hole (the same bytes as Linux), the window with OK, the accepted pattern replayed
@@ -155,7 +156,26 @@ for tag, kind, count, value in entries:
 ifd += struct.pack("<I", 0)
 tiff = b"II*\0" + struct.pack("<I", 8) + ifd + struct.pack("<HHH", 8, 8, 8) + icc + data
 open(f"{out}/turned.tif", "wb").write(tiff)
+
+# The rings as a bilevel TIFF, uncompressed (JBIG codes only one bit a sample).
+row_bytes = (w + 7) // 8
+bits = bytearray(row_bytes * h)
+for y in range(h):
+    for x in range(w):
+        if int(math.hypot(x - 120, y - 90) / 12) % 2:
+            bits[y * row_bytes + x // 8] |= 0x80 >> (x % 8)
+entries = [(256, 3, w), (257, 3, h), (258, 3, 1), (259, 3, 1), (262, 3, 0),
+           (273, 4, 8 + 2 + 12 * 9 + 4), (277, 3, 1), (278, 3, h), (279, 4, len(bits))]
+ifd = struct.pack("<H", len(entries))
+for tag, kind, value in entries:
+    ifd += struct.pack("<HHII" if kind == 4 else "<HHIHH", tag, kind, 1, value, *([] if kind == 4 else [0]))
+open(f"{out}/bilevel.tif", "wb").write(b"II*\0" + struct.pack("<I", 8) + ifd + struct.pack("<I", 0) + bits)
 PY
+# The compressions Debian's libtiff reads beyond Deflate, JPEG and WebP, by its own tiffcp.
+for codec in zstd lzma lerc:s2; do
+  tiffcp -c "$codec" "$pictures/turned.tif" "$pictures/${codec%:*}.tif"
+done
+tiffcp -c jbig "$pictures/bilevel.tif" "$pictures/jbig.tif"
 cp fuzz/seeds/jpeg/cmyk.jpg "$pictures/cmyk.jpg"
 linux_vornix="$root/build/app/vornix"
 win_vornix() { (cd "$pictures" && timeout 300 "$wine" "$root/build-win/app/vornix.exe" "$@"); }
@@ -180,7 +200,8 @@ for bad in damaged.jpg bad-crc.png cmyk.jpg; do
 done
 # Each picture drawn into PNG; the turned TIFF also into TIFF and WebP, which the writers
 # make with the same libraries.
-for job in turned.jpg:png turned.tif:png turned.tif:tif turned.tif:webp drawing.webp:png; do
+for job in turned.jpg:png turned.tif:png turned.tif:tif turned.tif:webp drawing.webp:png \
+  zstd.tif:png lzma.tif:png lerc.tif:png jbig.tif:png; do
   in="${job%:*}" out="${in%.*}-${in##*.}.${job#*:}"
   (cd "$pictures" && "$linux_vornix" lines "$in" -o "linux-$out" --quiet)
   if [[ "$in" == turned.* ]] && [ "${out##*.}" = png ] && ! grep -q iCCP "$pictures/linux-$out"; then
