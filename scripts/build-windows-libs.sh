@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Cross-builds the picture decoders the Linux build links (zlib, libpng, libjpeg-turbo, libtiff,
-# libwebp, and the ZSTD, LZMA, JBIG and LERC codecs of Debian's libtiff) for 64-bit Windows, as static libraries, from Debian 12's own source packages, so
+# libwebp, and the ZSTD, LZMA and LERC codecs of Debian's libtiff) for 64-bit Windows, as static libraries, from Debian 12's own source packages, so
 # that vornix.exe and Vornix.8bf decode files as the Linux build does.
 #
 #   scripts/build-windows-libs.sh BUILD_DIR
@@ -55,29 +55,26 @@ options[zstd]="-DZSTD_BUILD_SHARED=OFF -DZSTD_BUILD_STATIC=ON -DZSTD_BUILD_PROGR
 source[lzma]=xz-utils
 dev[lzma]=liblzma-dev
 options[lzma]="-DBUILD_SHARED_LIBS=OFF"
-# jbigkit has only a Makefile for Unix: its two library sources are compiled here (jbig_lib).
-source[jbig]=jbigkit
-dev[jbig]=libjbig-dev
-options[jbig]=""
 source[lerc]=lerc
 dev[lerc]=liblerc-dev
 options[lerc]="-DBUILD_SHARED_LIBS=OFF"
 source[tiff]=tiff
 dev[tiff]=libtiff-dev
-# The codecs of Debian's libtiff, no more. LZMA_API_STATIC and LERC_STATIC: their headers
+# The codecs of Debian's libtiff but JBIG, no more: JBIG-KIT is under the GPL, and linked into
+# the module and program here it would bind them to its terms (on Linux the system's libtiff
+# loads it as a shared library of its own). LZMA_API_STATIC and LERC_STATIC: their headers
 # would otherwise ask for DLL imports.
 options[tiff]="-DBUILD_SHARED_LIBS=OFF -Dtiff-tools=OFF -Dtiff-tests=OFF -Dtiff-contrib=OFF
-  -Dtiff-docs=OFF -Dtiff-deprecated=OFF -Dcxx=OFF -Djbig=ON -Dlzma=ON -Dzstd=ON -Dlerc=ON
+  -Dtiff-docs=OFF -Dtiff-deprecated=OFF -Dcxx=OFF -Djbig=OFF -Dlzma=ON -Dzstd=ON -Dlerc=ON
   -Dlibdeflate=OFF -Djpeg12=OFF -Dzlib=ON -Djpeg=ON -Dwebp=ON
   -DZLIB_INCLUDE_DIR=$prefix/include -DZLIB_LIBRARY=$prefix/lib/libz.a
   -DJPEG_INCLUDE_DIR=$prefix/include -DJPEG_LIBRARY=$prefix/lib/libjpeg.a
   -DWebP_INCLUDE_DIR=$prefix/include -DWebP_LIBRARY=$prefix/lib/libwebp.a
   -DZSTD_INCLUDE_DIR=$prefix/include -DZSTD_LIBRARY=$prefix/lib/libzstd.a
   -DLIBLZMA_INCLUDE_DIR=$prefix/include -DLIBLZMA_LIBRARY=$prefix/lib/liblzma.a
-  -DJBIG_INCLUDE_DIR=$prefix/include -DJBIG_LIBRARY=$prefix/lib/libjbig.a
   -DLERC_INCLUDE_DIR=$prefix/include -DLERC_LIBRARY=$prefix/lib/libLerc.a"
 defines[tiff]="-DLZMA_API_STATIC -DLERC_STATIC"
-libs=(zlib png jpeg webp zstd lzma jbig lerc tiff)
+libs=(zlib png jpeg webp zstd lzma lerc tiff)
 cflags="-O2 -ffp-contract=off"
 
 # The source version wanted: the Linux build's, from its -dev package.
@@ -148,7 +145,7 @@ fetch() {  # LIB: unpacks the source into src/LIB, Debian's patches applied
   (cd "$third/src/$lib" && timeout 900 apt-get "${apt_opts[@]}" -qq source --only-source "$spec" \
     >fetch.log 2>&1) || { cat "$third/src/$lib/fetch.log" >&2; return 1; }
   dir="$(find "$third/src/$lib" -mindepth 1 -maxdepth 1 -type d | head -1)"
-  [ "$lib" = jbig ] || [ -f "$dir/${subdir[$lib]:-.}/CMakeLists.txt" ] ||
+  [ -f "$dir/${subdir[$lib]:-.}/CMakeLists.txt" ] ||
     { echo "build-windows-libs: $pkg unpacked no CMake project" >&2; return 1; }
   ln -sfn "$dir" "$third/src/$lib/tree"
   wanted_version "$lib" >"$third/src/$lib/.wanted"
@@ -162,15 +159,6 @@ fi
 compile() {  # LIB JOBS: builds and installs it into prefix/, its output in build/LIB.log
   local lib="$1" jobs="$2" tree="$third/src/$1/tree" out="$third/build/$1"
   rm -rf "$out"
-  if [ "$lib" = jbig ]; then
-    jbig_lib >"$third/build/$lib.log" 2>&1 || {
-      echo "build-windows-libs: jbig failed; see $third/build/$lib.log" >&2
-      tail -30 "$third/build/$lib.log" >&2
-      return 1
-    }
-    stamp_of "$lib" >"$prefix/.stamp-$lib"
-    return 0
-  fi
   # shellcheck disable=SC2086  # the options are words
   {
     timeout 900 cmake -S "$tree/${subdir[$lib]:-.}" -B "$out" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
@@ -191,20 +179,6 @@ compile() {  # LIB JOBS: builds and installs it into prefix/, its output in buil
 declare -A targets
 targets[zlib]=zlibstatic
 targets[lzma]=liblzma
-
-# jbigkit's library: its two sources, the flags the CMake builds get, no pkg-config file
-# (libtiff is given the archive's path).
-jbig_lib() {
-  local out="$third/build/jbig" src="$third/src/jbig/tree/libjbig"
-  mkdir -p "$out" "$prefix/include" "$prefix/lib"
-  # shellcheck disable=SC2086  # the flags are words
-  for c in jbig jbig_ar; do
-    timeout 300 x86_64-w64-mingw32-gcc $cflags -c "$src/$c.c" -o "$out/$c.o" || return 1
-  done
-  rm -f "$prefix/lib/libjbig.a"
-  x86_64-w64-mingw32-ar rcs "$prefix/lib/libjbig.a" "$out/jbig.o" "$out/jbig_ar.o"
-  cp "$src/jbig.h" "$src/jbig_ar.h" "$prefix/include/"
-}
 
 # Installs what the build made: zlib's install step wants its shared library too, so its
 # static one, headers and pkg-config file go in by hand, as liblzma's; the others install
@@ -253,6 +227,6 @@ build_wave() {  # LIB...
   return $status
 }
 echo "== Windows libraries: building ${todo[*]}"
-build_wave zlib jpeg webp zstd lzma jbig lerc
+build_wave zlib jpeg webp zstd lzma lerc
 build_wave png tiff
 echo "== Windows libraries: in $prefix"

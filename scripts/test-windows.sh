@@ -7,8 +7,9 @@
 #      sample, at every vector level;
 #   4. vornix.exe reads picture files as the Linux vornix does: a damaged JPEG, a PNG with a
 #      bad checksum and a CMYK JPEG are refused with the same message, and a TIFF, a WebP,
-#      an EXIF-turned JPEG, pictures with a colour profile and ZSTD-, LZMA-, LERC- and
-#      JBIG-compressed TIFFs give the same bytes;
+#      an EXIF-turned JPEG, pictures with a colour profile and ZSTD-, LZMA- and
+#      LERC-compressed TIFFs give the same bytes; a JBIG-compressed TIFF, whose codec the
+#      Windows build leaves out, is refused with a message;
 #   5. vornix.exe apply as editors drive a filter: an automated run without the window (the
 #      line drawing, byte for byte), a grey 16-bit document through a soft selection with a
 #      hole (the same bytes as Linux), the window with OK, the accepted pattern replayed
@@ -201,7 +202,7 @@ done
 # Each picture drawn into PNG; the turned TIFF also into TIFF and WebP, which the writers
 # make with the same libraries.
 for job in turned.jpg:png turned.tif:png turned.tif:tif turned.tif:webp drawing.webp:png \
-  zstd.tif:png lzma.tif:png lerc.tif:png jbig.tif:png; do
+  zstd.tif:png lzma.tif:png lerc.tif:png; do
   in="${job%:*}" out="${in%.*}-${in##*.}.${job#*:}"
   (cd "$pictures" && "$linux_vornix" lines "$in" -o "linux-$out" --quiet)
   if [[ "$in" == turned.* ]] && [ "${out##*.}" = png ] && ! grep -q iCCP "$pictures/linux-$out"; then
@@ -215,6 +216,17 @@ for job in turned.jpg:png turned.tif:png turned.tif:tif turned.tif:webp drawing.
     echo "   $in into ${out##*.}: the same bytes as Linux"
   fi
 done
+
+# JBIG-KIT is under the GPL and stays out of the Windows files: such a TIFF is refused there
+# in a sentence, never read in part.
+jbig_status=0
+rm -f "$pictures/jbig-refused.png"
+win_vornix lines jbig.tif -o jbig-refused.png --quiet 2>"$scratch/jbig.err" || jbig_status=$?
+if [ "$jbig_status" -ne 1 ] || [ -e "$pictures/jbig-refused.png" ] || ! [ -s "$scratch/jbig.err" ]; then
+  fail "vornix.exe lines jbig.tif: status $jbig_status (1 and a message expected)"
+else
+  echo "   jbig.tif refused on Windows: $(tr -d '\r' <"$scratch/jbig.err")"
+fi
 
 echo "== vornix.exe apply without the window"
 # A fresh prefix has no settings recorded: an automated run draws the lines.
