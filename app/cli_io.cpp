@@ -116,6 +116,10 @@ std::string unsupported(const std::string& shown, const image_io_status_s& statu
       return what +
              " with floating-point or 32-bit samples, which is not supported; save it "
              "with 8 or 16 bits per sample";
+    case IMAGE_KIND_COMPRESSION:
+      return what +
+             " compressed in a way this build cannot decode; save it uncompressed or with "
+             "Deflate, LZW or JPEG compression";
     case IMAGE_KIND_ANIMATION:
       return what + " animation, which is not supported; save one frame as a picture";
     default: return what + " whose colour layout is not supported; save it as grey, RGB or RGBA";

@@ -60,10 +60,11 @@ enum image_io_result {
 // What kind of picture an IMAGE_IO_UNSUPPORTED file holds.
 enum image_io_kind {
   IMAGE_KIND_NONE = 0,
-  IMAGE_KIND_CMYK,       // four-colour print separations (CMYK or YCCK)
-  IMAGE_KIND_SAMPLES,    // samples that are not 1 to 16-bit integers (floats, 32 bits)
-  IMAGE_KIND_LAYOUT,     // colours other than grey, RGB or a palette, or more extra samples
-  IMAGE_KIND_ANIMATION,  // an animation
+  IMAGE_KIND_CMYK,         // four-colour print separations (CMYK or YCCK)
+  IMAGE_KIND_SAMPLES,      // samples that are not 1 to 16-bit integers (floats, 32 bits)
+  IMAGE_KIND_LAYOUT,       // colours other than grey, RGB or a palette, or more extra samples
+  IMAGE_KIND_ANIMATION,    // an animation
+  IMAGE_KIND_COMPRESSION,  // a compression the build's decoder has no codec for
 };
 
 struct image_io_status_s {

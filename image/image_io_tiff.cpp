@@ -267,6 +267,13 @@ bool read_page(TIFF* tif, tiff_memory_s* memory, image_read_s* read) {
   }
   if (!image_read_size(read, w, h)) return false;
 
+  // libtiff opens a file of any compression and fails only on its first strip; a codec it
+  // was built without is known now and deserves its own sentence.
+  uint16_t compression = COMPRESSION_NONE;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+  if (!TIFFIsCODECConfigured(compression))
+    return image_read_fail(read, IMAGE_IO_UNSUPPORTED, IMAGE_KIND_COMPRESSION);
+
   tiff_layout_s layout{};
   image_io_kind kind;
   bool direct = direct_layout(tif, w, h, &layout, &kind);

@@ -374,6 +374,16 @@ TEST(ImageFormats, KindsNoPathTakesAreRefusedByName) {
   floats.bits = 32;
   floats.format = SAMPLEFORMAT_IEEEFP;
   floats.compression = COMPRESSION_NONE;
+  // A compression no codec of the build decodes (as JBIG is on Windows): the directory's
+  // compression entry (tag 259, SHORT, one value), little-endian, made to name 65000.
+  test_tiff_layout_s plain;
+  plain.compression = COMPRESSION_NONE;
+  std::string unknown_codec = test_encode_tiff(W, H, plain);
+  const std::string entry("\x03\x01\x03\x00\x01\x00\x00\x00", 8);
+  const size_t at = unknown_codec.rfind(entry);
+  ASSERT_NE(at, std::string::npos);
+  unknown_codec[at + 8] = char(65000 & 0xFF);
+  unknown_codec[at + 9] = char(65000 >> 8);
   struct case_s {
     const char* name;
     std::string file;
@@ -383,6 +393,7 @@ TEST(ImageFormats, KindsNoPathTakesAreRefusedByName) {
       {"CMYK JPEG", test_encode_jpeg(W, H, cmyk_jpeg), IMAGE_KIND_CMYK},
       {"CMYK TIFF", test_encode_tiff(W, H, cmyk_tiff), IMAGE_KIND_CMYK},
       {"floating-point TIFF", test_encode_tiff(W, H, floats), IMAGE_KIND_SAMPLES},
+      {"TIFF of an unknown compression", unknown_codec, IMAGE_KIND_COMPRESSION},
   };
   for (const case_s& c : cases) {
     SCOPED_TRACE(c.name);
