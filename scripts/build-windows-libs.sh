@@ -132,17 +132,17 @@ if [ ! -s "$apt_dir/sources.list.d/vornix-src.sources" ]; then
 fi
 
 fetch() {  # LIB: unpacks the source into src/LIB, Debian's patches applied
-  local lib="$1" pkg="${source[$1]}" version spec dir
+  local lib="$1" pkg="${source[$1]}" version request dir
   version="$(wanted_version "$lib")"
-  spec="$pkg"
+  request="$pkg"
   if [ -n "$version" ] && apt-cache "${apt_opts[@]}" showsrc "$pkg" |
     grep -x "Version: $version" >/dev/null; then
-    spec="$pkg=$version"
+    request="$pkg=$version"
   else
     echo "   $pkg $version is no longer in the archive: taking the suite's current one"
   fi
   rm -rf "$third/src/$lib" && mkdir -p "$third/src/$lib"
-  (cd "$third/src/$lib" && timeout 900 apt-get "${apt_opts[@]}" -qq source --only-source "$spec" \
+  (cd "$third/src/$lib" && timeout 900 apt-get "${apt_opts[@]}" -qq source --only-source "$request" \
     >fetch.log 2>&1) || { cat "$third/src/$lib/fetch.log" >&2; return 1; }
   dir="$(find "$third/src/$lib" -mindepth 1 -maxdepth 1 -type d | head -1)"
   [ -f "$dir/${subdir[$lib]:-.}/CMakeLists.txt" ] ||
