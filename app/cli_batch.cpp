@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <random>
 
 #include <CLI/CLI.hpp>
 #include <sys/stat.h>
@@ -31,6 +30,7 @@ extern char** environ;
 #include "base/simd.h"
 #include "base/task.h"
 #include "base/utf8.h"
+#include "sim/rng.h"
 
 namespace {
 
@@ -422,8 +422,7 @@ int run_pictures(const cli_batch_s& batch, std::vector<picture_s>* pictures) {
   cli_progress_before_work();
   const int threads = std::max(1, task_thread_count());
   const uint64_t memory = cli_memory_bytes();
-  std::random_device entropy;
-  for (picture_s& p : *pictures) p.seed = uint32_t(entropy());
+  for (picture_s& p : *pictures) p.seed = rng_draw_seed();
 
   // The stopping signals wait here until asked for, so none is lost between two looks; the
   // runs get the mask this had, and with it their own cleanup.
