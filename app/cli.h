@@ -7,7 +7,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "image/image_io.h"
+#include "formats/image_io.h"
 
 struct cli_command_s {
   int order;                        // position in `vornix --help`

@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "app/cli_io.h"
-#include "image/image_io.h"
+
+#include "formats/image_io.h"
 
 namespace CLI {
 class App;

@@ -28,7 +28,8 @@
 #include "base/file_replace.h"
 #include "base/utf8.h"
 #include "image/image.h"
-#include "image/image_io.h"
+
+#include "formats/image_io.h"
 
 namespace {
 

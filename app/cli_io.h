@@ -1,6 +1,6 @@
 // What every subcommand needs at its edges: the checks before any work, reading a picture,
 // writing one without ever leaving a half-written file, and the error lines on stderr. The
-// files themselves are image/image_io.h's and base/file_replace.h's; this puts their
+// files themselves are formats/image_io.h's and base/file_replace.h's; this puts their
 // failures into words for the user. The progress bar is app/cli_progress.h. A path of "-"
 // is the standard input or output, as in other programs that read and write files.
 #pragma once
@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "image/image_io.h"
+#include "formats/image_io.h"
 
 struct image_s;
 

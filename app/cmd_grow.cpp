@@ -11,8 +11,9 @@
 #include "app/cli_progress.h"
 #include "base/utf8.h"
 #include "image/image.h"
-#include "image/image_io.h"
 #include "sim/rd.h"
+
+#include "formats/image_io.h"
 
 namespace {
 

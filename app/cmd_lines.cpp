@@ -12,7 +12,9 @@
 #include "app/cli_progress.h"
 #include "base/utf8.h"
 #include "image/image.h"
-#include "image/image_io.h"
+
+#include "analysis/lines.h"
+#include "formats/image_io.h"
 
 namespace {
 

@@ -21,10 +21,11 @@
 #include "editor/editor_scripting.h"
 #include "editor/editor_threads.h"
 #include "image/image.h"
-#include "image/image_io.h"
 #include "platform/window.h"
 #include "plugin/params.h"
 #include "plugin/resources.h"
+
+#include "formats/image_io.h"
 
 namespace {
 

@@ -6,9 +6,10 @@
 #include "app/cli.h"
 #include "app/cli_io.h"
 #include "image/image.h"
-#include "image/image_io.h"
 #include "platform/window.h"
 #include "session/filter_session.h"
+
+#include "formats/image_io.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// What the benchmarks share: the sample pictures read through image/image_io.h as the programs
+// What the benchmarks share: the sample pictures read through formats/image_io.h as the programs
 // read them, a synthetic picture with edges everywhere, the processor time of the process, and
 // forcing a vector level for one benchmark.
 #pragma once
@@ -11,7 +11,8 @@
 
 #include "base/simd.h"
 #include "image/image.h"
-#include "image/image_io.h"
+
+#include "formats/image_io.h"
 
 // The sample picture of that name (in samples/), or null when it cannot be decoded.
 inline image_s* bench_sample(const char* name) {

@@ -10,8 +10,9 @@
 #include "base/task.h"
 #include "base/timer.h"
 #include "image/image.h"
-#include "image/orient.h"
 
+#include "analysis/lines.h"
+#include "analysis/orient.h"
 #include "bench/bench_support.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include "base/simd.h"
 #include "base/task.h"
 #include "image/image.h"
-#include "image/orient.h"
-#include "image/orient_simd.h"
 
+#include "analysis/orient.h"
+#include "analysis/orient_simd.h"
 #include "bench/bench_support.h"
 
 namespace {

@@ -7,9 +7,10 @@
 #include <benchmark/benchmark.h>
 
 #include "image/image.h"
-#include "image/image_io.h"
 
+#include "analysis/lines.h"
 #include "bench/bench_support.h"
+#include "formats/image_io.h"
 
 namespace {
 

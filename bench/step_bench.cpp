@@ -12,11 +12,11 @@
 #include "base/simd.h"
 #include "base/task.h"
 #include "image/image.h"
-#include "image/orient.h"
 #include "sim/rd_internal.h"
 #include "sim/rd_kernels.h"
 #include "sim/rd_state.h"
 
+#include "analysis/orient.h"
 #include "bench/bench_support.h"
 
 namespace {

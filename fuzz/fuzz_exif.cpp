@@ -1,5 +1,5 @@
 // libFuzzer target: the EXIF orientation reader on any bytes.
-#include "image/image_io_internal.h"
+#include "formats/image_io_internal.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint8_t orientation = image_exif_orientation(data, size);

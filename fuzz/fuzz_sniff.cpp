@@ -1,7 +1,8 @@
 // libFuzzer target: the whole decoding of a file's bytes, from telling its format to the
 // picture turned upright, behind a pixel limit that keeps each run small.
 #include "image/image.h"
-#include "image/image_io.h"
+
+#include "formats/image_io.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   image_sniff(data, size);

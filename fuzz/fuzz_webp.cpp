@@ -1,6 +1,7 @@
 // libFuzzer target: the WebP reader on any bytes, behind a pixel limit that keeps each run small.
 #include "image/image.h"
-#include "image/image_io_internal.h"
+
+#include "formats/image_io_internal.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   image_read_s read;

@@ -9,6 +9,8 @@
 #include "session/filter_session.h"
 #include "sim/rd.h"
 
+#include "analysis/lines.h"
+
 // `vornix grow --steps` takes the same range.
 static constexpr int32_t JOB_MAX_STEPS = 1000000000;
 

@@ -6,6 +6,7 @@
 
 #include <gegl.h>
 
+#include "base/progress.h"
 #include "image/image.h"
 
 // A rectangle in a buffer's pixel coordinates.

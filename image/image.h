@@ -4,9 +4,6 @@
 #pragma once
 #include <cstdint>
 
-struct orient_s;
-using progress_fn = void (*)(void* user, float progress);
-
 // Four-character event codes, first letter in the most significant byte.
 constexpr uint32_t IMAGE_TAG = 0x6772696D;         // 'grim'
 constexpr uint32_t IMAGE_EVENT_LOCK = 0x6C6F636B;  // 'lock', data: the image
@@ -82,14 +79,3 @@ bool image_reduced_size(uint32_t w, uint32_t h, uint32_t max_side, uint32_t* wor
 // Takes the picture over and gives it back reduced to image_reduced_size's size, or itself
 // when it fits; *reduced says which. Null when memory for the reduced copy cannot be had.
 image_s* image_reduce(image_s* picture, uint32_t max_side, bool* reduced);
-// Two-tone flow-guided line drawing (0xFF000000 lines on 0xFFFFFFFF); rows run in parallel.
-image_s* image_line_drawing(image_s* image, const orient_s* orient, int radius_c, int radius_s,
-                            int flow_half, int cross_half, float tau, float threshold);
-
-// ---- Batch rendering -------------------------------------------------------------------
-// The windowless rendering at full size: orientation field radius 3 (its progress goes to
-// field_progress: 0, 0.333, 0.666, 1.0), three edge tangent flow passes radius 5, line
-// drawing 5, 8, 8, 2, 0.98, 0.9999. overall (optional) hears 0…1 over the whole job.
-// Null when memory cannot be had. The picture is read, not released.
-image_s* image_batch_drawing(image_s* image, progress_fn field_progress, void* field_user,
-                             progress_fn overall, void* overall_user);

@@ -3,6 +3,8 @@
 #include "image/image.h"
 #include "session/filter_session.h"
 
+#include "analysis/lines.h"
+
 image_s* filter_batch_run(image_s* picture, progress_fn progress, void* user) {
   image_s* drawing = nullptr;
   try {

@@ -13,7 +13,6 @@
 #include "base/resource.h"
 #include "base/utf8.h"
 #include "image/image.h"
-#include "image/image_io.h"
 #include "platform/dialog.h"
 #include "platform/window.h"
 #include "sim/rd.h"
@@ -21,6 +20,8 @@
 #include "ui/rd_view.h"
 #include "ui/ui.h"
 #include "ui/values.h"
+
+#include "formats/image_io.h"
 
 namespace {
 

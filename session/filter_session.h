@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "base/progress.h"
 #include "image/image.h"
 #include "sim/rd.h"
 

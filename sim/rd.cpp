@@ -7,10 +7,11 @@
 #include "base/debug.h"
 #include "base/thread_name.h"
 #include "image/image.h"
-#include "image/orient.h"
 #include "sim/rd_internal.h"
 #include "sim/rd_kernels.h"
 #include "sim/rd_state.h"
+
+#include "analysis/orient.h"
 
 static constexpr int32_t RD_TILE = 16;
 // Rows per task of the vector kernels: whole rows, so that the samples of neighbouring pixel

@@ -10,9 +10,10 @@
 #include <cstring>
 
 #include "base/plane_memory.h"
-#include "image/orient.h"
 #include "sim/rd_kernels.h"
 #include "sim/rd_state.h"
+
+#include "analysis/orient.h"
 
 // The exact remainder in 0…n − 1. Only reached when one wrap is not enough, which happens
 // on planes smaller than the ellipse: a true modulo agrees with the single wrap wherever

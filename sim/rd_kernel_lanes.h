@@ -1,4 +1,4 @@
-// The tile kernel over the lane records of image/simd_vec.h: N pixels of a row at once, each
+// The tile kernel over the lane records of base/simd_vec.h: N pixels of a row at once, each
 // lane doing exactly its pixel's float operations in the scalar order. The sample
 // coordinates are computed in vectors and the samples summed per lane in point order, in one
 // of two forms: plain loads in a pipeline (rd_rows_pipelined) or the gather instruction
@@ -11,10 +11,11 @@
 #include <cstdint>
 #include <cstring>
 
-#include "image/orient.h"
-#include "image/simd_vec.h"
+#include "base/simd_vec.h"
 #include "sim/rd_kernel_simd.h"
 #include "sim/rd_state.h"
+
+#include "analysis/orient.h"
 
 namespace {
 

@@ -9,7 +9,8 @@
 #include "base/plane_memory.h"
 #include "image/color.h"
 #include "image/image.h"
-#include "image/orient.h"
+
+#include "analysis/orient.h"
 
 static float* rd_plane_new(size_t count) {
   // An empty plane still gets a real block so that null always means the memory could not

@@ -13,10 +13,11 @@
 #include <sys/wait.h>
 
 #include "image/image.h"
-#include "image/image_io.h"
 #include "support/run_program.h"
 #include "support/temp_folder.h"
 #include "support/window_testing.h"
+
+#include "formats/image_io.h"
 
 extern char** environ;
 

@@ -17,11 +17,12 @@
 #include <unistd.h>
 
 #include "image/image.h"
-#include "image/image_io.h"
 #include "support/picture_files.h"
 #include "support/pictures.h"
 #include "support/run_program.h"
 #include "support/temp_folder.h"
+
+#include "formats/image_io.h"
 
 namespace fs = std::filesystem;
 

@@ -13,11 +13,12 @@
 #include <vector>
 
 #include "image/image.h"
-#include "image/image_io.h"
 #include "sim/rd.h"
 #include "support/picture_files.h"
 #include "support/window_testing.h"
 #include "ui/draw.h"
+
+#include "formats/image_io.h"
 
 namespace {
 

@@ -15,12 +15,13 @@
 
 #include "base/simd.h"
 #include "image/image.h"
-#include "image/orient.h"
 #include "sim/rd_kernels.h"
 #include "sim/rd_state.h"
 #include "support/compare.h"
 #include "support/pictures.h"
 #include "support/simd_guard.h"
+
+#include "analysis/orient.h"
 
 namespace {
 

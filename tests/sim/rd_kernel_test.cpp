@@ -7,8 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "image/image.h"
-#include "image/orient.h"
 #include "sim/rd_state.h"
+
+#include "analysis/orient.h"
 
 namespace {
 

@@ -10,10 +10,11 @@
 
 #include "base/task.h"
 #include "image/image.h"
-#include "image/orient.h"
 #include "sim/rd.h"
 #include "sim/rd_internal.h"
 #include "sim/rd_state.h"
+
+#include "analysis/orient.h"
 
 namespace {
 

@@ -11,7 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "image/image.h"
-#include "image/orient.h"
+
+#include "analysis/orient.h"
 
 namespace {
 

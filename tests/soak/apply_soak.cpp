@@ -23,12 +23,12 @@
 #include "editor/editor_document.h"
 #include "editor/editor_scripting.h"
 #include "image/image.h"
-#include "image/image_io.h"
 #include "platform/window.h"
 #include "support/module_copy.h"
 #include "support/picture_files.h"
 #include "support/window_testing.h"
 
+#include "formats/image_io.h"
 #include "soak/process_figures.h"
 
 namespace {

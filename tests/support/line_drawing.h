@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "image/image.h"
-#include "image/orient.h"
 #include "support/pictures.h"
+
+#include "analysis/lines.h"
+#include "analysis/orient.h"
 
 struct test_drawing_case_s {
   int w, h, rc, rs, n, m;

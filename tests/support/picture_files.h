@@ -1,5 +1,5 @@
 // Picture files in tests: the sample pictures and what a program wrote, decoded through
-// image/image_io.h as the programs decode them into bytes in file order, and the header of a
+// formats/image_io.h as the programs decode them into bytes in file order, and the header of a
 // PNG too large to make.
 #pragma once
 #include <cstdint>
@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "image/image.h"
-#include "image/image_io.h"
+
+#include "formats/image_io.h"
 
 // The path of a picture in the samples folder.
 inline std::string test_sample(const char* name) {

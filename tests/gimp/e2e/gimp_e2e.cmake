@@ -15,7 +15,7 @@ target_compile_definitions(vornix_gimp_e2e_tests PRIVATE
   VORNIX_BINARY_DIR="${PROJECT_BINARY_DIR}"
   VORNIX_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
   VORNIX_GIMP_PLUGIN_DIR="${VORNIX_GIMP_LIB_DIR}/plug-ins")
-target_link_libraries(vornix_gimp_e2e_tests PRIVATE vornix_platform vornix_image GTest::gtest
+target_link_libraries(vornix_gimp_e2e_tests PRIVATE vornix_platform vornix_formats vornix_image GTest::gtest
   GTest::gtest_main Threads::Threads)
 add_dependencies(vornix_gimp_e2e_tests vornix_gimp vornix)
 add_test(NAME gimp_plugin_batch COMMAND vornix_gimp_e2e_tests --gtest_filter=GimpBatch.*)

@@ -14,11 +14,12 @@
 #include <unistd.h>
 
 #include "image/image.h"
-#include "image/image_io.h"
 #include "support/picture_files.h"
 #include "support/run_program.h"
 #include "support/temp_folder.h"
 #include "support/window_testing.h"
+
+#include "formats/image_io.h"
 
 namespace fs = std::filesystem;
 

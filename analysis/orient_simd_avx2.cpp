@@ -1,0 +1,47 @@
+// The image kernels of orient_lanes.h (blur, edge tangent flow, line drawing, tanh) for AVX2.
+// Compiled for that instruction set only; called after the processor was found to have it.
+#include "analysis/orient_simd.h"
+
+#if defined(__x86_64__)
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include <immintrin.h>
+
+#pragma GCC target("avx2")
+
+#define SIMD_VEC_X8
+#include "analysis/orient_lanes.h"
+
+bool orient_gradient_avx2(orient_s* o, const float* luma, int y0, int y1) {
+  return orient_gradient_lanes<simd_x8>(o, luma, y0, y1);
+}
+
+size_t orient_eigen_avx2(orient_s* o, size_t first, size_t end) {
+  return orient_eigen_lanes<simd_x8>(o, first, end);
+}
+
+bool blur_binomial_avx2(int w, int h, float* plane, int r) {
+  return blur_lanes<simd_x8>(w, h, plane, r);
+}
+
+bool etf_block_avx2(const etf_job_s* job, int x0, int y0, int bw, int bh) {
+  return etf_block_lanes<simd_x8>(job, x0, y0, bw, bh);
+}
+
+bool etf_tile_avx2(const etf_job_s* job, int x0, int y0, int tw, int th) {
+  return etf_tile_lanes<simd_x8>(job, x0, y0, tw, th);
+}
+
+void lines_span_avx2(const lines_job_s* job, int y, int x0, int count, float* scratch) {
+  lines_span_lanes<simd_x8>(job, y, x0, count, scratch);
+}
+
+void fmath_tanh_array_avx2(const float* x, float* out, size_t n) {
+  fmath_tanh_array_lanes<simd_x8>(x, out, n);
+}
+
+#endif
