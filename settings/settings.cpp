@@ -80,9 +80,7 @@ bool fail(std::string* why, const std::string& message) {
 
 bool check_gradient(const settings_s& s, std::string* why) {
   if (s.gradient_count < SETTINGS_GRADIENT_MIN || s.gradient_count > SETTINGS_GRADIENT_MAX)
-    return fail(why, "gradient has " + std::to_string(s.gradient_count) + " stops: use " +
-                         std::to_string(SETTINGS_GRADIENT_MIN) + " to " +
-                         std::to_string(SETTINGS_GRADIENT_MAX));
+    return fail(why, settings_gradient_count_message(s.gradient_count));
   for (int i = 0; i < s.gradient_count; ++i) {
     const float at = s.gradient[i].position;
     const std::string stop = "gradient stop " + std::to_string(i + 1) + ": position ";
@@ -91,9 +89,8 @@ bool check_gradient(const settings_s& s, std::string* why) {
                            (std::isfinite(at) ? " is out of range" : " is not a finite number") +
                            ": use 0 to 1");
     if (i > 0 && at < s.gradient[i - 1].position)
-      return fail(why, stop + settings_number_text(at) + " comes before stop " +
-                           std::to_string(i) + "'s " +
-                           settings_number_text(s.gradient[i - 1].position) +
+      return fail(why, stop + settings_number_text(at) + " comes before stop " + std::to_string(i) +
+                           "'s " + settings_number_text(s.gradient[i - 1].position) +
                            ": list the stops from 0 to 1");
   }
   return true;
@@ -111,6 +108,11 @@ std::string settings_number_text(float value) {
   return std::string(text, end);
 }
 
+std::string settings_gradient_count_message(int64_t count) {
+  return "gradient has " + std::to_string(count) + (count == 1 ? " stop" : " stops") + ": use " +
+         std::to_string(SETTINGS_GRADIENT_MIN) + " to " + std::to_string(SETTINGS_GRADIENT_MAX);
+}
+
 settings_s settings_defaults() { return settings_s{}; }
 
 bool settings_check(const settings_s& s, std::string* why) {
@@ -119,9 +121,10 @@ bool settings_check(const settings_s& s, std::string* why) {
       case SETTINGS_KIND_NUMBER: {
         const float v = s.*k.number;
         if (!number_ok(v, k.lo, k.hi))
-          return fail(why, std::string(k.key) + " " + settings_number_text(v) +
-                               (std::isfinite(v) ? " is out of range: " : " is not a finite number: ") +
-                               range_text(k));
+          return fail(why,
+                      std::string(k.key) + " " + settings_number_text(v) +
+                          (std::isfinite(v) ? " is out of range: " : " is not a finite number: ") +
+                          range_text(k));
         break;
       }
       case SETTINGS_KIND_WHOLE: {
@@ -146,8 +149,7 @@ bool settings_check(const settings_s& s, std::string* why) {
                                ", or random");
         break;
       case SETTINGS_KIND_FLAG:
-      case SETTINGS_KIND_COLOR:
-        break;  // every value is one
+      case SETTINGS_KIND_COLOR: break;  // every value is one
     }
   }
   return true;

@@ -8,7 +8,7 @@
 
 // What the pattern's tones become.
 enum settings_colors {
-  SETTINGS_COLORS_TWO = 0,  // dark and light: the dark colour where the pattern is low
+  SETTINGS_COLORS_TWO = 0,   // dark and light: the dark colour where the pattern is low
   SETTINGS_COLORS_GRADIENT,  // the tones run through the gradient's stops
   SETTINGS_COLORS_PICTURE,   // the photo's own colours, made darker and lighter by the tones
 };
@@ -39,8 +39,8 @@ struct settings_s {
   // A pixel rises when the small mean exceeds the large one by more than this: 0 draws
   // stripes and mazes, either sign spots or holes.
   float balance = 0.0f;
-  float speed = 0.04f;        // how far a pixel rises or falls per step
-  float elongation = 2.0f;    // the ellipses' length over their width: 1 is round
+  float speed = 0.04f;          // how far a pixel rises or falls per step
+  float elongation = 2.0f;      // the ellipses' length over their width: 1 is round
   float follow_edges = 100.0f;  // % of the ellipses' turn that follows the picture's flow
 
   // ---- The look: pattern values (-1 … 1) to tones ----

@@ -1,6 +1,7 @@
 // What the checks and the text form share: one table of the settings' names as the user writes
 // them, with each one's place in the record and range, so a name or a range is written once.
 #pragma once
+#include <cstdint>
 #include <span>
 #include <string>
 
@@ -31,6 +32,8 @@ std::span<const settings_key_s> settings_keys();
 
 // The shortest decimal text that reads back to the same float ("0.04", "20", "nan").
 std::string settings_number_text(float value);
+// "gradient has 6 stops: use 2 to 5".
+std::string settings_gradient_count_message(int64_t count);
 // The colour modes' names, indexed by settings_colors.
 extern const char* const SETTINGS_COLOR_NAMES[3];
 

@@ -68,15 +68,23 @@ std::string range_text(float lo, float hi) {
   return "use " + settings_number_text(lo) + " to " + settings_number_text(hi);
 }
 
-// Compared as doubles first: a huge number has no float, and rounding to float keeps a value
-// inside the float bounds it lies between.
+// The number as the float the record keeps, compared with the bounds after rounding: the text
+// "0.002" is a double a little below the float 0.002 that bounds the speed. False when it is
+// beyond any float (a conversion that has no result).
+bool float_read(const json& value, float lo, float hi, float* out) {
+  const double v = value.get<double>();
+  if (!(v >= -double(FLT_MAX) && v <= double(FLT_MAX))) return false;
+  const float f = static_cast<float>(v);
+  if (!(f >= lo && f <= hi)) return false;
+  *out = f;
+  return true;
+}
+
 bool number_read(const settings_key_s& k, const json& value, float* out, std::string* why) {
   if (!value.is_number()) return fail(why, std::string(k.key) + " must be a number");
-  const double v = value.get<double>();
-  if (!(v >= double(k.lo) && v <= double(k.hi)))
-    return fail(why, std::string(k.key) + " " + shown(value) + " is out of range: " +
-                         range_text(k.lo, k.hi));
-  *out = static_cast<float>(v);
+  if (!float_read(value, k.lo, k.hi, out))
+    return fail(why, std::string(k.key) + " " + shown(value) +
+                         " is out of range: " + range_text(k.lo, k.hi));
   return true;
 }
 
@@ -99,9 +107,7 @@ bool gradient_read(const json& value, settings_s* s, std::string* why) {
   if (!value.is_array())
     return fail(why, std::string("gradient must be a list of stops: ") + STOP_EXAMPLE);
   if (value.size() < size_t(SETTINGS_GRADIENT_MIN) || value.size() > size_t(SETTINGS_GRADIENT_MAX))
-    return fail(why, "gradient has " + std::to_string(value.size()) + " stops: use " +
-                         std::to_string(SETTINGS_GRADIENT_MIN) + " to " +
-                         std::to_string(SETTINGS_GRADIENT_MAX));
+    return fail(why, settings_gradient_count_message(static_cast<int64_t>(value.size())));
   settings_stop_s stops[SETTINGS_GRADIENT_MAX] = {};
   for (size_t i = 0; i < value.size(); ++i) {
     const json& stop = value[i];
@@ -114,10 +120,8 @@ bool gradient_read(const json& value, settings_s* s, std::string* why) {
                              " (a stop holds \"position\" and \"colour\")");
     const json& at = stop["position"];
     if (!at.is_number()) return fail(why, name + ": position must be a number 0 to 1");
-    const double v = at.get<double>();
-    if (!(v >= 0.0 && v <= 1.0))
+    if (!float_read(at, 0.0f, 1.0f, &stops[i].position))
       return fail(why, name + ": position " + shown(at) + " is out of range: use 0 to 1");
-    stops[i].position = static_cast<float>(v);
     if (!color_read(stop["colour"], &stops[i].color))
       return fail(why, name + ": colour " + shown(stop["colour"]) +
                            " is no colour: write \"#rrggbb\" or \"#rrggbbaa\"");
@@ -130,8 +134,7 @@ bool gradient_read(const json& value, settings_s* s, std::string* why) {
 bool value_read(const settings_key_s& k, const json& value, settings_s* s, std::string* why) {
   const std::string key = k.key;
   switch (k.kind) {
-    case SETTINGS_KIND_NUMBER:
-      return number_read(k, value, &(s->*k.number), why);
+    case SETTINGS_KIND_NUMBER: return number_read(k, value, &(s->*k.number), why);
     case SETTINGS_KIND_WHOLE: {
       int64_t v = 0;
       if (!whole_read(k.key, value, int64_t(k.lo), int64_t(k.hi), &v, why, range_text(k.lo, k.hi)))
@@ -145,8 +148,8 @@ bool value_read(const settings_key_s& k, const json& value, settings_s* s, std::
       return true;
     case SETTINGS_KIND_COLOR:
       if (!color_read(value, &(s->*k.color)))
-        return fail(why, key + " " + shown(value) +
-                             " is no colour: write \"#rrggbb\" or \"#rrggbbaa\"");
+        return fail(why,
+                    key + " " + shown(value) + " is no colour: write \"#rrggbb\" or \"#rrggbbaa\"");
       return true;
     case SETTINGS_KIND_MODE:
       for (int i = 0; i < 3; ++i)
@@ -156,8 +159,7 @@ bool value_read(const settings_key_s& k, const json& value, settings_s* s, std::
         }
       return fail(why, key + " " + shown(value) +
                            " is no colour mode: use \"two-colours\", \"gradient\" or \"picture\"");
-    case SETTINGS_KIND_GRADIENT:
-      return gradient_read(value, s, why);
+    case SETTINGS_KIND_GRADIENT: return gradient_read(value, s, why);
     case SETTINGS_KIND_SEED: {
       if (value == "random") {
         s->seed.reset();
@@ -194,18 +196,10 @@ std::string settings_to_json(const settings_s& s) {
   for (const settings_key_s& k : settings_keys()) {
     json& out = doc[k.key];
     switch (k.kind) {
-      case SETTINGS_KIND_NUMBER:
-        out = number_json(s.*k.number);
-        break;
-      case SETTINGS_KIND_WHOLE:
-        out = s.*k.whole;
-        break;
-      case SETTINGS_KIND_FLAG:
-        out = s.*k.flag;
-        break;
-      case SETTINGS_KIND_COLOR:
-        out = color_text(s.*k.color);
-        break;
+      case SETTINGS_KIND_NUMBER: out = number_json(s.*k.number); break;
+      case SETTINGS_KIND_WHOLE: out = s.*k.whole; break;
+      case SETTINGS_KIND_FLAG: out = s.*k.flag; break;
+      case SETTINGS_KIND_COLOR: out = color_text(s.*k.color); break;
       case SETTINGS_KIND_MODE:
         out = s.colors >= SETTINGS_COLORS_TWO && s.colors <= SETTINGS_COLORS_PICTURE
                   ? SETTINGS_COLOR_NAMES[s.colors]
@@ -214,13 +208,10 @@ std::string settings_to_json(const settings_s& s) {
       case SETTINGS_KIND_GRADIENT:
         out = json::array();
         for (int i = 0; i < s.gradient_count && i < SETTINGS_GRADIENT_MAX; ++i)
-          out.push_back(
-              {{"position", number_json(s.gradient[i].position)},
-               {"colour", color_text(s.gradient[i].color)}});
+          out.push_back({{"position", number_json(s.gradient[i].position)},
+                         {"colour", color_text(s.gradient[i].color)}});
         break;
-      case SETTINGS_KIND_SEED:
-        out = s.seed ? json(*s.seed) : json("random");
-        break;
+      case SETTINGS_KIND_SEED: out = s.seed ? json(*s.seed) : json("random"); break;
     }
   }
   return doc.dump(2) + "\n";

@@ -19,6 +19,7 @@
 #include "base/file_name.h"
 #include "base/file_replace.h"
 #include "base/utf8.h"
+
 #include "settings/settings_internal.h"
 
 // A preset file is a few hundred bytes; this bounds what reading a wrong name can take in.
