@@ -6,8 +6,9 @@
 #include <optional>
 #include <string>
 
-// What the pattern's tones become.
-enum settings_colors {
+// What the pattern's tones become. Its type is fixed so that any number a caller stores can
+// be checked without undefined behaviour.
+enum settings_colors : int32_t {
   SETTINGS_COLORS_TWO = 0,   // dark and light: the dark colour where the pattern is low
   SETTINGS_COLORS_GRADIENT,  // the tones run through the gradient's stops
   SETTINGS_COLORS_PICTURE,   // the photo's own colours, made darker and lighter by the tones

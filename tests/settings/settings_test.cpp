@@ -48,31 +48,27 @@ TEST(Settings, DefaultsAreTodaysLook) {
   EXPECT_TRUE(settings_check(s, &why)) << why;
 }
 
+// The defaults with one number set.
+settings_s with(const settings_key_s& k, float value) {
+  settings_s s;
+  if (k.kind == SETTINGS_KIND_NUMBER)
+    s.*k.number = value;
+  else
+    s.*k.whole = static_cast<int>(value);
+  return s;
+}
+
 // Every number's range, from the one table the checks and the text form read.
 TEST(Settings, EachRangeHoldsAtItsEndsAndRefusesJustOutside) {
   for (const settings_key_s& k : settings_keys()) {
     if (k.kind != SETTINGS_KIND_NUMBER && k.kind != SETTINGS_KIND_WHOLE) continue;
-    const float ends[] = {k.lo, k.hi};
-    for (float end : ends) {
-      settings_s s;
-      if (k.kind == SETTINGS_KIND_NUMBER)
-        s.*k.number = end;
-      else
-        s.*k.whole = static_cast<int>(end);
-      std::string why;
-      EXPECT_TRUE(settings_check(s, &why)) << k.key << " at " << end << ": " << why;
-    }
-    const float outside[] = {
-        k.kind == SETTINGS_KIND_NUMBER ? std::nextafter(k.lo, -1e9f) : k.lo - 1,
-        k.kind == SETTINGS_KIND_NUMBER ? std::nextafter(k.hi, 1e9f) : k.hi + 1};
-    for (float v : outside) {
-      settings_s s;
-      if (k.kind == SETTINGS_KIND_NUMBER)
-        s.*k.number = v;
-      else
-        s.*k.whole = static_cast<int>(v);
-      std::string why;
-      EXPECT_FALSE(settings_check(s, &why)) << k.key << " at " << v;
+    std::string why;
+    for (float end : {k.lo, k.hi})
+      EXPECT_TRUE(settings_check(with(k, end), &why)) << k.key << " at " << end << ": " << why;
+    const bool whole = k.kind == SETTINGS_KIND_WHOLE;
+    for (float v : {whole ? k.lo - 1 : std::nextafter(k.lo, -1e9f),
+                    whole ? k.hi + 1 : std::nextafter(k.hi, 1e9f)}) {
+      EXPECT_FALSE(settings_check(with(k, v), &why)) << k.key << " at " << v;
       EXPECT_EQ(why.rfind(std::string(k.key) + " ", 0), 0u) << why;
       EXPECT_NE(why.find("is out of range: use " + settings_number_text(k.lo) + " to " +
                          settings_number_text(k.hi)),
