@@ -56,11 +56,25 @@ bool device_name(const std::string& name) {
          stem[3] >= '0' && stem[3] <= '9';
 }
 
+// Windows' stat finds nothing at "folder\": a folder is looked for without the separators
+// that end its name (a drive's or the system's root keeps its own).
+bool is_folder(std::string path) {
+#ifdef _WIN32
+  const char* const separators = "/\\";
+#else
+  const char* const separators = "/";
+#endif
+  while (path.size() > 1 &&
+         std::string_view(separators).find(path.back()) != std::string_view::npos &&
+         !(path.size() == 3 && path[1] == ':'))
+    path.pop_back();
+  struct stat st;
+  return file_stat(path, &st) == 0 && (st.st_mode & S_IFMT) == S_IFDIR;
+}
+
 bool read_text(const std::string& path, std::string* text, std::string* why) {
   const std::string failed = "cannot read the preset " + quoted(path) + ": ";
-  struct stat st;
-  if (file_stat(path, &st) == 0 && (st.st_mode & S_IFMT) == S_IFDIR)
-    return fail(why, failed + "it is a folder");
+  if (is_folder(path)) return fail(why, failed + "it is a folder");
   FILE* file = file_open(path, "rb");
   if (!file) return fail(why, failed + std::strerror(errno));
   std::string data;

@@ -60,7 +60,7 @@ class SettingsPreset : public ::testing::Test {
 
   test_temp_folder_s temp_{"vornix-presets"};
   test_env_s home_{HOME_VARIABLE, temp_.path.string()};
-  fs::path presets_ = temp_.path / USER_FOLDER;
+  fs::path presets_ = (temp_.path / USER_FOLDER).make_preferred();
 };
 
 TEST(SettingsPresetNames, FilesAreTextsWithASeparatorOrTheSuffix) {
@@ -141,8 +141,8 @@ TEST_F(SettingsPreset, UsersFolderComesBeforeTheShippedPresets) {
 }
 
 TEST_F(SettingsPreset, UnknownNamesAndBadFilesAreRefusedSayingWhy) {
-  EXPECT_EQ(refused("Nothing"), "no preset is named \"Nothing\" (none shipped, none in " +
-                                    fs::path(presets_).make_preferred().string() + ")");
+  EXPECT_EQ(refused("Nothing"),
+            "no preset is named \"Nothing\" (none shipped, none in " + presets_.string() + ")");
   EXPECT_NE(refused("..").find("\"..\""), std::string::npos);
   const fs::path missing = temp_.path / "missing.json";
   EXPECT_NE(refused(missing.string()).find("cannot read the preset"), std::string::npos);
