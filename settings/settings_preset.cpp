@@ -196,8 +196,9 @@ bool settings_preset_load(const std::string& text, settings_s* settings, std::st
     struct stat st;
     if (file_stat(path, &st) == 0) return load_file(path, settings, why);
     // A file there that cannot be seen must not give way to a shipped one in silence.
-    if (errno != ENOENT && errno != ENOTDIR)
-      return fail(why, "cannot read the preset " + quoted(path) + ": " + std::strerror(errno));
+    const int err = errno;
+    if (err != ENOENT && err != ENOTDIR)
+      return fail(why, "cannot read the preset " + quoted(path) + ": " + std::strerror(err));
   }
   if (const settings_shipped_s* preset = shipped_find(text)) {
     std::string wrong;
