@@ -2,7 +2,7 @@
 # under the test display). One process runs each group of cases, so that GIMP starts once for
 # the batch the cases share. Left out of the sanitizer builds: GIMP itself is not built for
 # them, and a sanitized plug-in inside it reports GIMP's and GLib's allocations as its own.
-if(VORNIX_ASAN OR VORNIX_TSAN)
+if(VORNIX_SANITIZE)
   return()
 endif()
 pkg_get_variable(VORNIX_GIMP_LIB_DIR gimp-2.0 gimplibdir)
