@@ -13,6 +13,11 @@ seconds="${1:-25}"
 start=$SECONDS
 targets=(png jpeg tiff webp sniff exif resources script)
 
+# A build-fuzz/ made when fuzz/ was a CMake project of its own is configured afresh; its
+# corpus stays.
+if grep -qs '^CMAKE_HOME_DIRECTORY:INTERNAL=.*/fuzz$' build-fuzz/CMakeCache.txt; then
+  rm -rf build-fuzz/CMakeCache.txt build-fuzz/CMakeFiles
+fi
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j"$(nproc)" >/dev/null
 echo "== fuzz targets built in $((SECONDS - start)) s"
