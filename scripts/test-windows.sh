@@ -68,7 +68,7 @@ exports="$(x86_64-w64-mingw32-objdump -p build-win/Vornix.8bf |
 [ "$exports" = "PluginMain" ] || fail "Vornix.8bf exports '$exports', not PluginMain alone"
 
 echo "== Windows test programs"
-ctest --test-dir build-win --output-on-failure --timeout 900 || fail "Windows test programs"
+ctest --preset windows || fail "Windows test programs"
 
 echo "== Same bytes as the Linux build"
 levels=(scalar sse4.1 avx2 avx512)
