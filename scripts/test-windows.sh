@@ -30,14 +30,16 @@ if [ -z "${VORNIX_WINDOWS_INNER:-}" ]; then
 fi
 
 wine=/usr/lib/wine/wine64
+# Debian puts the server beside wine64, not on PATH.
+wineserver=/usr/lib/wine/wineserver
 export WINEDEBUG=-all
 WINEPREFIX="$(mktemp -d /tmp/vornix-wine.XXXXXX)"
 export WINEPREFIX
 scratch="$(mktemp -d /tmp/vornix-win-out.XXXXXX)"
 cleanup() {
-  timeout 30 wineserver -k >/dev/null 2>&1 || true
+  timeout 30 "$wineserver" -k >/dev/null 2>&1 || true
   # -k only asks: Wine's processes may still be writing into the prefix until the server ends.
-  timeout 30 wineserver -w >/dev/null 2>&1 || true
+  timeout 30 "$wineserver" -w >/dev/null 2>&1 || true
   rm -rf "$WINEPREFIX" "$scratch"
 }
 trap cleanup EXIT
