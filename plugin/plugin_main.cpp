@@ -267,7 +267,7 @@ void start_run() {
       void* parent =
           g_filter->platformData ? reinterpret_cast<void*>(g_filter->platformData->hwnd) : nullptr;
       run = filter_session_run(picture.get(), rect32_width(r), rect32_height(r), parent);
-      picture.reset();  // the window is done with it, and the result is as large
+      picture.reset();  // done with: it need not stay beside the result while that is written
       ok = run.accepted;
       result = run.picture;
       // Without a window the run reads as a cancel; the reason goes to the diagnostics.

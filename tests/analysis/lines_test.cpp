@@ -25,15 +25,7 @@ namespace {
 constexpr uint32_t INK = 0xFF000000u;
 constexpr uint32_t PAPER = 0xFFFFFFFFu;
 
-// Rings and a diagonal bar: curved and straight edges, light and dark lines.
-uint32_t scene(int x, int y) {
-  float dx = static_cast<float>(x) - 40.0f, dy = static_cast<float>(y) - 25.0f;
-  float d = std::sqrt(dx * dx + dy * dy);
-  int v = 200;
-  if (static_cast<int>(d) % 9 < 2) v = 40;
-  if (std::abs(x - 2 * y + 10) < 3) v = 90;
-  return test_grey(v + (x * 7 + y * 3) % 11);
-}
+uint32_t scene(int x, int y) { return test_lines_scene(x, y); }
 
 std::vector<uint32_t> pixels_of(image_s* image) {
   const uint32_t* p = image_lock(image);

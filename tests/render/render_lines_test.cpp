@@ -1,7 +1,6 @@
 // The windowless line drawing: the same pixels as its steps taken one by one, its progress
 // (the field's own reports and the whole render's), a callback that throws, and the same
 // bits on every vector level.
-#include <cmath>
 #include <cstdint>
 #include <stdexcept>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "base/simd.h"
 #include "image/image.h"
 #include "support/compare.h"
+#include "support/line_drawing.h"
 #include "support/pictures.h"
 #include "support/simd_guard.h"
 
@@ -20,22 +20,8 @@
 
 namespace {
 
-// Rings and a diagonal bar: curved and straight edges, light and dark lines.
-uint32_t scene(int x, int y) {
-  float dx = static_cast<float>(x) - 40.0f, dy = static_cast<float>(y) - 25.0f;
-  float d = std::sqrt(dx * dx + dy * dy);
-  int v = 200;
-  if (static_cast<int>(d) % 9 < 2) v = 40;
-  if (std::abs(x - 2 * y + 10) < 3) v = 90;
-  return test_grey(v + (x * 7 + y * 3) % 11);
-}
-
-std::vector<uint32_t> pixels_of(image_s* image) {
-  const uint32_t* p = image_lock(image);
-  std::vector<uint32_t> v(p, p + static_cast<size_t>(image_width(image)) * image_height(image));
-  image_unlock(image, false);
-  return v;
-}
+// The picture's words, leaving the caller's reference.
+std::vector<uint32_t> pixels_of(image_s* image) { return test_take_words(image_retain(image)); }
 
 // The render's steps taken one by one: field radius 3, three passes radius 5, the drawing.
 std::vector<uint32_t> steps_of(image_s* picture) {
@@ -63,7 +49,7 @@ void hear(void* user, const render_progress_s& progress) {
 }
 
 TEST(RenderLines, EqualsTheStepsAndReportsProgress) {
-  image_s* picture = test_picture(64, 150, scene);
+  image_s* picture = test_picture(64, 150, test_lines_scene);
   heard_s heard;
   image_s* out = render_lines(picture, hear, &heard);
   ASSERT_NE(out, nullptr);
@@ -82,7 +68,7 @@ TEST(RenderLines, EqualsTheStepsAndReportsProgress) {
 
 TEST(RenderLines, NullCallbackAndNullPicture) {
   EXPECT_EQ(render_lines(nullptr, nullptr, nullptr), nullptr);
-  image_s* picture = test_picture(5, 4, scene);
+  image_s* picture = test_picture(5, 4, test_lines_scene);
   image_s* out = render_lines(picture, nullptr, nullptr);
   ASSERT_NE(out, nullptr);
   EXPECT_EQ(image_width(out), 5u);
@@ -95,7 +81,7 @@ TEST(RenderLines, NullCallbackAndNullPicture) {
 // unfinished drawing go back on the way (the sanitized build checks for leaks); the picture
 // is left as it was, with only the caller's reference.
 TEST(RenderLines, AnExceptionFromTheProgressCallbackPassesThrough) {
-  image_s* picture = test_picture(64, 150, scene);
+  image_s* picture = test_picture(64, 150, test_lines_scene);
   const std::vector<uint32_t> before = pixels_of(picture);
   heard_s all;
   image_release(render_lines(picture, hear, &all));
@@ -114,7 +100,7 @@ TEST(RenderLines, AnExceptionFromTheProgressCallbackPassesThrough) {
 // The whole render: field, passes, and drawing.
 TEST(RenderLines, IsTheSameOnEveryLevel) {
   simd_guard_s guard;
-  image_s* picture = test_picture(97, 61, scene);
+  image_s* picture = test_picture(97, 61, test_lines_scene);
   simd_force(SIMD_SCALAR);
   const std::vector<uint32_t> want = test_take_words(render_lines(picture, nullptr, nullptr));
   size_t ink = 0;
