@@ -8,8 +8,8 @@ cd "$(dirname "$0")/.."
 start=$SECONDS
 cmake -S . -B build-nolibs -DCMAKE_BUILD_TYPE=Release -DVORNIX_IMAGE_LIBS=OFF -DVORNIX_GUI=OFF \
   -DVORNIX_BENCH=OFF >/dev/null
-cmake --build build-nolibs -j"$(nproc)" --target vornix vornix_image_tests vornix_app_tests \
-  >/dev/null
+cmake --build build-nolibs -j"$(nproc)" --target vornix vornix_image_tests vornix_formats_tests \
+  vornix_app_tests >/dev/null
 timeout 900 ctest --test-dir build-nolibs --output-on-failure -j"$(nproc)" --timeout 300 \
-  -R '^(Image|Png|LinesCommand|GrowCommand)'
+  -R '^(Image|Png|Anim|LinesCommand|GrowCommand)'
 echo "== build without the image libraries and its tests took $((SECONDS - start)) s"
