@@ -1,6 +1,5 @@
 // The animation writer: the checks made before the first frame, each frame to its encoder or
 // its file, the WebP file replaced safely at the end, and the messages that name the file.
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -9,6 +8,7 @@
 #include <unistd.h>
 
 #include "base/file_replace.h"
+#include "base/file_replace_text.h"
 #include "image/image.h"
 
 #include "formats/anim.h"
@@ -30,47 +30,17 @@ namespace {
 
 std::string quoted(const std::string& path) { return "'" + path + "'"; }
 
-std::string reason(int err) {
-  std::string text = std::strerror(err);
-  if (!text.empty()) text[0] = char(std::tolower(static_cast<unsigned char>(text[0])));
-  return text;
-}
-
-std::string shown_folder(const std::string& path) {
-  std::string folder = file_replace_folder(path);
-  return folder == "." ? "the current folder" : "the folder " + quoted(folder);
-}
-
-// Why path could not be replaced, in the words of the other outputs' messages.
-std::string replace_failure(const std::string& path, const file_replace_status_s& status) {
-  switch (status.fault) {
-    case FILE_REPLACE_IS_FOLDER:
-      return quoted(path) + " is a folder; give a file name for the animation";
-    case FILE_REPLACE_NO_FOLDER:
-      return "cannot write " + quoted(path) + ": " + shown_folder(path) + " does not exist";
-    case FILE_REPLACE_CREATE:
-      return "cannot write " + quoted(path) + ": files cannot be created in " + shown_folder(path) +
-             " (" + reason(status.error) + ")";
-    case FILE_REPLACE_DEVICE:
-      return quoted(path) + " is a disk device, which vornix never writes into; give a file name";
-    case FILE_REPLACE_SOCKET:
-    case FILE_REPLACE_TERMINAL:
-      return quoted(path) + " is a socket, a terminal or another special file; give a file name";
-    default: return "cannot write " + quoted(path) + ": " + reason(status.error);
-  }
-}
-
 // That a file can be made at path: its folder exists and takes a new file (or path is a pipe
 // or device, written in place). False with *why set.
 bool check_target(const std::string& path, std::string* why) {
   file_replace_plan_s plan;
   file_replace_status_s status;
   if (!file_replace_plan(path, &plan, &status)) {
-    *why = replace_failure(path, status);
+    *why = file_replace_text(path, plan.target, status);
     return false;
   }
   if (plan.in_place || file_replace_probe(file_replace_folder(plan.target), &status)) return true;
-  *why = replace_failure(path, status);
+  *why = file_replace_text(path, plan.target, status);
   return false;
 }
 
@@ -93,15 +63,19 @@ bool replace_file(const std::string& path, std::string* why, write_fn write) {
   file_replace_status_s status;
   file_replace_s* replace = file_replace_begin(path, &status);
   if (!replace) {
-    *why = replace_failure(path, status);
+    file_replace_plan_s plan;
+    file_replace_status_s ignored;
+    file_replace_plan(path, &plan, &ignored);
+    *why = file_replace_text(path, plan.target, status);
     return false;
   }
   if (!write(replace->fd)) {
     file_replace_abort(replace);
     return false;
   }
+  const std::string target = replace->target;
   if (file_replace_commit(replace, &status)) return true;
-  *why = replace_failure(path, status);
+  *why = file_replace_text(path, target, status);
   return false;
 }
 
@@ -117,7 +91,7 @@ bool add_png(anim_writer_s* writer, const image_s* frame, std::string* why) {
     image_io_status_s status;
     if (image_write(frame, IMAGE_FORMAT_PNG, fd, &status)) return true;
     *why = status.result == IMAGE_IO_SYSTEM
-               ? "cannot write " + quoted(name) + ": " + reason(status.sys_error)
+               ? "cannot write " + quoted(name) + ": " + file_error_text(status.sys_error)
                : "cannot encode the frame " + quoted(name) + " as PNG (not enough memory)";
     return false;
   });
@@ -233,7 +207,7 @@ bool anim_writer_finish(anim_writer_s* writer, std::string* why) {
   }
   return replace_file(writer->path, why, [&](int fd) {
     if (write_all(fd, file.data(), file.size())) return true;
-    *why = "cannot write " + quoted(writer->path) + ": " + reason(errno);
+    *why = "cannot write " + quoted(writer->path) + ": " + file_error_text(errno);
     return false;
   });
 }
