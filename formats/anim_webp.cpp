@@ -1,7 +1,7 @@
-// The animated WebP through libwebp's animation encoder. Lossless: a pattern's frames are
-// grey or a few colours, which lossless WebP stores as a small palette and compresses better
-// than a lossy or near-lossless coding would, and every frame reads back as it was grown
-// (exact: also the colour under transparent pixels).
+// The animated WebP through libwebp's animation encoder. Lossless, exact (the colour under
+// transparent pixels kept too): every frame reads back as it was grown. On a 1024-pixel growth
+// near-lossless coding saved 2 % and changes pixels; lossy coding saved a third but gives
+// back other pixels than the pattern's, whose stripes are what the animation shows.
 #include <climits>
 #include <new>
 
@@ -14,6 +14,7 @@
 
 struct anim_webp_s {
   WebPAnimEncoder* encoder = nullptr;
+  WebPData file = {nullptr, 0};  // once assembled
   WebPConfig config{};
   uint32_t width = 0, height = 0;
 };
@@ -27,8 +28,7 @@ bool fail(std::string* why, const char* what) {
 
 }  // namespace
 
-anim_webp_s* anim_webp_create(uint32_t width, uint32_t height, int frame_ms, std::string* why) {
-  (void)frame_ms;  // each frame's time is given by its start
+anim_webp_s* anim_webp_create(uint32_t width, uint32_t height, std::string* why) {
   WebPAnimEncoderOptions options;
   auto* webp = new (std::nothrow) anim_webp_s;
   if (!webp || !WebPAnimEncoderOptionsInit(&options) || !WebPConfigInit(&webp->config)) {
@@ -71,26 +71,24 @@ bool anim_webp_add(anim_webp_s* webp, const image_s* frame, int64_t start_ms, st
   return false;
 }
 
-bool anim_webp_assemble(anim_webp_s* webp, int64_t end_ms, std::vector<uint8_t>* file,
+bool anim_webp_assemble(anim_webp_s* webp, int64_t end_ms, const uint8_t** bytes, size_t* size,
                         std::string* why) {
   if (end_ms > INT_MAX) return fail(why, "the animation is longer than a WebP can time");
-  WebPData data;
-  WebPDataInit(&data);
   bool ok = WebPAnimEncoderAdd(webp->encoder, nullptr, int(end_ms), nullptr) &&
-            WebPAnimEncoderAssemble(webp->encoder, &data);
-  if (ok) {
-    try {
-      file->assign(data.bytes, data.bytes + data.size);
-    } catch (const std::bad_alloc&) {
-      ok = false;
-    }
-  }
-  WebPDataClear(&data);
-  return ok || fail(why, "the WebP encoder could not assemble the animation");
+            WebPAnimEncoderAssemble(webp->encoder, &webp->file);
+  // The frames are in the file now (or lost with it): the encoder's memory is not held while
+  // the file is written.
+  WebPAnimEncoderDelete(webp->encoder);
+  webp->encoder = nullptr;
+  if (!ok) return fail(why, "the WebP encoder could not assemble the animation");
+  *bytes = webp->file.bytes;
+  *size = webp->file.size;
+  return true;
 }
 
 void anim_webp_destroy(anim_webp_s* webp) {
   if (!webp) return;
   WebPAnimEncoderDelete(webp->encoder);
+  WebPDataClear(&webp->file);
   delete webp;
 }

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
-#include <vector>
 
 #include <unistd.h>
 
@@ -146,7 +145,7 @@ anim_writer_s* anim_writer_create(const char* path, uint32_t width, uint32_t hei
              std::to_string(image_format_max_side(IMAGE_FORMAT_WEBP)) +
              " pixels wide and high; this one is " + std::to_string(width) + " × " +
              std::to_string(height) + "; write PNG frames instead (frames/%04d.png)";
-    } else if ((writer->webp = anim_webp_create(width, height, frame_ms, why))) {
+    } else if ((writer->webp = anim_webp_create(width, height, why))) {
       ok = check_target(name, why);
     }
   } else if (anim_pattern_parse(path, &writer->pattern, why)) {
@@ -194,19 +193,16 @@ bool anim_writer_finish(anim_writer_s* writer, std::string* why) {
     return fail(writer, why, "no frames to write to " + quoted(writer->path));
   writer->spent = true;
   if (writer->format != ANIM_FORMAT_WEBP) return true;
-  std::vector<uint8_t> file;
+  const uint8_t* bytes = nullptr;
+  size_t size = 0;
   std::string problem;
-  bool assembled =
-      anim_webp_assemble(writer->webp, int64_t(writer->frames) * writer->frame_ms, &file, &problem);
-  // The encoder's frames are in the file's bytes now: its memory is not held while writing.
-  anim_webp_destroy(writer->webp);
-  writer->webp = nullptr;
-  if (!assembled) {
+  if (!anim_webp_assemble(writer->webp, int64_t(writer->frames) * writer->frame_ms, &bytes, &size,
+                          &problem)) {
     *why = "cannot write " + quoted(writer->path) + ": " + problem;
     return false;
   }
   return replace_file(writer->path, why, [&](int fd) {
-    if (write_all(fd, file.data(), file.size())) return true;
+    if (write_all(fd, bytes, size)) return true;
     *why = "cannot write " + quoted(writer->path) + ": " + file_error_text(errno);
     return false;
   });
