@@ -40,6 +40,7 @@ bool blur_lanes(int w, int h, float* plane, int r) {
     free(kernel);
     return false;
   }
+  alignas(64) float tail[N];
   for (int y = 0; y < h; ++y) {
     const float* src = plane + static_cast<size_t>(y) * w;
     for (int k = 0; k < cols + 2 * r; ++k) row[k] = src[simd_clamp(k - r, 0, w - 1)];
@@ -47,7 +48,12 @@ bool blur_lanes(int w, int h, float* plane, int r) {
     for (int x = 0; x < cols; x += N) {
       F s = S::set1(0.0f);
       for (int k = 0; k < taps; ++k) s = s + S::load(row + x + k) * S::set1(kernel[k]);
-      simd_store_first<S>(dst + x, q * s, w - x);
+      if (x + N <= w) {
+        S::store(dst + x, q * s);
+      } else {
+        S::store(tail, q * s);
+        for (int i = 0; x + i < w; ++i) dst[x + i] = tail[i];
+      }
     }
   }
   for (int y = 0; y < h; ++y) {

@@ -35,35 +35,12 @@ inline void etf_window_copy(const orient_s* o, float* window, int lw, int lh, in
   }
 }
 
-// N pixels' sums over their windows, formed as the scalar pass forms one pixel's.
+// N pixels' sums over their windows, formed as the scalar pass forms one pixel's: the weighted
+// tangents, the weights' magnitudes and the plain tangents.
 template <class S>
 struct etf_sums_s {
-  typename S::F ctx, cty;  // the centre's tangent
   typename S::F sx, sy, sw, ux, uy;
 };
-
-template <class S>
-SIMD_INLINE etf_sums_s<S> etf_sums_start(typename S::F ctx, typename S::F cty) {
-  const typename S::F zero = S::set1(0.0f);
-  return {ctx, cty, zero, zero, zero, zero, zero};
-}
-
-// Adds the neighbour (ntx, nty) whose magnitude weight is wgt: (tanh + 1) · 0.5 rounded once in
-// double equals the same two operations in float for every tanh value in [−1, 1] (the sum of
-// two floats is exact in double), so the caller forms wgt in float.
-template <class S>
-SIMD_INLINE void etf_sums_add(etf_sums_s<S>* a, typename S::F ntx, typename S::F nty,
-                              typename S::F wgt) {
-  using F = typename S::F;
-  const F d = nty * a->cty + ntx * a->ctx;
-  const F s = S::select(S::gt(d, S::set1(0.0f)), S::set1(1.0f), S::set1(-1.0f));
-  const F wt = (wgt * s) * S::abs(d);
-  a->sx = a->sx + wt * ntx;
-  a->sy = a->sy + wt * nty;
-  a->sw = a->sw + S::abs(wt);
-  a->ux = a->ux + ntx;
-  a->uy = a->uy + nty;
-}
 
 // The pixels in a window of radius r, counted in float as the scalar pass counts them.
 inline float etf_window_count(int r) {
@@ -90,8 +67,18 @@ SIMD_INLINE void etf_sums_store(const etf_job_s* job, const etf_sums_s<S>& a, fl
   const auto nonzero = S::ne(len, zero);
   vx = S::select(nonzero, vx / len, vx);
   vy = S::select(nonzero, vy / len, vy);
-  simd_store_first<S>(job->out_tx + out, vx, lanes);
-  simd_store_first<S>(job->out_ty + out, vy, lanes);
+  if (lanes >= S::N) {
+    S::store(job->out_tx + out, vx);
+    S::store(job->out_ty + out, vy);
+    return;
+  }
+  alignas(64) float bx[S::N], by[S::N];
+  S::store(bx, vx);
+  S::store(by, vy);
+  for (int i = 0; i < lanes; ++i) {
+    job->out_tx[out + i] = bx[i];
+    job->out_ty[out + i] = by[i];
+  }
 }
 
 // New tangents for a tile: its window (the tile plus r on every side, columns rounded up to
@@ -113,21 +100,33 @@ bool etf_tile_lanes(const etf_job_s* job, int x0, int y0, int tw, int th) {
   const float* wm = window + 2 * plane;
 
   const float count = etf_window_count(r);
-  const F one = S::set1(1.0f), half = S::set1(0.5f);
+  const F zero = S::set1(0.0f), one = S::set1(1.0f), minus_one = S::set1(-1.0f);
+  const F half = S::set1(0.5f);
   for (int ly = 0; ly < th; ++ly) {
     for (int lx = 0; lx < cols; lx += N) {
       const size_t c = static_cast<size_t>(ly + r) * lw + lx + r;
-      const F cm = S::load(wm + c);
-      etf_sums_s<S> sums = etf_sums_start<S>(S::load(wtx + c), S::load(wty + c));
+      const F ctx = S::load(wtx + c), cty = S::load(wty + c), cm = S::load(wm + c);
+      F sx = zero, sy = zero, sw = zero, ux = zero, uy = zero;
       for (int dy = -r; dy <= r; ++dy) {
         const size_t row = static_cast<size_t>(ly + r + dy) * lw + lx + r;
         for (int dx = -r; dx <= r; ++dx) {
           const size_t n = row + dx;
+          const F ntx = S::load(wtx + n), nty = S::load(wty + n);
+          const F d = nty * cty + ntx * ctx;
+          const F s = S::select(S::gt(d, zero), one, minus_one);
+          // (tanh + 1) · 0.5 rounded once in double equals the same two operations in float
+          // for every tanh value in [−1, 1] (the sum of two floats is exact in double).
           const F wgt = (fmath_tanh_lanes<S>(S::load(wm + n) - cm) + one) * half;
-          etf_sums_add<S>(&sums, S::load(wtx + n), S::load(wty + n), wgt);
+          const F wt = (wgt * s) * S::abs(d);
+          sx = sx + wt * ntx;
+          sy = sy + wt * nty;
+          sw = sw + S::abs(wt);
+          ux = ux + ntx;
+          uy = uy + nty;
         }
       }
-      etf_sums_store<S>(job, sums, count, static_cast<size_t>(y0 + ly) * w + x0 + lx, tw - lx);
+      etf_sums_store<S>(job, {sx, sy, sw, ux, uy}, count,
+                        static_cast<size_t>(y0 + ly) * w + x0 + lx, tw - lx);
     }
   }
   free(window);
@@ -179,7 +178,8 @@ bool etf_block_lanes(const etf_job_s* job, int x0, int y0, int bw, int bh) {
   };
 
   const float count = etf_window_count(r);
-  const F one = S::set1(1.0f), half = S::set1(0.5f);
+  const F zero = S::set1(0.0f), one = S::set1(1.0f), minus_one = S::set1(-1.0f);
+  const F half = S::set1(0.5f);
   for (int qy = 0; qy < bh + r; ++qy) {
     // The forward values of region row qy (picture row y0 − r + qy).
     float* row = ring + static_cast<size_t>(qy % (r + 1)) * ring_row;
@@ -195,15 +195,19 @@ bool etf_block_lanes(const etf_job_s* job, int x0, int y0, int bw, int bh) {
     const int ly = qy - r;
     for (int lx = 0; lx < cols; lx += N) {
       const size_t c = static_cast<size_t>(ly + r) * lw + lx + 2 * r;
-      const F cm = S::load(wm + c);
+      const F ctx = S::load(wtx + c), cty = S::load(wty + c), cm = S::load(wm + c);
       // 0.5 but for a magnitude that is not a number, as the scalar pass computes it.
       const F centre = (fmath_tanh_lanes<S>(cm - cm) + one) * half;
-      etf_sums_s<S> sums = etf_sums_start<S>(S::load(wtx + c), S::load(wty + c));
+      F sx = zero, sy = zero, sw = zero, ux = zero, uy = zero;
       for (int dy = -r; dy <= r; ++dy) {
         const size_t nrow = static_cast<size_t>(ly + r + dy) * lw + lx + 2 * r;
         for (int dx = -r; dx <= r; ++dx) {
           const size_t n = nrow + dx;
-          // 1 − t is exactly −t + 1: a backward offset's weight from its partner's tanh.
+          const F ntx = S::load(wtx + n), nty = S::load(wty + n);
+          const F d = nty * cty + ntx * ctx;
+          const F s = S::select(S::gt(d, zero), one, minus_one);
+          // (tanh + 1) · 0.5 rounded once in double equals the same two operations in float
+          // for every tanh value in [−1, 1]; 1 − t is exactly −t + 1.
           F wgt;
           if (dy > 0 || (dy == 0 && dx > 0)) {
             const float* t = ring + static_cast<size_t>(qy % (r + 1)) * ring_row +
@@ -216,10 +220,16 @@ bool etf_block_lanes(const etf_job_s* job, int x0, int y0, int bw, int bh) {
                              static_cast<size_t>(forward_index(-dy, -dx)) * regw;
             wgt = (one - S::load(t + lx + r + dx)) * half;
           }
-          etf_sums_add<S>(&sums, S::load(wtx + n), S::load(wty + n), wgt);
+          const F wt = (wgt * s) * S::abs(d);
+          sx = sx + wt * ntx;
+          sy = sy + wt * nty;
+          sw = sw + S::abs(wt);
+          ux = ux + ntx;
+          uy = uy + nty;
         }
       }
-      etf_sums_store<S>(job, sums, count, static_cast<size_t>(y0 + ly) * w + x0 + lx, bw - lx);
+      etf_sums_store<S>(job, {sx, sy, sw, ux, uy}, count,
+                        static_cast<size_t>(y0 + ly) * w + x0 + lx, bw - lx);
     }
   }
   free(fdx);

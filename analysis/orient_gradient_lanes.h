@@ -25,6 +25,7 @@ bool orient_gradient_lanes(orient_s* o, const float* l, int y0, int y1) {
   if (!rows) return false;
   const float weight[3] = {1.0f, 0.0f, -1.0f};
   const F sixth = S::set1(0.16666667f);
+  alignas(64) float bx[N], by[N], bm[N];
   for (int y = y0; y < y1; ++y) {
     for (int k = 0; k < 3; ++k) {
       const float* src = l + static_cast<size_t>(simd_clamp(y + k - 1, 0, h - 1)) * w;
@@ -43,9 +44,17 @@ bool orient_gradient_lanes(orient_s* o, const float* l, int y0, int y1) {
       }
       const F mag = S::sqrt(gx * gx + gy * gy);
       const size_t i = static_cast<size_t>(y) * w + x;
-      simd_store_first<S>(o->gx + i, gx, w - x);
-      simd_store_first<S>(o->gy + i, gy, w - x);
-      simd_store_first<S>(o->mag + i, mag, w - x);
+      if (x + N <= w) {
+        S::store(o->gx + i, gx);
+        S::store(o->gy + i, gy);
+        S::store(o->mag + i, mag);
+      } else {
+        S::store(bx, gx);
+        S::store(by, gy);
+        S::store(bm, mag);
+        for (int j = 0; x + j < w; ++j)
+          o->gx[i + j] = bx[j], o->gy[i + j] = by[j], o->mag[i + j] = bm[j];
+      }
     }
   }
   free(rows);

@@ -435,17 +435,4 @@ struct simd_x16 {
 // v clamped to lo … hi: the coordinate a kernel reads at a picture's edge.
 SIMD_INLINE int simd_clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
-// The first `lanes` lanes of v into p (all of them when lanes ≥ N), writing nothing beyond:
-// the last vector of a row that ends inside it.
-template <class S>
-SIMD_INLINE void simd_store_first(float* p, typename S::F v, int lanes) {
-  if (lanes >= S::N) {
-    S::store(p, v);
-    return;
-  }
-  alignas(64) float part[S::N];
-  S::store(part, v);
-  for (int i = 0; i < lanes; ++i) p[i] = part[i];
-}
-
 }  // namespace
