@@ -16,10 +16,15 @@ namespace {
 
 // The field's tx, ty and mag over lw × lh pixels from picture pixel (left, top), as three
 // planes one after the other, with clamped coordinates: the sums then read plain rows with no
-// edge tests, and clamping the copy reads the same neighbours the scalar pass clamps to.
-inline void etf_window_copy(const orient_s* o, float* window, int lw, int lh, int left, int top) {
+// edge tests, and clamping the copy reads the same neighbours the scalar pass clamps to. Room
+// for `extra` floats more follows the planes. Null when memory cannot be had; freed with free.
+// (Allocated here, the copy is known not to overlap the field, and its loop runs as fast as
+// when it was written out in each kernel.)
+inline float* etf_window_new(const orient_s* o, int lw, int lh, int left, int top, size_t extra) {
   const int w = o->width, h = o->height;
   const size_t plane = static_cast<size_t>(lw) * lh;
+  float* window = static_cast<float*>(malloc((3 * plane + extra) * sizeof(float)));
+  if (!window) return nullptr;
   float* wtx = window;
   float* wty = window + plane;
   float* wm = window + 2 * plane;
@@ -33,6 +38,7 @@ inline void etf_window_copy(const orient_s* o, float* window, int lw, int lh, in
       wm[dst + lx] = o->mag[n];
     }
   }
+  return window;
 }
 
 // N pixels' sums over their windows, formed as the scalar pass forms one pixel's: the weighted
@@ -92,9 +98,8 @@ bool etf_tile_lanes(const etf_job_s* job, int x0, int y0, int tw, int th) {
   const int cols = (tw + N - 1) / N * N;
   const int lw = cols + 2 * r, lh = th + 2 * r;
   const size_t plane = static_cast<size_t>(lw) * lh;
-  float* window = static_cast<float*>(malloc(3 * plane * sizeof(float) + 64));
+  float* window = etf_window_new(o, lw, lh, x0 - r, y0 - r, 16);
   if (!window) return false;
-  etf_window_copy(o, window, lw, lh, x0 - r, y0 - r);
   const float* wtx = window;
   const float* wty = window + plane;
   const float* wm = window + 2 * plane;
@@ -154,9 +159,8 @@ bool etf_block_lanes(const etf_job_s* job, int x0, int y0, int bw, int bh) {
   const int lw = regw + 2 * r, lh = bh + 2 * r;
   const size_t plane = static_cast<size_t>(lw) * lh;
   const size_t ring_row = static_cast<size_t>(forward) * regw;
-  float* window = static_cast<float*>(malloc((3 * plane + (r + 1) * ring_row) * sizeof(float)));
+  float* window = etf_window_new(o, lw, lh, x0 - 2 * r, y0 - r, (r + 1) * ring_row);
   if (!window) return false;
-  etf_window_copy(o, window, lw, lh, x0 - 2 * r, y0 - r);
   const float* wtx = window;
   const float* wty = window + plane;
   const float* wm = window + 2 * plane;
