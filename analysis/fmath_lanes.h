@@ -3,6 +3,8 @@
 // simd_vec.h, inside the file's instruction-set region.
 #pragma once
 
+#include <cstddef>
+
 #include "base/simd_vec.h"
 
 namespace {
@@ -101,6 +103,21 @@ SIMD_INLINE typename S::F fmath_tanh_lanes(typename S::F x) {
   // A NaN comes back quieted, with its sign and payload, as the C library returns it.
   z = S::select(S::ne(x, x), S::xorsign(x + x, x), z);
   return S::xorsign(z, x);
+}
+
+// fmath_tanhf over an array, N values at a time; a tail shorter than the register is padded,
+// not read beyond n.
+template <class S>
+void fmath_tanh_array_lanes(const float* x, float* out, size_t n) {
+  constexpr int N = S::N;
+  size_t i = 0;
+  for (; i + N <= n; i += N) S::store(out + i, fmath_tanh_lanes<S>(S::load(x + i)));
+  if (i < n) {
+    alignas(64) float in[N] = {}, res[N];
+    for (size_t j = i; j < n; ++j) in[j - i] = x[j];
+    S::store(res, fmath_tanh_lanes<S>(S::load(in)));
+    for (size_t j = i; j < n; ++j) out[j] = res[j - i];
+  }
 }
 
 }  // namespace

@@ -14,102 +14,15 @@
 #include "image/image.h"
 
 #include "analysis/blur.h"
-#include "analysis/image_kernels.h"
+#include "analysis/kernel_scalar.h"
+#include "analysis/kernel_table.h"
 #include "analysis/orient.h"
 
-static constexpr uint32_t LINES_INK = 0xFF000000u;
-static constexpr uint32_t LINES_PAPER = 0xFFFFFFFFu;
 // Rows per task; bands are launched in batches so that progress can be told between them.
 static constexpr int LINES_BAND_ROWS = 8;
 static constexpr int LINES_BATCH_BANDS = 64;
 // Pixels per piece of the passes that prepare the planes.
 static constexpr int64_t LINES_GRAIN = 1 << 16;
-
-// Written so that a NaN coordinate lands on 0 instead of reaching the integer conversion.
-static float clamp_coord(float v, float hi) {
-  v = v > 0.0f ? v : 0.0f;
-  return v < hi ? v : hi;
-}
-
-// The three planes sampled at one position, with the interpolation rounded as written.
-struct lines_sample_s {
-  float y, yc, ys;
-};
-
-static float lines_lerp(const float* p, size_t i00, size_t i10, size_t i01, size_t i11, float fx,
-                        float fy) {
-  float top = p[i00] + (p[i10] - p[i00]) * fx;
-  float bottom = p[i01] + (p[i11] - p[i01]) * fx;
-  return top + (bottom - top) * fy;
-}
-
-static lines_sample_s lines_sample(const lines_job_s* job, float sx, float sy) {
-  const int w = job->width, h = job->height;
-  sx = clamp_coord(sx, static_cast<float>(w - 1));
-  sy = clamp_coord(sy, static_cast<float>(h - 1));
-  int x0 = static_cast<int>(sx), y0 = static_cast<int>(sy);
-  int x1 = x0 + 1 < w - 1 ? x0 + 1 : w - 1;
-  int y1 = y0 + 1 < h - 1 ? y0 + 1 : h - 1;
-  float fx = sx - static_cast<float>(x0), fy = sy - static_cast<float>(y0);
-  size_t r0 = static_cast<size_t>(y0) * w, r1 = static_cast<size_t>(y1) * w;
-  size_t i00 = r0 + x0, i10 = r0 + x1, i01 = r1 + x0, i11 = r1 + x1;
-  return {lines_lerp(job->y, i00, i10, i01, i11, fx, fy),
-          lines_lerp(job->yc, i00, i10, i01, i11, fx, fy),
-          lines_lerp(job->ys, i00, i10, i01, i11, fx, fy)};
-}
-
-// One output word: the curve through (x, y) along the flow, the cross-flow averages at its
-// points, and their weighted mean along it. curve holds (px, py, tx, ty) per point.
-static uint32_t lines_pixel(const lines_job_s* job, int x, int y, float* curve) {
-  const orient_s* o = job->orient;
-  const int n = job->flow_half, m = job->cross_half;
-  // The walk forwards starts at the pixel itself; point n's tangent is the one sampled
-  // there, and the walk backwards starts one such step behind it. The two walks do not
-  // depend on each other, so their steps are interleaved: each step waits on the previous
-  // one's tangent, and two walks in flight keep the processor busy.
-  float fx = static_cast<float>(x), fy = static_cast<float>(y), ftx, fty;
-  orient_tangent(o, fx, fy, &ftx, &fty);
-  float bx = fx - ftx, by = fy - fty, btx, bty;
-  for (int j = 0; j <= n; ++j) {
-    if (j > 0) orient_tangent(o, fx, fy, &ftx, &fty);
-    if (j < n) orient_tangent(o, bx, by, &btx, &bty);
-    float* f = curve + 4 * (n + j);
-    f[0] = fx;
-    f[1] = fy;
-    f[2] = ftx;
-    f[3] = fty;
-    fx = fx + ftx;
-    fy = fy + fty;
-    if (j < n) {
-      float* b = curve + 4 * (n - 1 - j);
-      b[0] = bx;
-      b[1] = by;
-      b[2] = btx;
-      b[3] = bty;
-      bx = bx - btx;
-      by = by - bty;
-    }
-  }
-
-  float s = 0.0f, t = 0.0f;
-  for (int i = 0; i <= 2 * n; ++i) {
-    const float* p = curve + 4 * i;
-    float a = 0.0f, wsum = 0.0f;
-    for (int l = -m; l <= m; ++l) {
-      float fl = static_cast<float>(l);
-      lines_sample_s v = lines_sample(job, p[0] + fl * p[3], p[1] - fl * p[2]);
-      float weight = v.y * job->kx[l + m];
-      a += (v.yc - v.ys * job->tau) * weight;
-      wsum += weight;
-    }
-    s += (a / wsum) * job->ka[i];
-    t += job->ka[i];
-  }
-  float hval = s / t;
-  // A NaN response (no luminance under the window) is not below 0: background.
-  if (hval < 0.0f && 1.0 + std::tanh(static_cast<double>(hval)) < job->threshold) return LINES_INK;
-  return LINES_PAPER;
-}
 
 // Floats of curve buffer per band: the scalar pixel's curve, or the vector span's scratch.
 static size_t lines_curve_floats(const lines_job_s* job) {
@@ -124,7 +37,7 @@ static size_t lines_curve_floats(const lines_job_s* job) {
 // copies, or on the scalar level, the drawing stays scalar.
 static void lines_interleave(lines_job_s* job, float** y, float** yc, float** ys) {
   const size_t count = static_cast<size_t>(job->width) * job->height;
-  const image_kernels_s* kernels = image_kernels();
+  const kernel_table_s* kernels = kernel_table();
   // The kernels index floats with 32-bit lanes: four per pixel.
   if (!kernels->lines_interleaved || count == 0 || count >= (size_t{1} << 29)) return;
   float* ycs = static_cast<float*>(plane_memory_alloc((count + 1) * 4 * sizeof(float)));
@@ -158,13 +71,6 @@ static void lines_interleave(lines_job_s* job, float** y, float** yc, float** ys
   job->ycs = ycs;
   job->txy = txy;
   job->span = kernels->lines_span;
-}
-
-// The vector kernels compute several pixels of a row at once, each lane exactly as
-// lines_pixel, which stays as their reference and fallback.
-void lines_span_scalar(const lines_job_s* job, int y, int x0, int count, float* scratch) {
-  uint32_t* row = job->out + static_cast<size_t>(y) * job->width;
-  for (int x = x0; x < x0 + count; ++x) row[x] = lines_pixel(job, x, y, scratch);
 }
 
 // One band of rows. Each pixel is computed on its own, so the split does not change it.
@@ -257,7 +163,7 @@ image_s* image_line_drawing_with(image_s* image, const orient_s* orient, int rad
   image_unlock(image, false);
   if (count) {
     // One after the other, so that the second blur's scratch plane is the first one's.
-    const image_kernels_s* kernels = image_kernels();
+    const kernel_table_s* kernels = kernel_table();
     kernels->blur(w, h, yc, radius_c);
     kernels->blur(w, h, ys, radius_s);
   }

@@ -41,3 +41,8 @@ void orient_tangent(const orient_s* orient, float x, float y, float* out_x, floa
 // One edge tangent flow pass over 16 × 16 tiles through the task launcher; replaces tx, ty.
 // False (field unchanged) when the new planes cannot be had.
 bool orient_etf(orient_s* orient, int radius);
+// The vector passes run in 16 × 16 tiles or in larger blocks, both giving the same bits; each
+// level's first pass times the two and keeps the faster. etf_use_blocks forces one (benchmarks
+// compare them); etf_use_timed_form times again at the next pass. Only while no pass runs.
+void etf_use_blocks(bool blocks);
+void etf_use_timed_form();

@@ -430,4 +430,9 @@ struct simd_x16 {
 };
 #endif
 
+// ---- Helpers of the kernels written over these records ---------------------------------
+
+// v clamped to lo … hi: the coordinate a kernel reads at a picture's edge.
+SIMD_INLINE int simd_clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
 }  // namespace

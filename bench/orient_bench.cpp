@@ -11,7 +11,6 @@
 #include "image/image.h"
 
 #include "analysis/orient.h"
-#include "analysis/orient_simd.h"
 #include "bench/bench_support.h"
 
 namespace {

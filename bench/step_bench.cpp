@@ -13,7 +13,7 @@
 #include "base/task.h"
 #include "image/image.h"
 #include "sim/rd_internal.h"
-#include "sim/rd_kernels.h"
+#include "sim/rd_kernel_table.h"
 #include "sim/rd_state.h"
 
 #include "analysis/orient.h"
@@ -52,20 +52,18 @@ struct bench_fetch_s {
   const int64_t fetch;
   bench_fetch_s(benchmark::State& state, int64_t form, rd_state_s* rd_state)
       : st(state), fetch(form) {
-    rd_kernels_force_fetch(fetch == 1   ? RD_FETCH_GATHER
-                           : fetch == 0 ? RD_FETCH_PIPELINED
-                                        : RD_FETCH_TIMED);
+    rd_fetch_force(fetch == 1 ? RD_FETCH_GATHER : fetch == 0 ? RD_FETCH_PIPELINED : RD_FETCH_TIMED);
     // The program's choice is made on its first step; made here, it stays out of the timing.
-    if (fetch < 0 && rd_step_prepare(rd_state)) rd_kernels_time_fetch(rd_state);
+    if (fetch < 0 && rd_step_prepare(rd_state)) rd_fetch_time(rd_state);
   }
   bench_fetch_s(const bench_fetch_s&) = delete;
   bench_fetch_s& operator=(const bench_fetch_s&) = delete;
   ~bench_fetch_s() {
     if (simd_active() >= SIMD_AVX2)
       st.SetLabel(std::string(simd_name(simd_active())) +
-                  (rd_kernels_fetch() == RD_FETCH_GATHER ? " gather" : " pipelined") +
+                  (rd_fetch_used() == RD_FETCH_GATHER ? " gather" : " pipelined") +
                   (fetch < 0 ? " (timed)" : ""));
-    rd_kernels_force_fetch(RD_FETCH_TIMED);
+    rd_fetch_force(RD_FETCH_TIMED);
   }
 };
 
@@ -79,13 +77,13 @@ void BM_Step(benchmark::State& st) {
   bench_fetch_s fetch(st, st.range(5), state);
   // split −1: as the worker chooses (bands of rows on the vector kernels, tiles on the scalar
   // one); 0: 16 × 16 tiles; 1: bands of rows.
-  const bool bands = st.range(4) < 0 ? rd_kernels()->bands : st.range(4) != 0;
+  const bool bands = st.range(4) < 0 ? rd_kernel_table()->bands : st.range(4) != 0;
+  const rd_step_split_s split = rd_step_split_as(state, bands);
   const double cpu_start = bench_cpu_seconds();
   for (auto _ : st) {
-    state->sample_set = (int32_t)rng_upto(&state->rng, 7);
-    rd_step_prepare(state);
+    rd_step_begin(state);
     task_group group = nullptr;
-    rd_step_launch(rd, &group, bands);
+    rd_step_launch(rd, &group, split);
     task_sync(group);
     rd_step_finish(state);
     benchmark::DoNotOptimize(state->cur[0]);

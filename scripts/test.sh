@@ -14,6 +14,9 @@ stage_start=$SECONDS
 stage_done() { echo "== $1 took $((SECONDS - stage_start)) s"; stage_start=$SECONDS; }
 
 bash scripts/build.sh
+# From the objects just built: no two files of a folder may call each other round a circle.
+python3 scripts/check_cycles_test.py
+python3 scripts/check_cycles.py build
 
 # Every run of the suite is bounded, so a hung window or program fails instead of stalling.
 # The display never resets when its last client leaves: a test that has just closed its own

@@ -8,16 +8,10 @@
 #include "base/thread_name.h"
 #include "image/image.h"
 #include "sim/rd_internal.h"
-#include "sim/rd_kernels.h"
 #include "sim/rd_state.h"
 
 #include "analysis/orient.h"
 
-static constexpr int32_t RD_TILE = 16;
-// Rows per task of the vector kernels: whole rows, so that the samples of neighbouring pixel
-// groups share cache lines, as 16-pixel-wide tiles do not (step_bench's split argument shows
-// the difference); every pixel's value is the same either way.
-static constexpr int32_t RD_BAND_ROWS = 4;
 static constexpr int RD_PREPARE_PASSES = 8;
 static constexpr auto RD_IDLE_SLICE = std::chrono::milliseconds(10);
 
@@ -118,28 +112,15 @@ void rd_prepare(rd_s* rd, rd_state_s* state) {
   }
 }
 
-void rd_tile_task(void* data, const task_call_s& call) {
+void rd_piece_task(void* data, const task_call_s& call) {
   rd_s* rd = (rd_s*)data;
   rd_state_s* state = rd->state.load(std::memory_order_relaxed);  // ordered by the launch
-  rd_tile_update(state, RD_TILE * call.index0, RD_TILE * call.index1, RD_TILE, RD_TILE);
+  rd_step_piece(state, rd->split, call.index0, call.index1);
 }
 
-void rd_band_task(void* data, const task_call_s& call) {
-  rd_s* rd = (rd_s*)data;
-  rd_state_s* state = rd->state.load(std::memory_order_relaxed);  // ordered by the launch
-  rd_tile_update(state, 0, RD_BAND_ROWS * call.index1, state->width, RD_BAND_ROWS);
-}
-
-void rd_step_launch(rd_s* rd, task_group* group, bool bands) {
-  rd_state_s* state = rd->state.load(std::memory_order_relaxed);
-  // Before the tiles are queued, so the timing has the processor to itself.
-  rd_kernels_time_fetch(state);
-  if (bands) {
-    task_launch(group, rd_band_task, rd, 1, (state->height + RD_BAND_ROWS - 1) / RD_BAND_ROWS, 1);
-  } else {
-    task_launch(group, rd_tile_task, rd, (state->width + RD_TILE - 1) / RD_TILE,
-                (state->height + RD_TILE - 1) / RD_TILE, 1);
-  }
+void rd_step_launch(rd_s* rd, task_group* group, const rd_step_split_s& split) {
+  rd->split = split;
+  task_launch(group, rd_piece_task, rd, split.across, split.down, 1);
 }
 
 static void rd_worker_loop(rd_s* rd, rd_state_s* state) {
@@ -157,10 +138,9 @@ static void rd_worker_loop(rd_s* rd, rd_state_s* state) {
       std::this_thread::sleep_for(RD_IDLE_SLICE);
       continue;
     }
-    state->sample_set = (int32_t)rng_upto(&state->rng, 7);
-    rd_step_prepare(state);  // the wrapped copy the tiles read
+    const rd_step_split_s split = rd_step_begin(state);
     task_group group = nullptr;
-    rd_step_launch(rd, &group, rd_kernels()->bands);
+    rd_step_launch(rd, &group, split);
     task_sync(group);
     // The display copy takes this lock too: it sees the planes either before the exchange
     // or after the stretch, together with the matching step count.

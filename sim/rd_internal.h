@@ -10,8 +10,7 @@
 
 #include "base/task.h"
 #include "sim/rd.h"
-
-struct rd_state_s;
+#include "sim/rd_state.h"
 
 struct rd_s {
   image_s* source;                 // one reference held
@@ -42,6 +41,7 @@ struct rd_s {
   rd_recipe_s shown_recipe;  // of the last display update; window thread only
   rd_options_s replay;       // the recipe the preparation starts from (restarts > 0)
   std::atomic<bool> failed;  // preparation or worker could not go on; no more steps
+  rd_step_split_s split;     // of the step in progress; the worker writes it before the launch
 };
 
 // ---- Threads of the session --------------------------------------------------------------
@@ -50,11 +50,8 @@ struct rd_s {
 void rd_prepare(rd_s* rd, rd_state_s* state);
 // The step loop (worker thread), until stop.
 void rd_worker(rd_s* rd);
-// One 16 × 16 tile of the step in progress (pool thread); data is the session.
-void rd_tile_task(void* data, const task_call_s& call);
-// Four full-width rows of the step in progress (pool thread); data is the session.
-void rd_band_task(void* data, const task_call_s& call);
-// Launches one step's kernel into *group: bands of rows (the vector kernels' split) or 16 × 16
-// tiles; the first step of a level times its fetching forms first (rd_kernels_time_fetch).
-// The caller prepares the step before and syncs after.
-void rd_step_launch(rd_s* rd, task_group* group, bool bands);
+// The piece (index0, index1) of the step in progress (pool thread); data is the session.
+void rd_piece_task(void* data, const task_call_s& call);
+// Launches the pieces of one step into *group, split as given (rd_step_begin's split, or
+// another the step benchmark compares). The caller begins the step before and syncs after.
+void rd_step_launch(rd_s* rd, task_group* group, const rd_step_split_s& split);

@@ -2,8 +2,8 @@
 // lane doing exactly its pixel's float operations in the scalar order. The sample
 // coordinates are computed in vectors and the samples summed per lane in point order, in one
 // of two forms: plain loads in a pipeline (rd_rows_pipelined) or the gather instruction
-// (rd_rows_gather); the faster on the processor is timed at the first step (rd_kernels.h). Included
-// by rd_kernel_simd_<level>.cpp inside its instruction-set region.
+// (rd_rows_gather); the faster on the processor is timed at the first step (rd_kernel_table.h).
+// Included by rd_kernel_simd_<level>.cpp inside its instruction-set region.
 #pragma once
 
 #include <cmath>
@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "base/simd_vec.h"
+#include "sim/rd_kernel_scalar.h"
 #include "sim/rd_kernel_simd.h"
 #include "sim/rd_state.h"
 

@@ -57,8 +57,25 @@ void rd_tile_update(rd_state_s* state, int32_t x0, int32_t y0, int32_t tile_w, i
 // worker, before launching them); without it the tiles read cur itself, more slowly. False
 // when the copy cannot be had (the tiles then read cur).
 bool rd_step_prepare(rd_state_s* state);
+// How a step's pixels are cut into pieces that may run in any order and on any thread:
+// across × down pieces of piece_w × piece_h pixels (cut at the plane's edges). Every pixel's
+// value is the same whatever the split.
+struct rd_step_split_s {
+  int32_t piece_w, piece_h;
+  int32_t across, down;
+};
+// The split of the level in use: bands of whole rows for the vector tiles (neighbouring pixel
+// groups share cache lines), 16 × 16 tiles for the scalar one.
+rd_step_split_s rd_step_split(const rd_state_s* state);
+// Bands of rows or 16 × 16 tiles whatever the level (the step benchmark compares them).
+rd_step_split_s rd_step_split_as(const rd_state_s* state, bool bands);
+// Starts a step: draws its sample set, prepares the wrapped copy, times the level's fetching
+// forms on its first step (rd_fetch_time), and returns the split its pieces run in.
+rd_step_split_s rd_step_begin(rd_state_s* state);
+// next for the piece (ix, iy) of the split.
+void rd_step_piece(rd_state_s* state, const rd_step_split_s& split, int32_t ix, int32_t iy);
 // Exchanges cur and next and renormalises cur to [−1, 1] when its span exceeds 0.01.
 void rd_step_finish(rd_state_s* state);
-// One whole step on the calling thread: set, prepare, every tile, finish (for tests and
+// One whole step on the calling thread: begin, every piece, finish (for tests and
 // references).
 void rd_state_step(rd_state_s* state);

@@ -12,7 +12,7 @@
 #include "support/simd_guard.h"
 
 #include "analysis/blur.h"
-#include "analysis/image_kernels.h"
+#include "analysis/kernel_table.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ TEST_P(BlurSimd, EveryLevelBlursLikeBlurBinomial) {
   for (int level = SIMD_SSE41; level <= simd_best(); ++level) {
     simd_force(static_cast<simd_level>(level));
     std::vector<float> got = plane;
-    image_kernels()->blur(c.w, c.h, got.data(), c.r);
+    kernel_table()->blur(c.w, c.h, got.data(), c.r);
     ASSERT_TRUE(test_same_bits(got, want, c.w)) << simd_name(static_cast<simd_level>(level));
   }
 }

@@ -15,7 +15,6 @@
 #include "support/simd_guard.h"
 
 #include "analysis/orient.h"
-#include "analysis/orient_simd.h"
 
 namespace {
 

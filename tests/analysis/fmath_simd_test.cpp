@@ -12,6 +12,7 @@
 #include "base/simd.h"
 
 #include "analysis/fmath.h"
+#include "analysis/kernel_table.h"
 
 namespace {
 
@@ -115,8 +116,7 @@ TEST(FmathTanh, EveryVectorLevelGivesTheScalarBits) {
     for (float other : neighbours) {
       std::vector<float> in(xs.size() * 16, other), out(in.size());
       for (size_t i = 0; i < xs.size(); ++i) in[i * 16 + i % 16] = xs[i];
-      ASSERT_TRUE(
-          fmath_tanhf_array(static_cast<simd_level>(level), in.data(), out.data(), in.size()));
+      kernel_table_of(static_cast<simd_level>(level))->tanh_array(in.data(), out.data(), in.size());
       for (size_t i = 0; i < xs.size(); ++i) {
         const float want = fmath_tanhf(xs[i]), got = out[i * 16 + i % 16];
         if (std::isnan(want) && std::isnan(got)) continue;
@@ -126,15 +126,6 @@ TEST(FmathTanh, EveryVectorLevelGivesTheScalarBits) {
       }
     }
   }
-}
-
-TEST(FmathTanh, ArrayRefusesALevelThisProcessorLacks) {
-  float x = 0.5f, y = 0.0f;
-  if (simd_best() < SIMD_AVX512) {
-    EXPECT_FALSE(fmath_tanhf_array(SIMD_AVX512, &x, &y, 1));
-  }
-  EXPECT_TRUE(fmath_tanhf_array(SIMD_SCALAR, &x, &y, 1));
-  EXPECT_EQ(bits_of(y), bits_of(fmath_tanhf(0.5f)));
 }
 
 // The vector pass forms (tanh + 1) · 0.5 in float; the scalar pass in double, rounded once.

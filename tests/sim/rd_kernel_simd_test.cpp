@@ -15,7 +15,7 @@
 
 #include "base/simd.h"
 #include "image/image.h"
-#include "sim/rd_kernels.h"
+#include "sim/rd_kernel_table.h"
 #include "sim/rd_state.h"
 #include "support/compare.h"
 #include "support/pictures.h"
@@ -35,7 +35,7 @@ const char* split_name(split_kind split) {
 
 // Puts the default way of fetching samples back when a test ends, pass or fail.
 struct fetch_guard_s {
-  ~fetch_guard_s() { rd_kernels_force_fetch(RD_FETCH_TIMED); }
+  ~fetch_guard_s() { rd_fetch_force(RD_FETCH_TIMED); }
 };
 
 // Every vector level in both fetching forms, in turn, forced for the loop body.
@@ -44,7 +44,7 @@ void for_each_vector_kernel(Body body) {
   for (int level = SIMD_SSE41; level <= simd_best(); ++level) {
     simd_force(static_cast<simd_level>(level));
     for (rd_fetch fetch : {RD_FETCH_PIPELINED, RD_FETCH_GATHER}) {
-      rd_kernels_force_fetch(fetch);
+      rd_fetch_force(fetch);
       std::string name = simd_name(static_cast<simd_level>(level));
       body(name + (fetch == RD_FETCH_GATHER ? " gather" : " pipelined"));
     }
@@ -198,10 +198,10 @@ TEST(RdKernelSimd, StepsLeaveTheSamePatternOnEveryLevel) {
   for (int level = SIMD_SCALAR; level <= simd_best(); ++level) {
     simd_force(static_cast<simd_level>(level));
     for (rd_fetch fetch : {RD_FETCH_PIPELINED, RD_FETCH_GATHER, RD_FETCH_TIMED}) {
-      rd_kernels_force_fetch(fetch);
+      rd_fetch_force(fetch);
       plane_s p(83, 51, SMOOTH);
       for (int i = 0; i < 10; i++) rd_state_step(p.s);
-      const rd_fetch used = rd_kernels_fetch();
+      const rd_fetch used = rd_fetch_used();
       EXPECT_TRUE(fetch == RD_FETCH_TIMED ? used != RD_FETCH_TIMED
                   : level < SIMD_AVX2     ? used == RD_FETCH_PIPELINED
                                           : used == fetch);

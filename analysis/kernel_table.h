@@ -1,16 +1,19 @@
-// image_kernels: the image layer's pixel kernels as one table per vector level, so that a
-// caller looks the level up once and calls through the table instead of switching on it at
-// every call. Every entry does its whole job: a vector kernel that cannot get its buffers
-// falls back to the scalar code inside the entry. Internal to image/.
+// The analysis's pixel kernels as one table per vector level (scalar entries from
+// kernel_scalar.h, vector ones from kernel_simd.h), so that a caller looks the level up once
+// and calls through the table instead of switching on it at every call. Every entry does its
+// whole job: a vector kernel that cannot get its buffers falls back to the scalar code inside
+// the entry. Internal to analysis/.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
 #include "base/simd.h"
 
-#include "analysis/orient_simd.h"
+#include "analysis/kernel_jobs.h"
 
-struct image_kernels_s {
+struct orient_s;
+
+struct kernel_table_s {
   // fmath_tanhf over an array.
   void (*tanh_array)(const float* x, float* out, size_t n);
   // gx, gy and mag of the field's rows y0 … y1 − 1 from the picture's pixels, or from their
@@ -36,20 +39,8 @@ struct image_kernels_s {
 
 // The table of the level in use (simd_active(); a simd_force shows from the next lookup
 // on). Cheap; safe from any thread.
-const image_kernels_s* image_kernels();
+const kernel_table_s* kernel_table();
 // The table of a level, whether or not this processor has it (an unknown level gives the
-// scalar one); the caller checks the level against simd_best().
-const image_kernels_s* image_kernels_of(simd_level level);
-
-// ---- Scalar entries --------------------------------------------------------------------
-// The reference code every vector kernel matches bit for bit, defined beside its callers;
-// the vector entries fall back to it.
-void fmath_tanh_array_scalar(const float* x, float* out, size_t n);
-void orient_gradient_scalar(orient_s* o, const uint32_t* pixels, const float* luma, int y0, int y1);
-// Pixels first … end − 1 (the vector kernels leave the pixels after their last whole vector
-// to it).
-void orient_eigen_scalar(orient_s* o, size_t first, size_t end);
-void etf_tile_scalar(const etf_job_s* job, int x0, int y0, int tw, int th);
-// The block tile by tile on the job's tile kernel.
-void etf_block_in_tiles(const etf_job_s* job, int x0, int y0, int bw, int bh);
-void lines_span_scalar(const lines_job_s* job, int y, int x0, int count, float* scratch);
+// scalar one); the caller checks the level against simd_best(). Tests reach a level's
+// kernels through it.
+const kernel_table_s* kernel_table_of(simd_level level);

@@ -1,6 +1,7 @@
-// The image kernels of orient_lanes.h (blur, edge tangent flow, line drawing, tanh) for AVX-512.
-// Compiled for that instruction set only; called after the processor was found to have it.
-#include "analysis/orient_simd.h"
+// The analysis's vector kernels (the lane headers of each: structure tensor, blur, edge tangent
+// flow, line drawing, tanh) for AVX-512. Compiled for that instruction set only; called after the
+// processor was found to have it.
+#include "analysis/kernel_simd.h"
 
 #if defined(__x86_64__)
 #include <cmath>
@@ -17,7 +18,12 @@
 #pragma GCC diagnostic ignored "-Wuninitialized"
 
 #define SIMD_VEC_X16
-#include "analysis/orient_lanes.h"
+#include "analysis/blur_lanes.h"
+#include "analysis/etf_lanes.h"
+#include "analysis/fmath_lanes.h"
+#include "analysis/lines_lanes.h"
+#include "analysis/orient_eigen_lanes.h"
+#include "analysis/orient_gradient_lanes.h"
 
 bool orient_gradient_avx512(orient_s* o, const float* luma, int y0, int y1) {
   return orient_gradient_lanes<simd_x16>(o, luma, y0, y1);

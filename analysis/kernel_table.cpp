@@ -1,21 +1,23 @@
-// The image layer's kernel tables, one per vector level, and the glue that lets every vector
+// The analysis's kernel tables, one per vector level, and the glue that lets every vector
 // entry finish its job on the scalar code when its buffers cannot be had.
-#include "analysis/image_kernels.h"
+#include "analysis/kernel_table.h"
 
 #include <cstdlib>
 
 #include "analysis/blur.h"
+#include "analysis/kernel_scalar.h"
+#include "analysis/kernel_simd.h"
 
-static constexpr image_kernels_s image_kernels_scalar = {.tanh_array = fmath_tanh_array_scalar,
-                                                         .gradient = orient_gradient_scalar,
-                                                         .gradient_luma = false,
-                                                         .eigen = orient_eigen_scalar,
-                                                         .blur = blur_binomial,
-                                                         .etf_tile = etf_tile_scalar,
-                                                         .etf_block = etf_block_in_tiles,
-                                                         .etf_in_blocks = false,
-                                                         .lines_span = lines_span_scalar,
-                                                         .lines_interleaved = false};
+static constexpr kernel_table_s kernel_table_scalar = {.tanh_array = fmath_tanh_array_scalar,
+                                                       .gradient = orient_gradient_scalar,
+                                                       .gradient_luma = false,
+                                                       .eigen = orient_eigen_scalar,
+                                                       .blur = blur_binomial,
+                                                       .etf_tile = etf_tile_scalar,
+                                                       .etf_block = etf_block_in_tiles,
+                                                       .etf_in_blocks = false,
+                                                       .lines_span = lines_span_scalar,
+                                                       .lines_interleaved = false};
 
 #if defined(__x86_64__)
 
@@ -48,7 +50,7 @@ static void etf_block_vector(const etf_job_s* job, int x0, int y0, int bw, int b
   if (!kernel(job, x0, y0, bw, bh)) etf_block_in_tiles(job, x0, y0, bw, bh);
 }
 
-static constexpr image_kernels_s image_kernels_sse41 = {
+static constexpr kernel_table_s kernel_table_sse41 = {
     .tanh_array = fmath_tanh_array_sse41,
     .gradient = gradient_vector<orient_gradient_sse41>,
     .gradient_luma = true,
@@ -60,7 +62,7 @@ static constexpr image_kernels_s image_kernels_sse41 = {
     .lines_span = lines_span_sse41,
     .lines_interleaved = true};
 
-static constexpr image_kernels_s image_kernels_avx2 = {
+static constexpr kernel_table_s kernel_table_avx2 = {
     .tanh_array = fmath_tanh_array_avx2,
     .gradient = gradient_vector<orient_gradient_avx2>,
     .gradient_luma = true,
@@ -72,7 +74,7 @@ static constexpr image_kernels_s image_kernels_avx2 = {
     .lines_span = lines_span_avx2,
     .lines_interleaved = true};
 
-static constexpr image_kernels_s image_kernels_avx512 = {
+static constexpr kernel_table_s kernel_table_avx512 = {
     .tanh_array = fmath_tanh_array_avx512,
     .gradient = gradient_vector<orient_gradient_avx512>,
     .gradient_luma = true,
@@ -85,20 +87,20 @@ static constexpr image_kernels_s image_kernels_avx512 = {
     .lines_interleaved = true};
 
 // Indexed by simd_level.
-static constexpr const image_kernels_s* image_kernel_tables[] = {
-    &image_kernels_scalar, &image_kernels_sse41, &image_kernels_avx2, &image_kernels_avx512};
+static constexpr const kernel_table_s* kernel_tables[] = {&kernel_table_scalar, &kernel_table_sse41,
+                                                          &kernel_table_avx2, &kernel_table_avx512};
 
 #else
 
 // No vector kernels in this build; simd_best() is scalar.
-static constexpr const image_kernels_s* image_kernel_tables[] = {
-    &image_kernels_scalar, &image_kernels_scalar, &image_kernels_scalar, &image_kernels_scalar};
+static constexpr const kernel_table_s* kernel_tables[] = {
+    &kernel_table_scalar, &kernel_table_scalar, &kernel_table_scalar, &kernel_table_scalar};
 
 #endif
 
-const image_kernels_s* image_kernels_of(simd_level level) {
-  if (level < SIMD_SCALAR || level > SIMD_AVX512) return &image_kernels_scalar;
-  return image_kernel_tables[level];
+const kernel_table_s* kernel_table_of(simd_level level) {
+  if (level < SIMD_SCALAR || level > SIMD_AVX512) return &kernel_table_scalar;
+  return kernel_tables[level];
 }
 
-const image_kernels_s* image_kernels() { return image_kernel_tables[simd_active()]; }
+const kernel_table_s* kernel_table() { return kernel_tables[simd_active()]; }

@@ -1,5 +1,6 @@
-// The simulation's kernel tables, one per vector level.
-#include "sim/rd_kernels.h"
+// The simulation's kernel tables, one per vector level, and the timing that picks how the vector
+// tiles fetch their samples.
+#include "sim/rd_kernel_table.h"
 
 #include <atomic>
 #include <chrono>
@@ -7,9 +8,12 @@
 
 #include "base/debug.h"
 #include "base/simd.h"
+#include "sim/rd_kernel_scalar.h"
+#include "sim/rd_kernel_simd.h"
+#include "sim/rd_pad.h"
 #include "sim/rd_state.h"
 
-static constexpr rd_kernels_s rd_kernels_scalar = {
+static constexpr rd_kernel_table_s rd_table_scalar = {
     .tile = rd_tile_scalar, .range = rd_range_scalar, .stretch = rd_stretch_scalar, .bands = false};
 
 #if defined(__x86_64__)
@@ -19,47 +23,48 @@ static void rd_tile_vector(rd_state_s* state, int32_t x0, int32_t y0, int32_t x1
   rd_tile_padded(state, x0, y0, x1, y1, kernel);
 }
 
-static constexpr rd_kernels_s rd_kernels_sse41 = {.tile = rd_tile_vector<rd_tile_sse41>,
-                                                  .range = rd_range_sse41,
-                                                  .stretch = rd_stretch_sse41,
-                                                  .bands = true};
+static constexpr rd_kernel_table_s rd_table_sse41 = {.tile = rd_tile_vector<rd_tile_sse41>,
+                                                     .range = rd_range_sse41,
+                                                     .stretch = rd_stretch_sse41,
+                                                     .bands = true};
 
-static constexpr rd_kernels_s rd_kernels_avx2 = {.tile = rd_tile_vector<rd_tile_avx2>,
-                                                 .range = rd_range_avx2,
-                                                 .stretch = rd_stretch_avx2,
-                                                 .bands = true};
+static constexpr rd_kernel_table_s rd_table_avx2 = {.tile = rd_tile_vector<rd_tile_avx2>,
+                                                    .range = rd_range_avx2,
+                                                    .stretch = rd_stretch_avx2,
+                                                    .bands = true};
 
-static constexpr rd_kernels_s rd_kernels_avx512 = {.tile = rd_tile_vector<rd_tile_avx512>,
-                                                   .range = rd_range_avx512,
-                                                   .stretch = rd_stretch_avx512,
-                                                   .bands = true};
+static constexpr rd_kernel_table_s rd_table_avx512 = {.tile = rd_tile_vector<rd_tile_avx512>,
+                                                      .range = rd_range_avx512,
+                                                      .stretch = rd_stretch_avx512,
+                                                      .bands = true};
 
-static constexpr rd_kernels_s rd_kernels_avx2_gather = {.tile = rd_tile_vector<rd_tile_avx2_gather>,
-                                                        .range = rd_range_avx2,
-                                                        .stretch = rd_stretch_avx2,
-                                                        .bands = true};
+static constexpr rd_kernel_table_s rd_table_avx2_gather = {
+    .tile = rd_tile_vector<rd_tile_avx2_gather>,
+    .range = rd_range_avx2,
+    .stretch = rd_stretch_avx2,
+    .bands = true};
 
-static constexpr rd_kernels_s rd_kernels_avx512_gather = {
+static constexpr rd_kernel_table_s rd_table_avx512_gather = {
     .tile = rd_tile_vector<rd_tile_avx512_gather>,
     .range = rd_range_avx512,
     .stretch = rd_stretch_avx512,
     .bands = true};
 
 // Indexed by rd_fetch, then simd_level.
-static constexpr const rd_kernels_s* rd_kernel_tables[2][4] = {
-    {&rd_kernels_scalar, &rd_kernels_sse41, &rd_kernels_avx2, &rd_kernels_avx512},
-    {&rd_kernels_scalar, &rd_kernels_sse41, &rd_kernels_avx2_gather, &rd_kernels_avx512_gather}};
+static constexpr const rd_kernel_table_s* rd_tables[2][4] = {
+    {&rd_table_scalar, &rd_table_sse41, &rd_table_avx2, &rd_table_avx512},
+    {&rd_table_scalar, &rd_table_sse41, &rd_table_avx2_gather, &rd_table_avx512_gather}};
 
 #else
 
 // No vector kernels in this build; simd_best() is scalar.
-static constexpr const rd_kernels_s* rd_kernel_tables[2][4] = {
-    {&rd_kernels_scalar, &rd_kernels_scalar, &rd_kernels_scalar, &rd_kernels_scalar},
-    {&rd_kernels_scalar, &rd_kernels_scalar, &rd_kernels_scalar, &rd_kernels_scalar}};
+static constexpr const rd_kernel_table_s* rd_tables[2][4] = {
+    {&rd_table_scalar, &rd_table_scalar, &rd_table_scalar, &rd_table_scalar},
+    {&rd_table_scalar, &rd_table_scalar, &rd_table_scalar, &rd_table_scalar}};
 
 #endif
 
-// RD_FETCH_TIMED, or the form forced by rd_kernels_force_fetch.
+// RD_FETCH_TIMED, or the form forced by rd_fetch_force.
 static std::atomic<int> rd_fetch_forced{RD_FETCH_TIMED};
 // Per level: the faster form once timed, −1 before.
 static std::atomic<int> rd_fetch_timed[4] = {-1, -1, -1, -1};
@@ -71,19 +76,19 @@ static int rd_fetch_of(simd_level level) {
   return timed == RD_FETCH_GATHER ? RD_FETCH_GATHER : RD_FETCH_PIPELINED;
 }
 
-const rd_kernels_s* rd_kernels() {
+const rd_kernel_table_s* rd_kernel_table() {
   const simd_level level = simd_active();
-  return rd_kernel_tables[rd_fetch_of(level)][level];
+  return rd_tables[rd_fetch_of(level)][level];
 }
 
-rd_fetch rd_kernels_fetch() {
+rd_fetch rd_fetch_used() {
   const simd_level level = simd_active();
   // Levels with one form report the pipeline whatever was forced.
-  if (rd_kernel_tables[0][level] == rd_kernel_tables[1][level]) return RD_FETCH_PIPELINED;
+  if (rd_tables[0][level] == rd_tables[1][level]) return RD_FETCH_PIPELINED;
   return (rd_fetch)rd_fetch_of(level);
 }
 
-void rd_kernels_force_fetch(rd_fetch fetch) {
+void rd_fetch_force(rd_fetch fetch) {
   if (fetch == RD_FETCH_TIMED)
     for (std::atomic<int>& timed : rd_fetch_timed) timed.store(-1, std::memory_order_relaxed);
   rd_fetch_forced.store(fetch == RD_FETCH_GATHER      ? RD_FETCH_GATHER
@@ -97,11 +102,11 @@ void rd_kernels_force_fetch(rd_fetch fetch) {
 static constexpr int64_t RD_TIMING_PIXELS = 16384;
 static constexpr int RD_TIMING_ROUNDS = 3;
 
-void rd_kernels_time_fetch(rd_state_s* state) {
+void rd_fetch_time(rd_state_s* state) {
   const simd_level level = simd_active();
   if (rd_fetch_forced.load(std::memory_order_relaxed) != RD_FETCH_TIMED) return;
   if (rd_fetch_timed[level].load(std::memory_order_relaxed) >= 0) return;
-  const rd_kernels_s* forms[2] = {rd_kernel_tables[0][level], rd_kernel_tables[1][level]};
+  const rd_kernel_table_s* forms[2] = {rd_tables[0][level], rd_tables[1][level]};
   if (forms[0] == forms[1] || !state->pad_ready) return;
   const int32_t w = state->width, h = state->height;
   // Whole rows where they are short enough: the tiles run along rows, in bands of them.

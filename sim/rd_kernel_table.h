@@ -1,14 +1,15 @@
-// rd_kernels: the simulation's pixel kernels as one table per vector level, so that a step
-// looks the level up once per call and calls through the table instead of switching on it.
-// Every entry does its whole job: a vector tile that cannot get its padded copy runs on the
-// scalar code inside the entry. Internal to sim/.
+// The simulation's pixel kernels as one table per vector level (scalar entries from
+// rd_kernel_scalar.h, vector ones from rd_kernel_simd.h), so that a step looks the level up
+// once per call and calls through the table instead of switching on it. Every entry does its
+// whole job: a vector tile that cannot get its padded copy runs on the scalar code inside the
+// entry. Internal to sim/.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
-#include "sim/rd_kernel_simd.h"
+struct rd_state_s;
 
-struct rd_kernels_s {
+struct rd_kernel_table_s {
   // next for the pixels x0 … x1 − 1 of rows y0 … y1 − 1 (already cut at the plane).
   void (*tile)(rd_state_s* state, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
   // The range pass and the stretch of the step's end (see rd_step_finish); range widens the
@@ -22,7 +23,7 @@ struct rd_kernels_s {
 
 // The table of the level in use (simd_active(); a simd_force shows from the next lookup
 // on). Cheap; safe from any thread.
-const rd_kernels_s* rd_kernels();
+const rd_kernel_table_s* rd_kernel_table();
 
 // How the vector tiles fetch their samples: plain loads in a pipeline or the gather
 // instruction (AVX2 and AVX-512 only; other levels keep the pipeline). Which is faster depends
@@ -33,27 +34,13 @@ enum rd_fetch { RD_FETCH_PIPELINED = 0, RD_FETCH_GATHER = 1, RD_FETCH_TIMED = 2 
 // Uses that way from the next lookup on (RD_FETCH_TIMED: timed again at the next step), so
 // the step benchmark can measure each; the results are the same bits. Call only while no
 // step runs.
-void rd_kernels_force_fetch(rd_fetch fetch);
+void rd_fetch_force(rd_fetch fetch);
 // The form the active level's tiles use now: the forced one, the timed one, or the pipeline
 // before the timing.
-rd_fetch rd_kernels_fetch();
+rd_fetch rd_fetch_used();
 // Times both forms of the active level's tile on a band of the state's rows (its wrapped copy
 // made, sample set chosen), a few milliseconds, and keeps the faster for the level. Once per
 // level and process; does nothing when a form is forced, the level has one form or the copy
 // is missing. Writes only rows of next that the step then writes again. Safe while other
 // sessions step: it runs on the calling thread and touches only this state.
-void rd_kernels_time_fetch(rd_state_s* state);
-
-// ---- Scalar entries --------------------------------------------------------------------
-// The reference code every vector kernel matches bit for bit (rd_kernel.cpp).
-void rd_tile_scalar(rd_state_s* state, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
-void rd_range_scalar(const float* p, size_t n, float* lo, float* hi);
-void rd_stretch_scalar(float* p, size_t n, float lo, float k);
-
-// A vector tile kernel reading the step's padded copy, or a padded copy of the tile's
-// surroundings when the step was not prepared; the scalar tile when memory for that copy
-// cannot be had.
-using rd_view_tile_fn = void (*)(rd_state_s* state, const rd_pad_view_s* view, int32_t x0,
-                                 int32_t y0, int32_t x1, int32_t y1);
-void rd_tile_padded(rd_state_s* state, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
-                    rd_view_tile_fn kernel);
+void rd_fetch_time(rd_state_s* state);
