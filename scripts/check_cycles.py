@@ -34,12 +34,6 @@ ALLOWED = [
 # is there. Listed so that CI holds every other folder until they are untangled; remove an
 # entry as soon as its circle is gone (the check says so).
 KNOWN = [
-    # image_io.cpp picks the reader of a file's format and each reader reports its failure
-    # through image_io.cpp's image_read_fail; the shared failure report in a file of its own
-    # would end it.
-    ("formats", {"image_io.cpp", "image_io_jpeg.cpp", "image_io_png.cpp", "image_io_tiff.cpp",
-                 "image_io_webp.cpp"},
-     "the readers report failures through the dispatcher (image_read_fail)"),
     # The widget core (ui.cpp) calls the button's click handler by name and the button takes
     # the pointer through the core's widget_capture; a handler in the widget record would end
     # it. ui/ is being reworked with the window back ends.
