@@ -48,6 +48,24 @@ struct etf_sums_s {
   typename S::F sx, sy, sw, ux, uy;
 };
 
+// Adds the neighbour (ntx, nty) of the centre (ctx, cty) to the sums, with the magnitude weight
+// that weight() gives. (tanh + 1) · 0.5 rounded once in double equals the same two operations
+// in float for every tanh value in [−1, 1] (the sum of two floats is exact in double), so the
+// weight is formed in float.
+template <class S, class Weight>
+SIMD_INLINE void etf_sums_add(etf_sums_s<S>& a, typename S::F ctx, typename S::F cty,
+                              typename S::F ntx, typename S::F nty, Weight weight) {
+  using F = typename S::F;
+  const F d = nty * cty + ntx * ctx;
+  const F s = S::select(S::gt(d, S::set1(0.0f)), S::set1(1.0f), S::set1(-1.0f));
+  const F wt = (weight() * s) * S::abs(d);
+  a.sx = a.sx + wt * ntx;
+  a.sy = a.sy + wt * nty;
+  a.sw = a.sw + S::abs(wt);
+  a.ux = a.ux + ntx;
+  a.uy = a.uy + nty;
+}
+
 // The pixels in a window of radius r, counted in float as the scalar pass counts them.
 inline float etf_window_count(int r) {
   const int side = 2 * r + 1;
@@ -105,33 +123,21 @@ bool etf_tile_lanes(const etf_job_s* job, int x0, int y0, int tw, int th) {
   const float* wm = window + 2 * plane;
 
   const float count = etf_window_count(r);
-  const F zero = S::set1(0.0f), one = S::set1(1.0f), minus_one = S::set1(-1.0f);
-  const F half = S::set1(0.5f);
+  const F zero = S::set1(0.0f), one = S::set1(1.0f), half = S::set1(0.5f);
   for (int ly = 0; ly < th; ++ly) {
     for (int lx = 0; lx < cols; lx += N) {
       const size_t c = static_cast<size_t>(ly + r) * lw + lx + r;
       const F ctx = S::load(wtx + c), cty = S::load(wty + c), cm = S::load(wm + c);
-      F sx = zero, sy = zero, sw = zero, ux = zero, uy = zero;
+      etf_sums_s<S> sums = {zero, zero, zero, zero, zero};
       for (int dy = -r; dy <= r; ++dy) {
         const size_t row = static_cast<size_t>(ly + r + dy) * lw + lx + r;
         for (int dx = -r; dx <= r; ++dx) {
           const size_t n = row + dx;
-          const F ntx = S::load(wtx + n), nty = S::load(wty + n);
-          const F d = nty * cty + ntx * ctx;
-          const F s = S::select(S::gt(d, zero), one, minus_one);
-          // (tanh + 1) · 0.5 rounded once in double equals the same two operations in float
-          // for every tanh value in [−1, 1] (the sum of two floats is exact in double).
-          const F wgt = (fmath_tanh_lanes<S>(S::load(wm + n) - cm) + one) * half;
-          const F wt = (wgt * s) * S::abs(d);
-          sx = sx + wt * ntx;
-          sy = sy + wt * nty;
-          sw = sw + S::abs(wt);
-          ux = ux + ntx;
-          uy = uy + nty;
+          etf_sums_add<S>(sums, ctx, cty, S::load(wtx + n), S::load(wty + n),
+                          [&] { return (fmath_tanh_lanes<S>(S::load(wm + n) - cm) + one) * half; });
         }
       }
-      etf_sums_store<S>(job, {sx, sy, sw, ux, uy}, count,
-                        static_cast<size_t>(y0 + ly) * w + x0 + lx, tw - lx);
+      etf_sums_store<S>(job, sums, count, static_cast<size_t>(y0 + ly) * w + x0 + lx, tw - lx);
     }
   }
   free(window);
@@ -182,8 +188,7 @@ bool etf_block_lanes(const etf_job_s* job, int x0, int y0, int bw, int bh) {
   };
 
   const float count = etf_window_count(r);
-  const F zero = S::set1(0.0f), one = S::set1(1.0f), minus_one = S::set1(-1.0f);
-  const F half = S::set1(0.5f);
+  const F zero = S::set1(0.0f), one = S::set1(1.0f), half = S::set1(0.5f);
   for (int qy = 0; qy < bh + r; ++qy) {
     // The forward values of region row qy (picture row y0 − r + qy).
     float* row = ring + static_cast<size_t>(qy % (r + 1)) * ring_row;
@@ -202,38 +207,26 @@ bool etf_block_lanes(const etf_job_s* job, int x0, int y0, int bw, int bh) {
       const F ctx = S::load(wtx + c), cty = S::load(wty + c), cm = S::load(wm + c);
       // 0.5 but for a magnitude that is not a number, as the scalar pass computes it.
       const F centre = (fmath_tanh_lanes<S>(cm - cm) + one) * half;
-      F sx = zero, sy = zero, sw = zero, ux = zero, uy = zero;
+      etf_sums_s<S> sums = {zero, zero, zero, zero, zero};
       for (int dy = -r; dy <= r; ++dy) {
         const size_t nrow = static_cast<size_t>(ly + r + dy) * lw + lx + 2 * r;
         for (int dx = -r; dx <= r; ++dx) {
           const size_t n = nrow + dx;
-          const F ntx = S::load(wtx + n), nty = S::load(wty + n);
-          const F d = nty * cty + ntx * ctx;
-          const F s = S::select(S::gt(d, zero), one, minus_one);
-          // (tanh + 1) · 0.5 rounded once in double equals the same two operations in float
-          // for every tanh value in [−1, 1]; 1 − t is exactly −t + 1.
-          F wgt;
-          if (dy > 0 || (dy == 0 && dx > 0)) {
-            const float* t = ring + static_cast<size_t>(qy % (r + 1)) * ring_row +
-                             static_cast<size_t>(forward_index(dy, dx)) * regw;
-            wgt = (S::load(t + lx + r) + one) * half;
-          } else if (dy == 0 && dx == 0) {
-            wgt = centre;
-          } else {
+          etf_sums_add<S>(sums, ctx, cty, S::load(wtx + n), S::load(wty + n), [&] {
+            if (dy > 0 || (dy == 0 && dx > 0)) {
+              const float* t = ring + static_cast<size_t>(qy % (r + 1)) * ring_row +
+                               static_cast<size_t>(forward_index(dy, dx)) * regw;
+              return (S::load(t + lx + r) + one) * half;
+            }
+            if (dy == 0 && dx == 0) return centre;
+            // A backward offset's weight from its partner's tanh: 1 − t is exactly −t + 1.
             const float* t = ring + static_cast<size_t>((qy + dy) % (r + 1)) * ring_row +
                              static_cast<size_t>(forward_index(-dy, -dx)) * regw;
-            wgt = (one - S::load(t + lx + r + dx)) * half;
-          }
-          const F wt = (wgt * s) * S::abs(d);
-          sx = sx + wt * ntx;
-          sy = sy + wt * nty;
-          sw = sw + S::abs(wt);
-          ux = ux + ntx;
-          uy = uy + nty;
+            return (one - S::load(t + lx + r + dx)) * half;
+          });
         }
       }
-      etf_sums_store<S>(job, {sx, sy, sw, ux, uy}, count,
-                        static_cast<size_t>(y0 + ly) * w + x0 + lx, bw - lx);
+      etf_sums_store<S>(job, sums, count, static_cast<size_t>(y0 + ly) * w + x0 + lx, bw - lx);
     }
   }
   free(fdx);
