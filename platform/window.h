@@ -9,7 +9,8 @@ struct draw_s;
 struct ui_s;
 
 // ---- Callbacks -------------------------------------------------------------------------
-// Once per frame, with the drawing size and the pixel ratio.
+// Once per frame, with the drawing size in widget units and the pixel ratio (the display's
+// scale: pixels per widget unit).
 using window_draw_fn = void (*)(void* user, draw_s* drawing, int width, int height, float ratio);
 // Once, from window_init, before the first frame.
 using window_init_fn = void (*)(void* user, draw_s* drawing);
@@ -17,9 +18,11 @@ using window_init_fn = void (*)(void* user, draw_s* drawing);
 // the call returns.
 using window_drop_fn = void (*)(void* user, int count, char** names);
 
-// Height of the self-drawn caption strip at the top of the window, in pixels.
+// Height of the self-drawn caption strip at the top of the window, in pixels at a scale of
+// 1; the strip, its buttons and text, the minimum size and the hit regions grow with the
+// display's scale (window_core.h).
 constexpr int WINDOW_CAPTION_HEIGHT = 24;
-// Smallest outer size a user can drag the window to.
+// Smallest outer size a user can drag the window to, at a scale of 1.
 constexpr int WINDOW_MIN_WIDTH = 600;
 constexpr int WINDOW_MIN_HEIGHT = 450;
 // "None" for hover and pressed: the caption buttons are 0 minimize, 1 maximize, 2 close.
@@ -50,8 +53,9 @@ void window_set_ui(window_s* window, ui_s* ui);
 draw_s* window_drawing(window_s* window);
 // The widget context window_set_ui gave, or null.
 ui_s* window_ui(const window_s* window);
-// The drawing size the draw callback gets: outer width + 1, outer height − 23 (the client
-// area and the row under the caption strip).
+// The drawing size the draw callback gets, in widget units: outer width + 1 and client
+// height + 1 (the client area and the row under the caption strip) in pixels, divided by the
+// display's scale and rounded up. At a scale of 1: outer width + 1, outer height − 23.
 void window_size(const window_s* window, int32_t* width, int32_t* height);
 // Calls init(user, drawing) once, at once.
 void window_init(window_s* window, window_init_fn init, void* user);
