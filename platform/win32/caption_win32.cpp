@@ -57,27 +57,30 @@ static void caption_button(const caption_s* caption, HDC dc, int i) {
     caption_fill(dc, x, y, w, h, color_darken(theme_background(), 0.2f));
   }
 
-  // The glyph's box: a square of side h − 16 units, 8 units below the top, centred across,
-  // drawn with lines one unit wide.
+  // The glyph's box: a square of side h − 16 units, 8 units below the top, centred across.
+  // Lines one unit wide are that many one-pixel lines side by side: a wide pen centres on
+  // its line and rounds its ends, and the glyphs would lose their shape at 2.
   const int inset = caption_px(caption->scale, 8.0f);
+  const int line = caption_px(caption->scale, 1.0f);
   int side = h - 2 * inset;
   int bx = x + (w - h) / 2 + inset, by = y + inset;
-  HPEN pen =
-      CreatePen(PS_SOLID, caption_px(caption->scale, 1.0f), caption_color(theme_label(false)));
+  HPEN pen = CreatePen(PS_SOLID, 1, caption_color(theme_label(false)));
   HGDIOBJ old_pen = SelectObject(dc, pen);
-  if (i == 0) {
-    MoveToEx(dc, bx, by + side / 2, nullptr);
-    LineTo(dc, bx + side, by + side / 2);
-  } else if (i == 1) {
-    HGDIOBJ old_brush = SelectObject(dc, GetStockObject(NULL_BRUSH));
-    Rectangle(dc, bx, by, bx + side, by + side);
-    SelectObject(dc, old_brush);
-  } else {
-    MoveToEx(dc, bx, by, nullptr);
-    LineTo(dc, bx + side, by + side);
-    MoveToEx(dc, bx, by + side, nullptr);
-    LineTo(dc, bx + side, by);
+  HGDIOBJ old_brush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+  for (int k = 0; k < line; k++) {
+    if (i == 0) {
+      MoveToEx(dc, bx, by + side / 2 + k, nullptr);
+      LineTo(dc, bx + side, by + side / 2 + k);
+    } else if (i == 1) {
+      Rectangle(dc, bx + k, by + k, bx + side - k, by + side - k);
+    } else {
+      MoveToEx(dc, bx + k, by, nullptr);
+      LineTo(dc, bx + side + k, by + side);
+      MoveToEx(dc, bx + k, by + side, nullptr);
+      LineTo(dc, bx + side + k, by);
+    }
   }
+  SelectObject(dc, old_brush);
   SelectObject(dc, old_pen);
   DeleteObject(pen);
 }

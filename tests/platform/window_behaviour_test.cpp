@@ -95,7 +95,7 @@ TEST_P(WindowTest, ResizingFollowsTheOuterSizeAndStopsAtTheMinimum) {
   struct size_case_s {
     int w, h;            // asked, at a scale of 1
     int draw_w, draw_h;  // expected drawing size, at a scale of 1
-  } cases[] = {{700, 520, 701, 497}, {300, 200, 601, 427}};
+  } cases[] = {{620, 500, 621, 477}, {300, 200, 601, 427}};
   for (const auto& c : cases) {
     driver_resize(window, c.w * s, c.h * s);
     // The drawing's extra column and row are one pixel, not one unit.
@@ -171,9 +171,11 @@ TEST_P(WindowTest, FrameShowsBackgroundUnderTheCaptionStrip) {
       {639, 479, 0xff484848, "bottom-right pixel"},
       {600, 3, 0xff404040, "close button at rest"},
       {564, 12, 0xffcecece, "maximize glyph's left side"},
+      {571, 15, 0xffcecece, "maximize glyph's bottom-right corner"},
       {567, 12, 0xff404040, "inside the maximize glyph"},
       {520, 12, 0xffcecece, "minimize glyph"},
-      {520, 10, 0xff404040, "above the minimize glyph"},
+      {520, 11, 0xff404040, "above the minimize glyph"},
+      {615, 11, 0xffcecece, "close glyph's diagonal"},
   };
   for (const auto& c : cases) {
     // The pixel at 1 is an s × s square at s: its top-left and bottom-right pixels.

@@ -56,6 +56,14 @@ bool driver_maximized(window_s* window);
 // Whether the two windows have native windows and GL contexts of their own.
 bool driver_apart(window_s* a, window_s* b);
 
+#ifdef _WIN32
+#include <windows.h>
+// A drop as the shell hands it over: a DROPFILES header followed by the names, each ended
+// by a zero and the list by a second one; wide names (the shell's own form) or ANSI ones (an
+// older program's).
+HDROP driver_make_drop(const std::vector<std::string>& names, bool wide);
+#endif
+
 // A pixel of the GL frame just drawn into the back buffer, at window point (x, y) below the
 // caption strip; the back ends' driver_pixel use it for the client area.
 uint32_t driver_gl_pixel(window_s* window, int x, int y);
