@@ -286,19 +286,23 @@ TEST_F(WindowTest, TheWindowTakesItsMonitorsDpiAndFollowsItToAnother) {
   EXPECT_EQ(window->scale * 96.0f, static_cast<float>(system_dpi))
       << "a per-monitor aware program's window gets the monitor's dpi";
   EXPECT_EQ(window->width, 640 * s() + 1);
-  // Moved to a monitor of 1.5 times as many dots per inch, it takes the system's rectangle.
+  // Moved to a monitor of 144 dpi, it takes the system's rectangle: the same window in widget
+  // units, 1.5 pixels each.
   RECT outer;
   GetWindowRect(window->native->hwnd, &outer);
-  const UINT dpi = static_cast<UINT>(window->scale * 144.0f);
-  RECT suggested = {outer.left, outer.top, outer.left + 960 * s(), outer.top + 720 * s()};
-  SendMessageW(window->native->hwnd, WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+  RECT suggested = {outer.left, outer.top, outer.left + 960, outer.top + 720};
+  SendMessageW(window->native->hwnd, WM_DPICHANGED, MAKEWPARAM(144, 144),
                reinterpret_cast<LPARAM>(&suggested));
-  EXPECT_EQ(window->scale, dpi / 96.0f);
-  EXPECT_EQ(window->width, 960 * s() + 1);
+  EXPECT_EQ(window->scale, 1.5f);
+  EXPECT_EQ(window->width, 961);
   RECT client;
   GetClientRect(window->native->hwnd, &client);
-  EXPECT_EQ(client.bottom, 720 * s() - caption_height(window->scale));
-  EXPECT_EQ(window->caption.buttons[2][2], 72.0f * s());
+  EXPECT_EQ(client.bottom, 720 - 36) << "a strip 36 pixels high";
+  EXPECT_EQ(window->caption.buttons[2][0], 960.0f - 72.0f);
+  EXPECT_EQ(window->caption.buttons[2][2], 72.0f);
+  int32_t w = 0, h = 0;
+  window_size(window, &w, &h);
+  EXPECT_EQ(w, 641) << "the drawing in widget units";
 }
 
 TEST_F(WindowTest, MaximizeButtonMaximizesAndRestoresAndMinimizeMinimizes) {
