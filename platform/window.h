@@ -57,6 +57,10 @@ ui_s* window_ui(const window_s* window);
 // height + 1 (the client area and the row under the caption strip) in pixels, divided by the
 // display's scale and rounded up. At a scale of 1: outer width + 1, outer height − 23.
 void window_size(const window_s* window, int32_t* width, int32_t* height);
+// The window's outer size in pixels, and the height of its caption strip in pixels (both
+// grow with the display's scale).
+void window_outer_size(const window_s* window, int32_t* width, int32_t* height);
+int32_t window_caption_height(const window_s* window);
 // Calls init(user, drawing) once, at once.
 void window_init(window_s* window, window_init_fn init, void* user);
 

@@ -89,6 +89,13 @@ void window_size(const window_s* window, int32_t* width, int32_t* height) {
   *height = window_units(window, window->height);
 }
 
+void window_outer_size(const window_s* window, int32_t* width, int32_t* height) {
+  *width = window->width - 1;
+  *height = window->height + caption_height(window->scale) - 1;
+}
+
+int32_t window_caption_height(const window_s* window) { return caption_height(window->scale); }
+
 void window_init(window_s* window, window_init_fn init, void* user) { init(user, window->drawing); }
 
 // ---- Size and scale --------------------------------------------------------------------

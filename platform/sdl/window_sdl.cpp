@@ -222,14 +222,40 @@ float window_sdl_pick_scale(float ratio, const char* gdk_scale, float xft_dpi, f
   return 1.0f;
 }
 
+#ifdef VORNIX_HAVE_X11
+// The X display the window is on, or null on another windowing system.
+static Display* window_x11_display(SDL_Window* native) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(native, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
+  return info.info.x11.display;
+}
+#endif
+
+// The X screen's horizontal dots per inch from its size in pixels and millimetres, for when
+// SDL has none (a server without RandR outputs, such as a virtual frame buffer); 0 when
+// unknown or not on X.
+static float window_x11_screen_dpi(SDL_Window* native) {
+#ifdef VORNIX_HAVE_X11
+  Display* display = window_x11_display(native);
+  if (!display) return 0.0f;
+  const int screen = DefaultScreen(display);
+  const int mm = DisplayWidthMM(display, screen);
+  if (mm <= 0) return 0.0f;
+  return static_cast<float>(DisplayWidth(display, screen)) * 25.4f / static_cast<float>(mm);
+#else
+  (void)native;
+  return 0.0f;
+#endif
+}
+
 // The desktop's Xft.dpi resource, which desktops set to their scale × 96; 0 when unset or
 // not on X.
 static float window_xft_dpi(SDL_Window* native) {
 #ifdef VORNIX_HAVE_X11
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(native, &info) || info.subsystem != SDL_SYSWM_X11) return 0.0f;
-  const char* resources = XResourceManagerString(info.info.x11.display);
+  Display* display = window_x11_display(native);
+  if (!display) return 0.0f;
+  const char* resources = XResourceManagerString(display);
   if (!resources) return 0.0f;
   for (const char* line = resources; line && *line;) {
     if (!strncmp(line, "Xft.dpi:", 8)) return strtof(line + 8, nullptr);
@@ -252,7 +278,8 @@ static float window_display_scale(SDL_Window* native, float* pixels_per_point) {
   *pixels_per_point = ratio;
   float dpi = 0.0f;
   const int display = SDL_GetWindowDisplayIndex(native);
-  if (display < 0 || SDL_GetDisplayDPI(display, nullptr, &dpi, nullptr) != 0) dpi = 0.0f;
+  if (display < 0 || SDL_GetDisplayDPI(display, nullptr, &dpi, nullptr) != 0)
+    dpi = window_x11_screen_dpi(native);
   return window_sdl_pick_scale(ratio, SDL_getenv("GDK_SCALE"), window_xft_dpi(native), dpi);
 }
 
