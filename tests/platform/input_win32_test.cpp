@@ -15,21 +15,6 @@
 
 namespace {
 
-// Sets which of Shift, Ctrl and Alt the thread's key state says are held, as real key
-// presses would; posted and sent messages leave that state alone.
-void hold_keys(bool shift, bool ctrl, bool alt) {
-  BYTE state[256];
-  GetKeyboardState(state);
-  auto set = [&](int key, bool down) { state[key] = down ? 0x80 : 0; };
-  set(VK_SHIFT, shift);
-  set(VK_LSHIFT, shift);
-  set(VK_CONTROL, ctrl);
-  set(VK_LCONTROL, ctrl);
-  set(VK_MENU, alt);
-  set(VK_LMENU, alt);
-  SetKeyboardState(state);
-}
-
 TEST(InputValues, KeysAreTheirVirtualKeyCodesExceptTheBrackets) {
   struct key_case_s {
     WPARAM virtual_key;
@@ -69,10 +54,10 @@ TEST(InputValues, PointerModifiersComeFromTheMessageAndAltFromTheKeyState) {
       {0, false, true, 0},  // Shift held, but the message says it was not
   };
   for (const auto& c : cases) {
-    hold_keys(c.shift_held, false, c.alt_held);
+    driver_hold_keys(c.shift_held, false, c.alt_held);
     EXPECT_EQ(input_pointer_modifiers(c.flags), c.expected) << "flags " << c.flags;
   }
-  hold_keys(false, false, false);
+  driver_hold_keys(false, false, false);
 }
 
 // ---- Through a real window -------------------------------------------------------------
@@ -84,11 +69,11 @@ class InputTest : public ::testing::Test {
     ASSERT_NE(window, nullptr) << window_error();
     rec = new recording_ui_s();
     window_set_ui(window, rec->ui);
-    hold_keys(false, false, false);
+    driver_hold_keys(false, false, false);
     discard_window_events();
   }
   void TearDown() override {
-    hold_keys(false, false, false);
+    driver_hold_keys(false, false, false);
     if (window) window_set_ui(window, nullptr);
     delete rec;
     window_destroy(window);
@@ -118,12 +103,12 @@ TEST_F(InputTest, KeysArriveWithTheirCodesAndTheModifiersHeld) {
   key(true, '7');
   key(true, VK_END);
   key(true, VK_OEM_4);
-  hold_keys(true, false, false);
+  driver_hold_keys(true, false, false);
   key(true, VK_OEM_4);
   key(true, VK_OEM_6);
-  hold_keys(false, true, false);
+  driver_hold_keys(false, true, false);
   key(true, 'S');
-  hold_keys(false, false, false);
+  driver_hold_keys(false, false, false);
   const auto& log = rec->rec.log;
   struct expect_s {
     int32_t code, key, mods;

@@ -62,6 +62,9 @@ bool driver_apart(window_s* a, window_s* b);
 // by a zero and the list by a second one; wide names (the shell's own form) or ANSI ones (an
 // older program's).
 HDROP driver_make_drop(const std::vector<std::string>& names, bool wide);
+// Sets which of Shift, Ctrl and Alt the thread's key state says are held, as real key
+// presses would; posted and sent messages leave that state alone.
+void driver_hold_keys(bool shift, bool ctrl, bool alt);
 #endif
 
 // A pixel of the GL frame just drawn into the back buffer, at window point (x, y) below the

@@ -90,9 +90,7 @@ caption_region driver_hit(window_s* window, int x, int y) {
   }
 }
 
-// Sets which of Shift, Ctrl and Alt the thread's key state says are held, as real key
-// presses would; posted and sent messages leave that state alone.
-static void hold_keys(bool shift, bool ctrl, bool alt) {
+void driver_hold_keys(bool shift, bool ctrl, bool alt) {
   BYTE state[256];
   GetKeyboardState(state);
   auto set = [&](int key, bool down) { state[key] = down ? 0x80 : 0; };
@@ -138,10 +136,10 @@ void driver_pointer(window_s* window, driver_pointer_kind kind, int32_t button, 
   UINT message = 0;
   WPARAM wparam = 0;
   LPARAM lparam = 0;
-  hold_keys(mods & MOD_SHIFT, mods & MOD_CTRL, mods & MOD_ALT);
+  driver_hold_keys(mods & MOD_SHIFT, mods & MOD_CTRL, mods & MOD_ALT);
   driver_message(window, kind, button, x, y, mods, &message, &wparam, &lparam);
   SendMessageW(window->native->hwnd, message, wparam, lparam);
-  hold_keys(false, false, false);
+  driver_hold_keys(false, false, false);
 }
 
 void driver_queue_pointer(window_s* window, driver_pointer_kind kind, int32_t button, int x,
