@@ -1,14 +1,17 @@
-// The SDL2 + OpenGL back end of window.h: the window, its caption strip and modal loop, and
-// the display kept open across windows (the message box is in window_box_sdl.cpp).
+// The SDL2 + OpenGL back end of window.h: the native window, its caption strip's painting
+// and modal loop, and the display kept open across windows (the message box is in
+// window_box_sdl.cpp). What the window does with its input, sizes and caption is the window
+// core's (platform/window_core.cpp, platform/caption.cpp).
 //
 // Implements: a borderless, resizable window whose whole surface is one GL 3.2 core context
-// (depth 24, stencil 8, double buffered, GL through libepoxy); the 24-pixel caption strip
-// drawn with NanoVG each frame, with minimize, maximize/restore and close buttons; moving and
-// edge sizing through SDL's hit test; minimum size 600 × 450; the modal loop with its private
-// end event; size tracking; keyboard, pointer, wheel and file-drop input (input_sdl.cpp);
-// the display hold, its GL check made on a hidden 16 × 16 window; the display reference the
-// first window keeps, given back by window_release_kept (closing SDL's display connection
-// ends the GL driver's threads with it).
+// (depth 24, stencil 8, double buffered, GL through libepoxy); the caption strip (24 pixels
+// at a scale of 1) drawn with NanoVG each frame, with minimize, maximize/restore and close
+// buttons; moving and edge sizing through SDL's hit test; the minimum size; the display's
+// scale (window_sdl_pick_scale), taken again when the window moves to another display; the
+// modal loop with its private end event; size tracking; keyboard, pointer, wheel and
+// file-drop events (input_sdl.cpp); the display hold, its GL check made on a hidden 16 × 16
+// window; the display reference the first window keeps, given back by window_release_kept
+// (closing SDL's display connection ends the GL driver's threads with it).
 // Does not implement: pen tablets (there is no Wintab on Linux: no pen input is ever sent);
 // disabling the parent window while the loop runs (the window is made modal for it instead);
 // painting the caption outside a frame (frames are continuous).

@@ -1,21 +1,24 @@
-// The Win32 + WGL back end of window.h: the window, its modal loop and frames, and the
-// display check (the message box is in window_box_win32.cpp).
+// The Win32 + WGL back end of window.h: the native window, its modal loop and frames, and
+// the display check (the message box is in window_box_win32.cpp). What the window does with
+// its input, sizes and caption is the window core's (platform/window_core.cpp,
+// platform/caption.cpp).
 //
 // Implements: the "brindlowwin" window class of the host process (own device context, double
 // clicks, redraw on size; the host's icon 1); a window of the standard overlapped styles whose
-// system frame is replaced by our 24-pixel caption strip (caption_win32.cpp: client area,
-// hit test, GDI painting, caption buttons); one GL 3.2 core context per window through
+// system frame is replaced by our caption strip (caption_win32.cpp: client area, hit test,
+// GDI painting, caption buttons); one GL 3.2 core context per window through
 // wglCreateContextAttribsARB, swap interval −1 when offered; the GL function table loaded and
-// the GL version checked by the first window; minimum tracking size 600 × 450; size tracking,
-// with a frame drawn for every live-sizing message; the modal loop with its private end
-// message, the parent disabled and made the owner while it runs; keyboard, pointer, wheel,
-// file-drop and pen input (input_win32.cpp, tablet_win32.cpp); the save dialog's owner; the
-// tablet library given back by window_release_kept, the next window loading it again.
+// the GL version checked by the first window; the minimum tracking size; the scale of the
+// window's monitor, followed to another monitor (WM_DPICHANGED); size tracking, with a frame
+// drawn for every live-sizing message; the modal loop with its private end message, the
+// parent disabled and made the owner while it runs; keyboard, pointer, wheel, file-drop and
+// pen input (input_win32.cpp, tablet_win32.cpp); the save dialog's owner; the tablet library
+// given back by window_release_kept, the next window loading it again.
 // Does not implement: a display connection to hold (a Windows desktop is always there:
 // window_display_hold only checks for a GL 3.2 core context when asked); pen input without a
 // tablet that Wintab reports (Wine's Wintab32.dll loads but finds none on a virtual display:
-// windows open without a tablet context); per-monitor DPI scaling (the window is sized and
-// drawn in pixels, ratio 1).
+// windows open without a tablet context); changing the process's DPI awareness (the module
+// lives in the editor's process: the editor decides).
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
