@@ -47,14 +47,6 @@ static SDL_Window* window_native(const window_s* window) { return window->native
 
 static void window_fail(const char* what) { window_error_format("%s: %s", what, SDL_GetError()); }
 
-void window_sdl_outer_size(const window_s* window, int* width, int* height) {
-  int w = 0, h = 0;
-  SDL_GetWindowSize(window_native(window), &w, &h);
-  const float ppp = window->native->pixels_per_point;
-  *width = static_cast<int>(std::lround(static_cast<float>(w) * ppp));
-  *height = static_cast<int>(std::lround(static_cast<float>(h) * ppp));
-}
-
 // ---- Caption strip ---------------------------------------------------------------------
 
 static NVGcolor window_nvg_color(uint32_t c) {

@@ -2,6 +2,7 @@
 // code (window_sdl.cpp) and its input translation (input_sdl.cpp), and read by the back
 // end's own tests.
 #pragma once
+#include <cmath>
 #include <cstdint>
 
 #include <SDL.h>
@@ -18,7 +19,13 @@ struct window_native_s {
 };
 
 // The window's outer size in pixels.
-void window_sdl_outer_size(const window_s* window, int* width, int* height);
+inline void window_sdl_outer_size(const window_s* window, int* width, int* height) {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window->native->window, &w, &h);
+  const float ppp = window->native->pixels_per_point;
+  *width = static_cast<int>(std::lround(static_cast<float>(w) * ppp));
+  *height = static_cast<int>(std::lround(static_cast<float>(h) * ppp));
+}
 // The display's scale for a drawable-to-window ratio, a GDK_SCALE value (null when unset),
 // an Xft.dpi value (0 when unset) and the display's horizontal dots per inch (0 when
 // unknown): the ratio when above 1 (the windowing system scales for us), else GDK_SCALE

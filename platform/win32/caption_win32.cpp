@@ -14,7 +14,8 @@ static COLORREF caption_color(uint32_t word) {
   return RGB((word >> 16) & 0xff, (word >> 8) & 0xff, word & 0xff);
 }
 
-LRESULT caption_hit(const window_s* window, int x, int y, int width, int height) {
+// The system's name for what the window point is.
+static LRESULT caption_win32_hit(const window_s* window, int x, int y, int width, int height) {
   switch (caption_hit(&window->caption, x, y, width, height)) {
     case CAPTION_REGION_CLOSE: return HTCLOSE;
     case CAPTION_REGION_MAXIMIZE: return HTMAXBUTTON;
@@ -173,7 +174,8 @@ bool caption_message(window_s* window, UINT message, WPARAM wparam, LPARAM lpara
       RECT outer;
       GetWindowRect(window->native->hwnd, &outer);
       POINT p = caption_point(window, lparam);
-      *result = caption_hit(window, p.x, p.y, outer.right - outer.left, outer.bottom - outer.top);
+      *result =
+          caption_win32_hit(window, p.x, p.y, outer.right - outer.left, outer.bottom - outer.top);
       return true;
     }
     case WM_NCMOUSEMOVE:

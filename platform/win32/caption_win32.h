@@ -11,9 +11,6 @@ struct window_s;
 
 // Paints the whole strip at once.
 void caption_paint(window_s* window);
-// What the window-relative point (x, y) of a width × height window is: HTCLOSE, HTMAXBUTTON,
-// HTMINBUTTON, a sizing edge or corner, HTCAPTION or HTCLIENT.
-LRESULT caption_hit(const window_s* window, int x, int y, int width, int height);
 // Handles the strip's messages (client-area size, non-client activation, painting, hit
 // test, pointer and leave); true with *result set when the message needs no default
 // processing.
