@@ -1,12 +1,11 @@
 // Flow-guided line drawing (a difference of two blurred luminance copies averaged across
-// and then along the flow, thresholded to two tones) and the windowless batch rendering.
+// and then along the flow, thresholded to two tones).
 #include "analysis/lines.h"
 
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <initializer_list>
-#include <memory>
 #include <utility>
 
 #include "base/plane_memory.h"
@@ -181,10 +180,9 @@ static void lines_report(progress_fn progress, void* user, float value) {
   if (progress) progress(user, value);
 }
 
-// The drawing with progress in 0…1 told between batches of bands, from the calling thread.
-static image_s* lines_draw(image_s* image, const orient_s* orient, int radius_c, int radius_s,
-                           int flow_half, int cross_half, float tau, float threshold,
-                           progress_fn progress, void* user) {
+image_s* image_line_drawing_with(image_s* image, const orient_s* orient, int radius_c, int radius_s,
+                                 int flow_half, int cross_half, float tau, float threshold,
+                                 progress_fn progress, void* user) {
   if (!image || !orient) return nullptr;
   const int w = static_cast<int>(image_width(image)), h = static_cast<int>(image_height(image));
   // Every read of the field assumes it covers the picture exactly.
@@ -288,70 +286,6 @@ static image_s* lines_draw(image_s* image, const orient_s* orient, int radius_c,
 
 image_s* image_line_drawing(image_s* image, const orient_s* orient, int radius_c, int radius_s,
                             int flow_half, int cross_half, float tau, float threshold) {
-  return lines_draw(image, orient, radius_c, radius_s, flow_half, cross_half, tau, threshold,
-                    nullptr, nullptr);
-}
-
-// Shares of the whole batch job: the field, each of the three passes, then the drawing.
-static constexpr float BATCH_FIELD_SHARE = 0.15f;
-static constexpr float BATCH_PASS_SHARE = 0.15f;
-static constexpr int BATCH_PASSES = 3;
-
-// Forwards the field's own progress and folds it into the overall fraction.
-struct batch_progress_s {
-  progress_fn field;
-  void* field_user;
-  progress_fn overall;
-  void* overall_user;
-  float base;
-  float span;
-};
-
-static void batch_field_progress(void* data, float value) {
-  const batch_progress_s* b = static_cast<const batch_progress_s*>(data);
-  if (b->field) b->field(b->field_user, value);
-  if (b->overall) b->overall(b->overall_user, b->base + b->span * value);
-}
-
-// The drawing's last report lands on exactly 1, whatever the shares round to.
-static void batch_overall_progress(void* data, float value) {
-  const batch_progress_s* b = static_cast<const batch_progress_s*>(data);
-  if (b->overall) b->overall(b->overall_user, value >= 1.0f ? 1.0f : b->base + b->span * value);
-}
-
-static image_s* batch_drawing(image_s* image, progress_fn field_progress, void* field_user,
-                              progress_fn overall, void* overall_user) {
-  if (!image) return nullptr;
-  orient_s* field = orient_new(image);
-  if (!field) return nullptr;
-  // Either progress callback may throw: the field goes back however this ends.
-  const std::unique_ptr<orient_s, void (*)(orient_s*)> owner(field, orient_free);
-  batch_progress_s report = {field_progress, field_user, overall,
-                             overall_user,   0.0f,       BATCH_FIELD_SHARE};
-  orient_compute(field, 3, batch_field_progress, &report);
-  // The passes read mag, tx and ty and the drawing only tx and ty; a full-size photograph's
-  // other seven planes are hundreds of megabytes better given back now.
-  for (float** plane : {&field->gx, &field->gy, &field->sxx, &field->syy, &field->sxy, &field->lmin,
-                        &field->lmax}) {
-    plane_memory_free(*plane);
-    *plane = nullptr;
-  }
-  for (int pass = 0; pass < BATCH_PASSES; ++pass) {
-    if (!orient_etf(field, 5)) return nullptr;
-    lines_report(overall, overall_user,
-                 BATCH_FIELD_SHARE + BATCH_PASS_SHARE * static_cast<float>(pass + 1));
-  }
-  report.base = BATCH_FIELD_SHARE + BATCH_PASS_SHARE * BATCH_PASSES;
-  report.span = 1.0f - report.base;
-  return lines_draw(image, field, 5, 8, 8, 2, 0.98f, 0.9999f, batch_overall_progress, &report);
-}
-
-image_s* image_batch_drawing(image_s* image, progress_fn field_progress, void* field_user,
-                             progress_fn overall, void* overall_user) {
-  // The passes reuse each other's freed planes; once the drawing is made (or abandoned) the
-  // ones still kept go back to the system.
-  struct trim_s {
-    ~trim_s() { plane_memory_trim(); }
-  } trim;
-  return batch_drawing(image, field_progress, field_user, overall, overall_user);
+  return image_line_drawing_with(image, orient, radius_c, radius_s, flow_half, cross_half, tau,
+                                 threshold, nullptr, nullptr);
 }

@@ -28,6 +28,7 @@ extern char** environ;
 #include "app/cli_progress.h"
 #include "base/file_name.h"
 #include "base/simd.h"
+#include "base/system_memory.h"
 #include "base/task.h"
 #include "base/utf8.h"
 #include "sim/rng.h"
@@ -421,7 +422,7 @@ int run_pictures(const cli_batch_s& batch, std::vector<picture_s>* pictures) {
   if (program.empty()) return cli_fail("cannot find the vornix program to run each picture", 1);
   cli_progress_before_work();
   const int threads = std::max(1, task_thread_count());
-  const uint64_t memory = cli_memory_bytes();
+  const uint64_t memory = system_memory_bytes();
   for (picture_s& p : *pictures) p.seed = rng_draw_seed();
 
   // The stopping signals wait here until asked for, so none is lost between two looks; the

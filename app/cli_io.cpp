@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <new>
 #include <vector>
 
@@ -26,6 +25,7 @@
 #include "app/cli_signals.h"
 #include "base/file_name.h"
 #include "base/file_replace.h"
+#include "base/system_memory.h"
 #include "base/utf8.h"
 #include "image/image.h"
 
@@ -451,29 +451,6 @@ bool cli_write_picture(image_s* image, const std::string& path, std::string* err
   return ok;
 }
 
-// ---- Memory ----------------------------------------------------------------------------
-
-#ifdef _WIN32
-uint64_t cli_memory_bytes() {
-  MEMORYSTATUSEX status{};
-  status.dwLength = sizeof status;
-  return GlobalMemoryStatusEx(&status) ? uint64_t(status.ullTotalPhys) : UINT64_MAX;
-}
-#else
-uint64_t cli_memory_bytes() {
-  long pages = sysconf(_SC_PHYS_PAGES);
-  long page_size = sysconf(_SC_PAGE_SIZE);
-  uint64_t bytes = pages > 0 && page_size > 0 ? uint64_t(pages) * uint64_t(page_size) : UINT64_MAX;
-  // A container's limit ("max" when there is none).
-  std::ifstream limit_file("/sys/fs/cgroup/memory.max");
-  std::string limit;
-  if (limit_file >> limit && !limit.empty() &&
-      std::all_of(limit.begin(), limit.end(), [](char c) { return c >= '0' && c <= '9'; }))
-    bytes = std::min<uint64_t>(bytes, std::strtoull(limit.c_str(), nullptr, 10));
-  return bytes;
-}
-#endif
-
 // ---- Messages and the checks before the work -------------------------------------------
 
 int cli_fail(const std::string& message, int status) {
@@ -506,7 +483,7 @@ int cli_preflight(const std::string& input, const std::string& output, const cli
   // A picture beyond the pixel limit is refused when it is loaded, with a clearer message.
   uint64_t pixels = uint64_t(*width) * *height;
   if (pixels > CLI_MAX_PIXELS) return 0;
-  uint64_t have = cli_memory_bytes();
+  uint64_t have = system_memory_bytes();
   const std::string shown = shown_input(input);
   // Decoding comes first and holds the file and the picture; the work holds the picture and
   // its own buffers.

@@ -43,9 +43,6 @@ bool cli_picture_size(const std::string& path, uint32_t* width, uint32_t* height
 // On failure returns false with *error set.
 bool cli_check_output(const std::string& path, uint32_t width, uint32_t height, std::string* error,
                       image_format asked = IMAGE_FORMAT_NONE);
-// Bytes of memory this process can use: physical memory, or its control group's limit when
-// that is lower.
-uint64_t cli_memory_bytes();
 
 // ---- Messages and the checks before the work -------------------------------------------
 // Every failure reaches the user as one line "vornix: <sentence>" on stderr and an exit

@@ -14,6 +14,7 @@
 #include "sim/rd.h"
 
 #include "formats/image_io.h"
+#include "render/render.h"
 
 namespace {
 
@@ -150,23 +151,23 @@ uint64_t working_pixels(uint32_t width, uint32_t height, uint32_t max_side) {
 struct grow_bars_s {
   bool enabled;
   cli_progress_s* bar = nullptr;
-  rd_grow_phase phase = RD_GROW_PREPARING;
+  render_stage stage = RENDER_PREPARING;
   std::chrono::steady_clock::time_point steps_start{}, steps_end{};
 };
 
-void grow_report(void* user, rd_grow_phase phase, float done) {
+void grow_report(void* user, const render_progress_s& progress) {
   auto* bars = static_cast<grow_bars_s*>(user);
   const auto now = std::chrono::steady_clock::now();
   if (!bars->bar) {
     bars->bar = cli_progress_new("Preparing", bars->enabled);
-  } else if (phase != bars->phase) {
+  } else if (progress.stage != bars->stage) {
     cli_progress_finish(bars->bar);
     bars->bar = cli_progress_new("Growing", bars->enabled);
     bars->steps_start = now;
   }
-  if (phase == RD_GROW_STEPPING) bars->steps_end = now;
-  bars->phase = phase;
-  cli_progress_set(bars->bar, double(done));
+  if (progress.stage == RENDER_STEPPING) bars->steps_end = now;
+  bars->stage = progress.stage;
+  cli_progress_set(bars->bar, double(progress.done));
 }
 
 cli_work_s grow_work(const grow_options_s& o) {
@@ -227,11 +228,13 @@ int grow_run() {
   session_options.step_limit = o.steps;
 
   grow_bars_s bars{shown};
-  rd_grow_result outcome = RD_GROW_OK;
-  image_s* result = rd_grow(picture, o.max_side, session_options, grow_report, &bars, &outcome);
+  render_result outcome = RENDER_OK;
+  image_s* result =
+      render_pattern(picture, o.max_side, session_options, grow_report, &bars, &outcome);
+  image_release(picture);
   if (!result) {
     cli_progress_abandon(bars.bar);
-    if (outcome == RD_GROW_REDUCE_MEMORY)
+    if (outcome == RENDER_REDUCE_MEMORY)
       return cli_fail("not enough memory to reduce the picture '" + o.input + "'", 1);
     return cli_fail("cannot grow a pattern on the " + cli_size_text(width, height) + " picture '" +
                         o.input + "': not enough memory or threads",

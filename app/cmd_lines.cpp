@@ -13,8 +13,8 @@
 #include "base/utf8.h"
 #include "image/image.h"
 
-#include "analysis/lines.h"
 #include "formats/image_io.h"
+#include "render/render.h"
 
 namespace {
 
@@ -113,8 +113,8 @@ CLI::App* lines_add(CLI::App& app) {
   return sub;
 }
 
-void report_overall(void* user, float progress) {
-  cli_progress_set(static_cast<cli_progress_s*>(user), double(progress));
+void report_overall(void* user, const render_progress_s& progress) {
+  cli_progress_set(static_cast<cli_progress_s*>(user), double(progress.overall));
 }
 
 int lines_run() {
@@ -154,7 +154,7 @@ int lines_run() {
   cli_progress_s* bar = cli_progress_new("Drawing lines", shown);
   image_s* drawing = nullptr;
   try {
-    drawing = image_batch_drawing(picture, nullptr, nullptr, report_overall, bar);
+    drawing = render_lines(picture, report_overall, bar);
   } catch (const std::bad_alloc&) {
     drawing = nullptr;
   }

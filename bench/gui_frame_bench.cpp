@@ -33,7 +33,10 @@ image_s* make_picture(uint32_t side) {
 bool open_session() {
   if (filter_session_window()) return true;
   if (!std::getenv("DISPLAY")) return false;
-  if (!filter_session_open(make_picture(1024))) return false;
+  image_s* picture = make_picture(1024);
+  const bool opened = filter_session_open(picture);
+  image_release(picture);  // the session holds its own reference
+  if (!opened) return false;
   rd_s* rd = filter_session_rd();
   if (!rd || !rd_wait_steps(rd, 1)) return false;
   window_render(filter_session_window());

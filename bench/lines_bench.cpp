@@ -14,6 +14,7 @@
 #include "analysis/lines.h"
 #include "analysis/orient.h"
 #include "bench/bench_support.h"
+#include "render/render.h"
 
 namespace {
 
@@ -43,8 +44,9 @@ struct stages_s {
   double field_end = 0, etf_end = 0, end = 0;
 };
 
-void note_stage(void* user, float value) {
+void note_stage(void* user, const render_progress_s& progress) {
   stages_s* s = static_cast<stages_s*>(user);
+  const float value = progress.overall;
   double now = timer_seconds() - s->start;
   if (value <= 0.15f) s->field_end = now;
   if (value <= 0.6f) s->etf_end = now;
@@ -60,7 +62,7 @@ void batch_drawing(benchmark::State& state, image_s* picture, int threads_now) {
   for (auto _ : state) {
     double cpu_start = bench_cpu_seconds();
     stages = stages_s{timer_seconds()};
-    image_s* out = image_batch_drawing(picture, nullptr, nullptr, note_stage, &stages);
+    image_s* out = render_lines(picture, note_stage, &stages);
     benchmark::DoNotOptimize(out);
     image_release(out);
     cpu += bench_cpu_seconds() - cpu_start;

@@ -8,9 +8,9 @@
 
 #include "image/image.h"
 
-#include "analysis/lines.h"
 #include "bench/bench_support.h"
 #include "formats/image_io.h"
+#include "render/render.h"
 
 namespace {
 
@@ -25,8 +25,7 @@ image_s* meadow_photo() {
 // The drawing of the photograph, made once: a few seconds of work that is not measured.
 image_s* meadow_drawing() {
   static image_s* drawing =
-      meadow_photo() ? image_batch_drawing(meadow_photo(), nullptr, nullptr, nullptr, nullptr)
-                     : nullptr;
+      meadow_photo() ? render_lines(meadow_photo(), nullptr, nullptr) : nullptr;
   return drawing;
 }
 

@@ -74,6 +74,14 @@ void progress_stage(void* user, const char* what, float done) {
   }
 }
 
+// A render's report on the bar, in the words the job gives each part.
+void progress_render(void* user, const render_progress_s& progress) {
+  const char* what = nullptr;
+  float done = 0.0f;
+  gimp_job_progress_words(progress, &what, &done);
+  progress_stage(user, what, done);
+}
+
 void progress_reading(void* user, float done) { progress_stage(user, "Reading the picture", done); }
 void progress_writing(void* user, float done) { progress_stage(user, "Writing the result", done); }
 
@@ -168,7 +176,8 @@ GimpPDBStatusType run_procedure(gint count, const GimpParam* params, std::string
   if (run_mode == GIMP_RUN_INTERACTIVE) progress_stage(&bar, "Vornix window open: OK or Cancel", 0);
   gimp_job_outcome_s outcome = run_mode == GIMP_RUN_INTERACTIVE
                                    ? gimp_job_show(picture)
-                                   : gimp_job_render(picture, values, progress_stage, &bar);
+                                   : gimp_job_render(picture, values, progress_render, &bar);
+  image_release(picture);
   GimpPDBStatusType status = GIMP_PDB_SUCCESS;
   switch (outcome.status) {
     case GIMP_JOB_DONE: break;

@@ -9,7 +9,7 @@
 #include "session/filter_session.h"
 #include "sim/rd.h"
 
-#include "analysis/lines.h"
+#include "render/render.h"
 
 // `vornix grow --steps` takes the same range.
 static constexpr int32_t JOB_MAX_STEPS = 1000000000;
@@ -51,20 +51,18 @@ static std::string job_size_text(uint32_t width, uint32_t height) {
   return std::to_string(width) + " x " + std::to_string(height);
 }
 
-struct job_report_s {
-  gimp_job_progress_fn progress;
-  void* user;
-};
-
-static void job_grow_progress(void* data, rd_grow_phase phase, float done) {
-  const auto* report = static_cast<const job_report_s*>(data);
-  if (report->progress)
-    report->progress(report->user, phase == RD_GROW_PREPARING ? JOB_PREPARING : JOB_GROWING, done);
-}
-
-static void job_lines_progress(void* data, float done) {
-  const auto* report = static_cast<const job_report_s*>(data);
-  if (report->progress) report->progress(report->user, JOB_DRAWING, done);
+void gimp_job_progress_words(const render_progress_s& progress, const char** what, float* done) {
+  switch (progress.stage) {
+    case RENDER_PREPARING: *what = JOB_PREPARING; break;
+    case RENDER_STEPPING: *what = JOB_GROWING; break;
+    case RENDER_FIELD:
+    case RENDER_FLOW:
+    case RENDER_DRAWING:
+      *what = JOB_DRAWING;
+      *done = progress.overall;
+      return;
+  }
+  *done = progress.done;
 }
 
 static gimp_job_outcome_s job_failed(gimp_job_status status, std::string message) {
@@ -75,25 +73,20 @@ static gimp_job_outcome_s job_failed(gimp_job_status status, std::string message
 }
 
 gimp_job_outcome_s gimp_job_render(image_s* picture, const gimp_job_values_s& values,
-                                   gimp_job_progress_fn progress, void* user) {
+                                   render_progress_fn progress, void* user) {
   std::string why;
-  if (!gimp_job_check(values, &why)) {
-    image_release(picture);
-    return job_failed(GIMP_JOB_BAD_VALUE, why);
-  }
+  if (!gimp_job_check(values, &why)) return job_failed(GIMP_JOB_BAD_VALUE, why);
   const uint32_t width = image_width(picture), height = image_height(picture);
   const std::string memory =
       "not enough memory or threads for the " + job_size_text(width, height) + " picture";
-  job_report_s report = {progress, user};
 
   gimp_job_outcome_s outcome;
   if (values.mode == GIMP_JOB_LINES) {
     try {
-      outcome.picture = image_batch_drawing(picture, nullptr, nullptr, job_lines_progress, &report);
+      outcome.picture = render_lines(picture, progress, user);
     } catch (const std::bad_alloc&) {
       outcome.picture = nullptr;
     }
-    image_release(picture);
     if (!outcome.picture) return job_failed(GIMP_JOB_FAILED, memory);
     outcome.status = GIMP_JOB_DONE;
     return outcome;
@@ -103,9 +96,9 @@ gimp_job_outcome_s gimp_job_render(image_s* picture, const gimp_job_values_s& va
   options.seeded = values.seed >= 0;
   options.seed = options.seeded ? uint32_t(values.seed) : 0;
   options.step_limit = values.steps;
-  rd_grow_result result = RD_GROW_OK;
+  render_result result = RENDER_OK;
   outcome.picture =
-      rd_grow(picture, uint32_t(values.max_side), options, job_grow_progress, &report, &result);
+      render_pattern(picture, uint32_t(values.max_side), options, progress, user, &result);
   if (!outcome.picture) return job_failed(GIMP_JOB_FAILED, memory);
   outcome.status = GIMP_JOB_DONE;
   outcome.steps = values.steps;

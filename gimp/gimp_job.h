@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "render/render.h"
+
 struct image_s;
 
 // ---- The procedure's values ------------------------------------------------------------
@@ -45,13 +47,17 @@ struct gimp_job_outcome_s {
   std::string message;         // one sentence for the user unless done or cancelled
 };
 
-// Hears what runs ("Growing the pattern") and how far it is (0 … 1), on the caller's thread.
-using gimp_job_progress_fn = void (*)(void* user, const char* what, float done);
-
-// Takes the picture over and renders it without a window, as `vornix grow` (with --seed when
-// seed ≥ 0, --steps and --max-side) or `vornix lines` would for the same pixels.
+// Both borrow the picture, as the renders do: the caller keeps its reference and releases it.
+// Renders the picture without a window, as `vornix grow` (with --seed when seed ≥ 0, --steps
+// and --max-side) or `vornix lines` would for the same pixels; progress (may be null) hears
+// the render's reports on the caller's thread.
 gimp_job_outcome_s gimp_job_render(image_s* picture, const gimp_job_values_s& values,
-                                   gimp_job_progress_fn progress, void* user);
-// Takes the picture over and opens the window on it as `vornix view` does; returns when the
-// user pressed OK or Cancel or closed the window.
+                                   render_progress_fn progress, void* user);
+// Opens the window on the picture as `vornix view` does; returns when the user pressed OK or
+// Cancel or closed the window.
 gimp_job_outcome_s gimp_job_show(image_s* picture);
+
+// What GIMP's progress bar shows for a render's report: the words of the part that runs
+// ("Growing the pattern"; the same pointer for every report of one part) and how far that
+// part is (0 … 1). The pattern's two stages each fill the bar; the line drawing fills one.
+void gimp_job_progress_words(const render_progress_s& progress, const char** what, float* done);

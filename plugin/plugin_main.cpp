@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <sstream>
 
 #include "base/debug.h"
@@ -20,6 +21,8 @@
 #include "plugin/plugin_export.h"
 #include "session/filter_session.h"
 #include "sim/rd.h"
+
+#include "render/render.h"
 
 namespace {
 
@@ -47,6 +50,10 @@ size_t g_block_size = 0;        // how many of them there are
 
 // Thrown through a pattern replay when the host says the user stopped it.
 struct plugin_cancelled_s {};
+
+// A picture read from the host, released however the run ends: the renders and the window
+// borrow it, and a host's progress procedure may throw through them.
+using picture_hold_s = std::unique_ptr<image_s, void (*)(image_s*)>;
 
 pi_handle data_handle() { return data_slot_block(g_data_slot); }
 
@@ -169,25 +176,25 @@ bool picture_is_blank(image_s* picture) {
   return blank;
 }
 
-// The batch rendering's orientation-field progress, shown by the host's progress procedure.
-void filter_progress(void*, float fraction) {
-  if (!g_filter || !g_filter->progressProc) return;
+// The line drawing's orientation-field progress, shown by the host's progress procedure; the
+// rest of the drawing is not shown.
+void lines_progress(void*, const render_progress_s& progress) {
+  if (progress.stage != RENDER_FIELD || !g_filter || !g_filter->progressProc) return;
   // Single precision on purpose: 0.333 and 0.666 show as 33 and 66.
-  float percent = fraction * 100.0f;
+  float percent = progress.done * 100.0f;
   g_filter->progressProc(int32_t(percent), 100);
 }
 
 // The pattern replay's share of the work, and the host's say on stopping it.
-void replay_progress(void*, rd_grow_phase phase, float done) {
+void replay_progress(void*, const render_progress_s& progress) {
   if (!g_filter) return;
   if (g_filter->abortProc && g_filter->abortProc()) throw plugin_cancelled_s{};
   if (!g_filter->progressProc) return;
-  const float share = phase == RD_GROW_PREPARING ? 0.25f * done : 0.25f + 0.75f * done;
-  g_filter->progressProc(int32_t(share * 100.0f), 100);
+  g_filter->progressProc(int32_t(progress.overall * 100.0f), 100);
 }
 
-// The accepted pattern grown again from its recipe on the picture (taken over), or null with
-// the result code set.
+// The accepted pattern grown again from its recipe on the picture, or null with the result
+// code set.
 image_s* replay_pattern(image_s* picture, const params_pattern_s& pattern) {
   rd_options_s options;
   options.seeded = true;
@@ -195,11 +202,11 @@ image_s* replay_pattern(image_s* picture, const params_pattern_s& pattern) {
   options.step_limit = pattern.steps;
   options.restarts = pattern.restarts;
   options.restart_step = pattern.restart_step;
-  rd_grow_result why = RD_GROW_FAILED;
+  render_result why = RENDER_FAILED;
   image_s* grown = nullptr;
   try {
-    grown =
-        rd_grow(picture, uint32_t(pattern.working_side), options, replay_progress, nullptr, &why);
+    grown = render_pattern(picture, uint32_t(pattern.working_side), options, replay_progress,
+                           nullptr, &why);
   } catch (const plugin_cancelled_s&) {
     set_result(userCanceledErr);
     return nullptr;
@@ -212,11 +219,12 @@ image_s* replay_pattern(image_s* picture, const params_pattern_s& pattern) {
 // (or with parameters that could not be read), the line drawing.
 void start_without_window(pi_err script_err) {
   if (script_err != noErr) g_params->pattern = params_pattern_s{};
-  image_s* picture = host_read_source(g_filter, host_filter_rect(g_filter), g_result);
+  const picture_hold_s picture(host_read_source(g_filter, host_filter_rect(g_filter), g_result),
+                               image_release);
   if (!picture) return;
   image_s* result = g_params->pattern.recorded
-                        ? replay_pattern(picture, g_params->pattern)
-                        : filter_batch_run(picture, filter_progress, nullptr);
+                        ? replay_pattern(picture.get(), g_params->pattern)
+                        : render_lines(picture.get(), lines_progress, nullptr);
   if (!result) return;
   host_write_result(g_filter, result);
   image_release(result);
@@ -251,14 +259,15 @@ void start_run() {
   if (err == noErr) {
     rect32_s r = host_filter_rect(g_filter);
     image_s* result = nullptr;  // what the window's OK took
-    image_s* picture = host_read_source(g_filter, r, g_result);
+    picture_hold_s picture(host_read_source(g_filter, r, g_result), image_release);
     filter_session_result_s run = {};
     if (!picture) {
       ok = false;
     } else {
       void* parent =
           g_filter->platformData ? reinterpret_cast<void*>(g_filter->platformData->hwnd) : nullptr;
-      run = filter_session_run(picture, rect32_width(r), rect32_height(r), parent);
+      run = filter_session_run(picture.get(), rect32_width(r), rect32_height(r), parent);
+      picture.reset();  // done with: it need not stay beside the result while that is written
       ok = run.accepted;
       result = run.picture;
       // Without a window the run reads as a cancel; the reason goes to the diagnostics.
@@ -287,9 +296,10 @@ void start_run() {
 
   if (ok) {
     g_params->pattern = params_pattern_s{};
-    image_s* picture = host_read_source(g_filter, host_filter_rect(g_filter), g_result);
+    const picture_hold_s picture(host_read_source(g_filter, host_filter_rect(g_filter), g_result),
+                                 image_release);
     if (!picture) return;
-    image_s* drawing = filter_batch_run(picture, filter_progress, nullptr);
+    image_s* drawing = render_lines(picture.get(), lines_progress, nullptr);
     if (drawing) {
       host_write_result(g_filter, drawing);
       image_release(drawing);

@@ -1,5 +1,6 @@
-// The selector call's slots live with the session library, since the batch rendering's
-// progress reaches the host through g_filter.
+// The selector call's slots: the entry point fills them for the length of a call, and the
+// host exchange, the parameters and the log read them. They sit in the core library, which
+// has no window code, so that its tests link without a window.
 #include "plugin/plugin.h"
 
 filter_record_s* g_filter = nullptr;

@@ -4,14 +4,13 @@
 # from Debian's sources into build-win/thirdparty/ (once; scripts/build-windows-libs.sh).
 # Installs what it needs (Debian 12). The packing tools run on this machine, so a Linux build
 # in build/ comes first (only what the Windows build takes from it: the packed resources and
-# the module's resource files). VORNIX_JOBS bounds the parallel jobs (all cores otherwise).
+# the module's resource files). Both are the presets release and windows of CMakePresets.json.
+# VORNIX_JOBS bounds the parallel jobs (all cores otherwise).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh --windows
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --preset release >/dev/null
 cmake --build build -j"${VORNIX_JOBS:-$(nproc)}" --target vornix_resources vornix_module_resources >/dev/null
 bash scripts/build-windows-libs.sh build-win
-cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake \
-  -DCMAKE_BUILD_TYPE=Release -DVORNIX_BENCH=OFF -DVORNIX_GIMP=OFF -DVORNIX_IMAGE_LIBS=ON \
-  -DVORNIX_NATIVE_BUILD="$PWD/build" >/dev/null
-cmake --build build-win -j"${VORNIX_JOBS:-$(nproc)}"
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j"${VORNIX_JOBS:-$(nproc)}"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs the dependencies (Debian 12) and builds Vornix in Release mode into build/.
+# Installs the dependencies (Debian 12) and builds Vornix in Release mode into build/
+# (the preset release of CMakePresets.json).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j"$(nproc)"
+cmake --preset release >/dev/null
+cmake --build --preset release -j"$(nproc)"

@@ -47,7 +47,9 @@ else
   export WINEDEBUG=-all
   WINEPREFIX="$(mktemp -d /tmp/vornix-wine.XXXXXX)"
   export WINEPREFIX
-  trap 'timeout 30 wineserver -k >/dev/null 2>&1 || true; rm -rf "$WINEPREFIX"' EXIT
+  # Debian puts the server beside wine64, not on PATH; -w waits until Wine's processes end.
+  trap 'timeout 30 /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
+        timeout 30 /usr/lib/wine/wineserver -w >/dev/null 2>&1 || true; rm -rf "$WINEPREFIX"' EXIT
   timeout 300 "$wine" wineboot --init >/dev/null 2>&1 || true
   # As scripts/test-windows.sh runs the tests: no frame of Wine's own around the window.
   for value in Decorated Managed; do

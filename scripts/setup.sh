@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config clang-format help2man
-  libstb-dev liblz4-dev libcli11-dev
+  libstb-dev liblz4-dev libcli11-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-roboto-unhinted python3 python3-fonttools
   libsdl2-dev libx11-dev libepoxy-dev dpf-source

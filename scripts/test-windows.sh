@@ -31,14 +31,16 @@ if [ -z "${VORNIX_WINDOWS_INNER:-}" ]; then
 fi
 
 wine=/usr/lib/wine/wine64
+# Debian puts the server beside wine64, not on PATH.
+wineserver=/usr/lib/wine/wineserver
 export WINEDEBUG=-all
 WINEPREFIX="$(mktemp -d /tmp/vornix-wine.XXXXXX)"
 export WINEPREFIX
 scratch="$(mktemp -d /tmp/vornix-win-out.XXXXXX)"
 cleanup() {
-  timeout 30 wineserver -k >/dev/null 2>&1 || true
+  timeout 30 "$wineserver" -k >/dev/null 2>&1 || true
   # -k only asks: Wine's processes may still be writing into the prefix until the server ends.
-  timeout 30 wineserver -w >/dev/null 2>&1 || true
+  timeout 30 "$wineserver" -w >/dev/null 2>&1 || true
   rm -rf "$WINEPREFIX" "$scratch"
 }
 trap cleanup EXIT
@@ -69,7 +71,7 @@ exports="$(x86_64-w64-mingw32-objdump -p build-win/Vornix.8bf |
 [ "$exports" = "PluginMain" ] || fail "Vornix.8bf exports '$exports', not PluginMain alone"
 
 echo "== Windows test programs"
-ctest --test-dir build-win --output-on-failure --timeout 900 || fail "Windows test programs"
+ctest --preset windows || fail "Windows test programs"
 
 echo "== The window on a 192 dpi display"
 # As on a 200 % screen: the window is made at twice the size and its behaviour suite runs

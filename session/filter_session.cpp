@@ -22,6 +22,7 @@
 #include "ui/values.h"
 
 #include "formats/image_io.h"
+#include "render/render.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ struct filter_session_s {
   window_s* window = nullptr;
   ui_s* ui = nullptr;
   values_s* values = nullptr;
+  image_s* picture = nullptr;      // what the simulation is made from, held for the run
   std::atomic<rd_s*> rd{nullptr};  // also read by threads that watch a run
   // Held by a watching thread while it reads the simulation, and by the teardown while it
   // takes the simulation away, so a watcher never reads one being freed.
@@ -55,12 +57,16 @@ filter_session_s fs;
 filter_session_result_s filter_session_run(image_s* picture, int32_t target_width,
                                            int32_t target_height, void* parent) {
   filter_session_result_s outcome = {false, nullptr, 0, {}};
-  bool reduced = false;
-  picture = image_reduce(picture, FS_REDUCE_LIMIT, &reduced);
-  if (!picture) return outcome;
+  render_scale_s scale;
+  image_s* working = render_reduce(picture, FS_REDUCE_LIMIT, &scale);
+  if (!working) return outcome;
+  scale.width = static_cast<uint32_t>(target_width);
+  scale.height = static_cast<uint32_t>(target_height);
 
   // No window (no display, no GL 3.2): nothing was shown, so it is a cancel.
-  if (!filter_session_open(picture)) return outcome;
+  const bool opened = filter_session_open(working);
+  image_release(working);  // the session holds its own reference
+  if (!opened) return outcome;
 
   int32_t code = window_run_modal(fs.window, parent);
 
@@ -68,18 +74,12 @@ filter_session_result_s filter_session_run(image_s* picture, int32_t target_widt
   const rd_recipe_s recipe = fs.result_recipe;
   filter_session_teardown();
   outcome.accepted = code == 1;
-  if (!outcome.accepted) {
-    image_release(taken);
-    return outcome;
+  if (outcome.accepted) {
+    outcome.picture = render_enlarge(taken, scale);
+    outcome.steps = recipe.steps;
+    outcome.recipe = recipe;
   }
-  if (taken && reduced) {
-    image_s* full = image_resize(taken, static_cast<uint32_t>(target_width), target_height);
-    image_release(taken);
-    taken = full;
-  }
-  outcome.picture = taken;
-  outcome.steps = recipe.steps;
-  outcome.recipe = recipe;
+  image_release(taken);
   return outcome;
 }
 
@@ -103,17 +103,15 @@ static void filter_session_save(void* view, image_s* picture) {
   }
 }
 
-// The window's init callback: fonts, the simulation (taking the picture over), the widgets.
-static void filter_session_build(void* user, draw_s* drawing) {
-  auto* picture = static_cast<image_s*>(user);
+// The window's init callback: fonts, the simulation on the session's picture, the widgets.
+static void filter_session_build(void*, draw_s* drawing) {
   if (!fs.text_font) fs.text_font = resource_load("RobotoLight", &fs.text_font_size);
   if (!fs.icon_font) fs.icon_font = resource_load("tarnwickicons", &fs.icon_font_size);
   if (fs.text_font) draw_add_text_font(drawing, fs.text_font_size, fs.text_font);
   if (fs.icon_font) draw_add_icon_font(drawing, fs.icon_font_size, fs.icon_font);
 
-  rd_s* rd = rd_new(picture);
+  rd_s* rd = rd_new(fs.picture);
   fs.rd.store(rd, std::memory_order_release);
-  image_release(picture);
 
   fs.values = values_new();
   fs.ui = ui_new(fs.values);
@@ -141,13 +139,11 @@ static void filter_session_build(void* user, draw_s* drawing) {
 
 bool filter_session_open(image_s* picture) {
   fs.window = window_create(640, 480);
-  if (!fs.window) {
-    image_release(picture);
-    return false;
-  }
+  if (!fs.window) return false;
+  fs.picture = image_retain(picture);
   window_set_title(fs.window, "vornix");
   window_set_draw(fs.window, filter_session_draw, nullptr);
-  window_init(fs.window, filter_session_build, picture);  // the build takes the picture over
+  window_init(fs.window, filter_session_build, nullptr);
   return true;
 }
 
@@ -177,7 +173,7 @@ image_s* filter_session_take_result() {
 }
 
 bool filter_session_idle() {
-  return !fs.window && !fs.ui && !fs.values && !fs.rd.load() && !fs.result;
+  return !fs.window && !fs.ui && !fs.values && !fs.picture && !fs.rd.load() && !fs.result;
 }
 
 void filter_session_draw(void*, draw_s* drawing, int width, int height, float ratio) {
@@ -222,6 +218,8 @@ void filter_session_teardown() {
   fs.values = nullptr;
   window_destroy(fs.window);
   fs.window = nullptr;
+  image_release(fs.picture);
+  fs.picture = nullptr;
   // The drawing context that read the fonts went with the window. Kept past the run they
   // would be lost when an editor unloads the module, as editors do after every run.
   free(fs.text_font);

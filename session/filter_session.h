@@ -1,9 +1,9 @@
 // The filter session: the interactive run in a window of its own (reduce, window, live
-// simulation, OK or Cancel, enlarge, ordered teardown) and the windowless batch rendering.
+// simulation, OK or Cancel, enlarge, ordered teardown). Like the windowless renders
+// (render/render.h) it borrows the picture: the caller keeps its reference and releases it.
 #pragma once
 #include <cstdint>
 
-#include "base/progress.h"
 #include "image/image.h"
 #include "sim/rd.h"
 
@@ -23,18 +23,15 @@ struct filter_session_result_s {
   image_s* picture;  // what OK took, at the target size, with a reference for the caller;
                      // null unless accepted, and null when it could not be enlarged back
   int32_t steps;     // the steps of the pattern OK took; 0 unless accepted
-  // How that pattern grew: rd_grow on the same picture with FS_REDUCE_LIMIT and these
+  // How that pattern grew: render_pattern on the same picture with FS_REDUCE_LIMIT and these
   // options gives the same pixels. Zero unless accepted.
   rd_recipe_s recipe;
 };
 
-// Takes the picture over and runs the window; parent (may be null) stays below it. A run
+// Runs the window on the picture (borrowed); parent (may be null) stays below it. A run
 // without a window (window_error tells why) is a cancel.
 filter_session_result_s filter_session_run(image_s* picture, int32_t target_width,
                                            int32_t target_height, void* parent);
-// Takes the picture over; returns the line drawing (a new reference for the caller). progress
-// hears the orientation field's share of the work (0 … 1); it may be null.
-image_s* filter_batch_run(image_s* picture, progress_fn progress, void* user);
 
 // For a caller whose OK keeps nothing: the OK button reads label instead, and the view
 // shows notice for its first seconds. Null for either keeps the usual (OK, no notice). The
@@ -46,8 +43,8 @@ void filter_session_set_ok(const char* label, const char* notice);
 // themselves. A process has one session at a time, and the parts act on it.
 
 // Opens the 640 × 480 window titled "vornix" that draws with filter_session_draw and builds
-// the session in it from the picture (taken over). False when no window could be had
-// (window_error tells why); the picture is released then.
+// the session in it from the picture (borrowed; the session holds its own reference until
+// the teardown). False when no window could be had (window_error tells why).
 bool filter_session_open(image_s* picture);
 // The session's parts, null without a session; the simulation is also null when it could
 // not be made. Window thread only: the run frees them when it ends.
@@ -60,7 +57,7 @@ rd_s* filter_session_rd();
 int32_t filter_session_steps();
 // Hands over the picture OK took (the caller gets the reference); null when there is none.
 image_s* filter_session_take_result();
-// True when no window, widgets, values, simulation or untaken picture are held.
+// True when no window, widgets, values, picture, simulation or untaken result are held.
 bool filter_session_idle();
 
 // Window callbacks and button actions; user is not used.

@@ -16,8 +16,9 @@ struct rd_options_s {
   int32_t restart_step = 0;
 };
 
-// How the pattern on screen grew: what rd_grow needs, with the same picture, to grow the same
-// pixels (options seeded with seed, step_limit = steps, restarts and restart_step as here).
+// How the pattern on screen grew: what the windowless pattern render needs, with the same
+// picture, to grow the same pixels (options seeded with seed, step_limit = steps, restarts
+// and restart_step as here).
 struct rd_recipe_s {
   uint32_t seed;
   int32_t steps;         // completed steps, counted across restarts
@@ -78,23 +79,3 @@ image_s* rd_display(const rd_s* rd);
 // Blocks until at least n steps have completed; false when the session failed, or when a
 // step limit below n means they never will.
 bool rd_wait_steps(rd_s* rd, int32_t n);
-
-// ---- Windowless runs -------------------------------------------------------------------
-// The window's run without a window, as `vornix grow` and the GIMP plug-in's batch runs do
-// it: one function, so that both give the same bytes for the same picture and values.
-
-enum rd_grow_phase { RD_GROW_PREPARING, RD_GROW_STEPPING };
-enum rd_grow_result {
-  RD_GROW_OK = 0,
-  RD_GROW_REDUCE_MEMORY,  // no memory for the reduced picture
-  RD_GROW_FAILED,         // the session, its threads or the enlarged pattern had no memory
-};
-// Hears which part runs and how far it is (0 … 1), on the caller's thread; it may throw.
-using rd_grow_progress_fn = void (*)(void* user, rd_grow_phase phase, float done);
-
-// Takes the picture over: reduces it to at most max_side pixels on its longer side (0 keeps
-// the full size; image_reduce, as the window does), prepares a session with options (step_limit ≥ 1
-// steps are run), and returns the pattern enlarged back to the picture's size, with a reference for
-// the caller. Null with the reason in *result (progress may be null).
-image_s* rd_grow(image_s* picture, uint32_t max_side, const rd_options_s& options,
-                 rd_grow_progress_fn progress, void* user, rd_grow_result* result);

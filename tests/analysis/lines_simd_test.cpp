@@ -1,6 +1,6 @@
-// The line drawing and the batch rendering on every vector level against the scalar drawing,
-// word for word: odd sizes, pictures smaller than a vector, curves that leave the picture,
-// and no flow or cross samples at all.
+// The line drawing on every vector level against the scalar drawing, word for word: odd
+// sizes, pictures smaller than a vector, curves that leave the picture, and no flow or cross
+// samples at all.
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -68,25 +68,5 @@ INSTANTIATE_TEST_SUITE_P(Parameters, LinesSimd,
                                            test_drawing_case_s{61, 13, 2, 6, 0, 0, 0.98f, 0.9999f},
                                            test_drawing_case_s{131, 2, 3, 4, 12, 3, 0.95f,
                                                                0.999f}));
-
-// The whole windowless rendering: field, passes, and drawing.
-TEST(LinesSimd, BatchRenderingIsTheSameOnEveryLevel) {
-  simd_guard_s guard;
-  image_s* picture = scene(97, 61);
-  simd_force(SIMD_SCALAR);
-  const std::vector<uint32_t> want =
-      test_take_words(image_batch_drawing(picture, nullptr, nullptr, nullptr, nullptr));
-  size_t ink = 0;
-  for (uint32_t v : want) ink += v == 0xFF000000u;
-  EXPECT_GT(ink, 0u) << "the scene must draw some lines";
-  for (int level = SIMD_SSE41; level <= simd_best(); ++level) {
-    simd_force(static_cast<simd_level>(level));
-    EXPECT_TRUE(test_same_bits(
-        test_take_words(image_batch_drawing(picture, nullptr, nullptr, nullptr, nullptr)), want,
-        97))
-        << simd_name(static_cast<simd_level>(level));
-  }
-  image_release(picture);
-}
 
 }  // namespace

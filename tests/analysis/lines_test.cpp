@@ -1,12 +1,11 @@
-// Flow-guided line drawing and the batch rendering: two tones, backgrounds that must stay
-// blank, a drawn line, exact arithmetic against a plain rendering, and thread independence.
+// Flow-guided line drawing: two tones, backgrounds that must stay blank, a drawn line, exact
+// arithmetic against a plain rendering, and thread independence.
 #include "analysis/lines.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
-#include <stdexcept>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -26,15 +25,7 @@ namespace {
 constexpr uint32_t INK = 0xFF000000u;
 constexpr uint32_t PAPER = 0xFFFFFFFFu;
 
-// Rings and a diagonal bar: curved and straight edges, light and dark lines.
-uint32_t scene(int x, int y) {
-  float dx = static_cast<float>(x) - 40.0f, dy = static_cast<float>(y) - 25.0f;
-  float d = std::sqrt(dx * dx + dy * dy);
-  int v = 200;
-  if (static_cast<int>(d) % 9 < 2) v = 40;
-  if (std::abs(x - 2 * y + 10) < 3) v = 90;
-  return test_grey(v + (x * 7 + y * 3) % 11);
-}
+uint32_t scene(int x, int y) { return test_lines_scene(x, y); }
 
 std::vector<uint32_t> pixels_of(image_s* image) {
   const uint32_t* p = image_lock(image);
@@ -43,7 +34,7 @@ std::vector<uint32_t> pixels_of(image_s* image) {
   return v;
 }
 
-// The batch rendering's steps, so that the drawing can be checked on its own.
+// The field, its passes and the drawing, so that the drawing can be checked on its own.
 std::vector<uint32_t> draw(image_s* picture, int etf_passes = 3) {
   orient_s* o = orient_new(picture);
   orient_compute(o, 3, nullptr, nullptr);
@@ -257,69 +248,6 @@ TEST(LineDrawing, EmptyPictureGivesEmptyDrawing) {
   EXPECT_TRUE(test_size_is(out, 0, 5));
   image_release(out);
   orient_free(o);
-  image_release(picture);
-}
-
-void record(void* user, float value) { static_cast<std::vector<float>*>(user)->push_back(value); }
-
-TEST(BatchDrawing, EqualsTheStepsAndReportsProgress) {
-  image_s* picture = test_picture(64, 150, scene);
-  std::vector<float> field, overall;
-  image_s* out = image_batch_drawing(picture, record, &field, record, &overall);
-  ASSERT_NE(out, nullptr);
-  EXPECT_EQ(pixels_of(out), draw(picture, 3));
-  const std::vector<float> field_expected = {0.0f, 0.333f, 0.666f, 1.0f};
-  EXPECT_EQ(field, field_expected);
-  ASSERT_GE(overall.size(), 2u);
-  EXPECT_EQ(overall.front(), 0.0f);
-  EXPECT_EQ(overall.back(), 1.0f);
-  for (size_t i = 1; i < overall.size(); ++i)
-    EXPECT_GE(overall[i], overall[i - 1]) << "overall progress went back at report " << i;
-  image_release(out);
-  image_release(picture);
-}
-
-TEST(BatchDrawing, NullCallbacksAndNullPicture) {
-  EXPECT_EQ(image_batch_drawing(nullptr, nullptr, nullptr, nullptr, nullptr), nullptr);
-  image_s* picture = test_picture(5, 4, scene);
-  image_s* out = image_batch_drawing(picture, nullptr, nullptr, nullptr, nullptr);
-  ASSERT_NE(out, nullptr);
-  EXPECT_EQ(image_width(out), 5u);
-  image_release(out);
-  image_release(picture);
-}
-
-// A progress callback that throws on its n-th report (a host's progress procedure may).
-struct throw_at_s {
-  int n;
-  int calls = 0;
-};
-
-void throw_at(void* user, float) {
-  throw_at_s* t = static_cast<throw_at_s*>(user);
-  if (++t->calls == t->n) throw std::runtime_error("cancelled by the progress callback");
-}
-
-// The exception reaches the caller at every report of either callback, and the field, the
-// buffers and the unfinished drawing go back on the way (the sanitized build checks for
-// leaks); the picture is left as it was.
-TEST(BatchDrawing, AnExceptionFromEitherProgressCallbackPassesThrough) {
-  image_s* picture = test_picture(64, 150, scene);
-  const std::vector<uint32_t> before = pixels_of(picture);
-  std::vector<float> field, overall;
-  image_release(image_batch_drawing(picture, record, &field, record, &overall));
-  for (const bool in_field : {true, false}) {
-    const int reports = static_cast<int>(in_field ? field.size() : overall.size());
-    for (int n = 1; n <= reports; ++n) {
-      SCOPED_TRACE(testing::Message() << (in_field ? "field" : "overall") << " report " << n);
-      throw_at_s t{n};
-      EXPECT_THROW(in_field ? image_batch_drawing(picture, throw_at, &t, nullptr, nullptr)
-                            : image_batch_drawing(picture, nullptr, nullptr, throw_at, &t),
-                   std::runtime_error);
-      EXPECT_EQ(t.calls, n);
-    }
-  }
-  EXPECT_EQ(pixels_of(picture), before);
   image_release(picture);
 }
 

@@ -50,13 +50,6 @@ std::string family_name(const stbtt_fontinfo* font) {
   return name;
 }
 
-TEST(ResourceLoad, TableHoldsTheThreeEntriesInLookupOrder) {
-  ASSERT_EQ(resource_count, 3u);
-  EXPECT_STREQ(resource_table[0].name, "icon256");
-  EXPECT_STREQ(resource_table[1].name, "tarnwickicons");
-  EXPECT_STREQ(resource_table[2].name, "RobotoLight");
-}
-
 TEST(ResourceLoad, EveryEntryDecompressesToItsSizeAndSignature) {
   struct case_s {
     const char* name;

@@ -32,7 +32,10 @@ gimp_job_values_s values_of(int32_t mode, int32_t steps, int32_t seed, int32_t m
 }
 
 std::vector<uint32_t> render_words(const gimp_job_values_s& values, int w = 80, int h = 50) {
-  gimp_job_outcome_s outcome = gimp_job_render(bands(w, h), values, nullptr, nullptr);
+  image_s* picture = bands(w, h);
+  gimp_job_outcome_s outcome = gimp_job_render(picture, values, nullptr, nullptr);
+  EXPECT_EQ(picture->refs, 1) << "the run borrows the picture";
+  image_release(picture);
   EXPECT_EQ(outcome.status, GIMP_JOB_DONE) << outcome.message;
   EXPECT_TRUE(test_size_is(outcome.picture, uint32_t(w), uint32_t(h)));
   return test_take_words(outcome.picture);
@@ -60,12 +63,11 @@ TEST(GimpJob, OutOfRangeValuesAreRefusedNamingTheValueAndItsRange) {
     EXPECT_EQ(why, c.message);
 
     image_s* picture = bands(20, 10);
-    image_retain(picture);
     gimp_job_outcome_s outcome = gimp_job_render(picture, c.values, nullptr, nullptr);
     EXPECT_EQ(outcome.status, GIMP_JOB_BAD_VALUE) << c.message;
     EXPECT_EQ(outcome.message, c.message);
     EXPECT_EQ(outcome.picture, nullptr);
-    EXPECT_EQ(picture->refs, 1) << "the refused run still releases the picture it took";
+    EXPECT_EQ(picture->refs, 1) << "the refused run leaves the caller's reference alone";
     image_release(picture);
   }
 }
@@ -112,8 +114,12 @@ struct heard_s {
   bool backwards = false;           // a fraction lower than the one before in its stage
 };
 
-void hear(void* user, const char* what, float done) {
+// What GIMP's bar shows for each report, in the words the job gives it.
+void hear(void* user, const render_progress_s& progress) {
   auto* h = static_cast<heard_s*>(user);
+  const char* what = nullptr;
+  float done = 0.0f;
+  gimp_job_progress_words(progress, &what, &done);
   if (h->stages.empty() || h->stages.back() != what) {
     h->stages.push_back(what);
     h->last.push_back(done);
@@ -133,7 +139,9 @@ TEST(GimpJob, TheProgressBarHearsEachStageInOrderToItsEnd) {
   };
   for (const stages_case_s& c : cases) {
     heard_s heard;
-    gimp_job_outcome_s outcome = gimp_job_render(bands(64, 48), c.values, hear, &heard);
+    image_s* picture = bands(64, 48);
+    gimp_job_outcome_s outcome = gimp_job_render(picture, c.values, hear, &heard);
+    image_release(picture);
     ASSERT_EQ(outcome.status, GIMP_JOB_DONE) << outcome.message;
     image_release(outcome.picture);
     EXPECT_EQ(heard.stages, c.stages);
@@ -153,7 +161,7 @@ TEST(GimpJob, RepeatingAWindowRunGrowsThePatternAtTheWindowsSize) {
   EXPECT_TRUE(gimp_job_check(v, &why)) << why;
 }
 
-TEST(GimpJob, WithoutADisplayTheWindowRunSaysSoAndReleasesThePicture) {
+TEST(GimpJob, WithoutADisplayTheWindowRunSaysSoAndLeavesThePicture) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
@@ -161,7 +169,6 @@ TEST(GimpJob, WithoutADisplayTheWindowRunSaysSoAndReleasesThePicture) {
         unsetenv("WAYLAND_DISPLAY");
         unsetenv("SDL_VIDEODRIVER");
         image_s* picture = bands(64, 48);
-        image_retain(picture);
         gimp_job_outcome_s outcome = gimp_job_show(picture);
         const bool ok = outcome.status == GIMP_JOB_NO_WINDOW && !outcome.picture &&
                         picture->refs == 1 &&

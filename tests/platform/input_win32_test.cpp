@@ -11,7 +11,7 @@
 #include "platform/win32/window_win32_internal.h"
 #include "support/window_testing.h"
 
-#include "window_driver.h"
+#include "backend_driver.h"
 
 namespace {
 

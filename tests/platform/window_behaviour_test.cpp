@@ -3,14 +3,14 @@
 // the modal loop's end, quit and close paths, client pointer input with the zoom and pan
 // drags, the wheel and file drops. Each case runs at a scale of 1 and of 2, where the layout
 // must be the one at 1 doubled and the widgets must see the same input. The back end comes
-// in through window_driver.h.
+// in through backend_driver.h.
 #include <cmath>
 #include <cstring>
 
 #include "support/window_testing.h"
 #include "ui/draw.h"
 
-#include "window_driver.h"
+#include "backend_driver.h"
 
 uint32_t driver_gl_pixel(window_s* window, int x, int y) {
   // The drawing's top row lies under the strip's last one.

@@ -16,7 +16,7 @@
 #include "support/window_testing.h"
 #include "ui/draw.h"
 
-#include "window_driver.h"
+#include "backend_driver.h"
 
 // ---- Driver ----------------------------------------------------------------------------
 

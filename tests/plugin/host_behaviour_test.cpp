@@ -2,7 +2,7 @@
 // dummy channels, no descriptor parameters, no basic suite, the descriptor suite at version 2
 // only, a 4-byte data slot, and all of them at once): result codes, the blocks and the data
 // slot, the pixels written into the host's buffers, and the parameters kept. The window's
-// path under every limit at once is `vornix apply --host all` (apply_e2e_test.cpp).
+// path under every limit at once is `vornix apply --host all` (e2e/apply_e2e_test.cpp).
 #include <cstring>
 #include <ostream>
 #include <set>

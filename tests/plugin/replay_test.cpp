@@ -14,6 +14,8 @@
 #include "support/host_fixture.h"
 #include "support/pictures.h"
 
+#include "render/render.h"
+
 namespace {
 
 class Replay : public HostTest {
@@ -68,14 +70,17 @@ class Replay : public HostTest {
     o.step_limit = steps;
     o.restarts = restarts;
     o.restart_step = restart_step;
-    rd_grow_result why = RD_GROW_FAILED;
-    image_s* g = rd_grow(p, uint32_t(side), o, nullptr, nullptr, &why);
-    EXPECT_EQ(why, RD_GROW_OK);
+    render_result why = RENDER_FAILED;
+    image_s* g = render_pattern(p, uint32_t(side), o, nullptr, nullptr, &why);
+    image_release(p);
+    EXPECT_EQ(why, RENDER_OK);
     return test_take_words(g);
   }
 
   static std::vector<uint32_t> lines_of(image_s* p) {
-    return test_take_words(filter_batch_run(p, nullptr, nullptr));
+    image_s* drawing = render_lines(p, nullptr, nullptr);
+    image_release(p);
+    return test_take_words(drawing);
   }
 };
 

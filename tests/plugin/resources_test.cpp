@@ -209,7 +209,7 @@ TEST(ModuleResources, OnlyTheEntryPointAndTheLookupAreExported) {
   EXPECT_NE(editor_library_symbol(library, "vornix_resource"), nullptr);
 #endif
   for (const char* hidden :
-       {"image_new", "filter_session_run", "filter_batch_run", "rd_new", "params_read_script",
+       {"image_new", "filter_session_run", "render_lines", "rd_new", "params_read_script",
         "host_read_source", "window_create", "g_filter", "task_launch"})
     EXPECT_EQ(editor_library_symbol(library, hidden), nullptr)
         << hidden << " leaks out of the module";

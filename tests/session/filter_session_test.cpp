@@ -37,6 +37,21 @@ image_s* test_picture(uint32_t w, uint32_t h) {
 
 bool all_slots_clear() { return filter_session_idle(); }
 
+// The session borrows its picture: these hand it a new one and drop the test's reference.
+bool open_on(uint32_t w, uint32_t h) {
+  image_s* picture = test_picture(w, h);
+  const bool opened = filter_session_open(picture);
+  image_release(picture);
+  return opened;
+}
+
+filter_session_result_s run_on(uint32_t w, uint32_t h) {
+  image_s* picture = test_picture(w, h);
+  filter_session_result_s run = filter_session_run(picture, int32_t(w), int32_t(h), nullptr);
+  image_release(picture);
+  return run;
+}
+
 // ---- Build and Frame in a window driven by the test ------------------------------------
 
 // Wraps the session's frame: draws it, then ends the loop with 42 once a pattern step is on
@@ -64,7 +79,7 @@ class SessionWindowTest : public ::testing::Test {
   void SetUp() override {
     VORNIX_NEED_DISPLAY();
     ASSERT_TRUE(all_slots_clear());
-    ASSERT_TRUE(filter_session_open(test_picture(160, 120))) << window_error();
+    ASSERT_TRUE(open_on(160, 120)) << window_error();
     window = filter_session_window();
     window_set_draw(window, watch_draw, &watch);
     discard_window_events();
@@ -217,7 +232,7 @@ TEST_F(SessionWindowTest, TheOkCaptionAndTheOpeningNoticeSayWhatOkDoes) {
   filter_session_teardown();
 
   filter_session_set_ok("Close without saving", "Nothing is saved on close");
-  const bool opened = filter_session_open(test_picture(160, 120));
+  const bool opened = open_on(160, 120);
   filter_session_set_ok(nullptr, nullptr);
   ASSERT_TRUE(opened);
   window = filter_session_window();
@@ -319,7 +334,7 @@ TEST_F(SessionWindowTest, TeardownClearsEverySlotAndTheResultOutlivesIt) {
 
 // A Windows desktop is always there: only a display that can be missing is tested.
 #ifndef _WIN32
-TEST(SessionRun, WithoutADisplayTheRunIsACancelThatReleasesThePicture) {
+TEST(SessionRun, WithoutADisplayTheRunIsACancelThatLeavesThePicture) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
@@ -327,7 +342,6 @@ TEST(SessionRun, WithoutADisplayTheRunIsACancelThatReleasesThePicture) {
         unsetenv("WAYLAND_DISPLAY");
         unsetenv("SDL_VIDEODRIVER");
         image_s* picture = test_picture(64, 48);
-        image_retain(picture);
         filter_session_result_s run = filter_session_run(picture, 64, 48, nullptr);
         bool ok = !run.accepted && picture->refs == 1 && all_slots_clear() && !run.picture &&
                   window_error() != nullptr;
@@ -404,7 +418,7 @@ class SessionPointerTest : public ::testing::Test {
 TEST_F(SessionPointerTest, ClickOnCancelEndsTheRunWithoutAResult) {
   {
     pointer_clicker_s clicker(FILTER_CANCEL_X, FILTER_BUTTON_Y);
-    run = filter_session_run(test_picture(160, 120), 160, 120, nullptr);
+    run = run_on(160, 120);
     clicker.finish();
     EXPECT_FALSE(clicker.gave_up()) << "the Cancel click never ended the run";
     EXPECT_TRUE(clicker.clicked());
@@ -419,7 +433,7 @@ TEST_F(SessionPointerTest, ClickOnOkHandsBackThePatternAtTheSelectionSize) {
   // 1100 × 60 is worked at 1024 × 56 and enlarged back.
   {
     pointer_clicker_s clicker(FILTER_OK_X, FILTER_BUTTON_Y);
-    run = filter_session_run(test_picture(1100, 60), 1100, 60, nullptr);
+    run = run_on(1100, 60);
     clicker.finish();
     EXPECT_FALSE(clicker.gave_up()) << "the OK click never ended the run";
   }
@@ -447,7 +461,7 @@ TEST_F(SessionPointerTest, EnterIsOkAndEscapeIsCancel) {
   for (const auto& c : cases) {
     {
       pointer_clicker_s presser(c.key);
-      run = filter_session_run(test_picture(160, 120), 160, 120, nullptr);
+      run = run_on(160, 120);
       presser.finish();
       EXPECT_FALSE(presser.gave_up()) << c.key << " never ended the run";
     }
@@ -472,7 +486,9 @@ TEST(SessionScreenshot, WritesTheWindowWhenAsked) {
   image_s* picture =
       image_load(test_sample("chelsea.jpg").c_str(), IMAGE_LOAD_ANY_SIZE, nullptr, nullptr);
   ASSERT_NE(picture, nullptr);
-  ASSERT_TRUE(filter_session_open(picture)) << window_error();
+  const bool opened = filter_session_open(picture);
+  image_release(picture);
+  ASSERT_TRUE(opened) << window_error();
   window_s* window = filter_session_window();
   struct until_s {
     int frames = 0;

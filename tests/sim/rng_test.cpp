@@ -39,22 +39,19 @@ TEST(Rng, ArraySeedingMatchesTheReferenceOutputs) {
   for (int i = 0; i < 10; i++) EXPECT_EQ(rng_u32(&rng), expected[i]) << "output " << i;
 }
 
-TEST(Rng, RealSignedAndUptoAreDerivedFromOneOutputEach) {
-  rng_s rng, twin;
+TEST(Rng, MixedDrawsTakeOneOutputEachAndKeepTheirRecordedValues) {
+  // Recorded runs replay a seed through a mix of draw kinds: each kind must take exactly one
+  // output of the stream and turn it into the same value on every build and platform.
+  rng_s rng;
   rng_seed_u32(&rng, 2024);
-  rng_seed_u32(&twin, 2024);
-  for (int i = 0; i < 500; i++) {
-    uint32_t u = rng_u32(&twin);
-    double real = (double)u * (1.0 / 4294967295.0);
-    switch (i % 3) {
-      case 0: ASSERT_EQ(rng_real(&rng), real) << "output " << i; break;
-      case 1: ASSERT_EQ(rng_signed(&rng), (float)(2.0 * real - 1.0)) << "output " << i; break;
-      case 2:
-        // 7 is all ones below its top bit: the first draw always succeeds, low three bits.
-        ASSERT_EQ(rng_upto(&rng, 7), u & 7u) << "output " << i;
-        break;
-    }
-  }
+  EXPECT_EQ(rng_real(&rng), 0.58801451525371862);
+  EXPECT_EQ(rng_signed(&rng), 0.514306784f);
+  EXPECT_EQ(rng_upto(&rng, 7), 0u);
+  EXPECT_EQ(rng_real(&rng), 0.73874726908717936);
+  EXPECT_EQ(rng_signed(&rng), -0.623696089f);
+  EXPECT_EQ(rng_upto(&rng, 7), 4u);
+  // The seventh output of the plain stream: six draws took six outputs.
+  EXPECT_EQ(rng_u32(&rng), 188156350u);
 }
 
 TEST(Rng, UptoRejectsMaskedDrawsAboveTheBound) {

@@ -229,7 +229,7 @@ TEST_F(Soak, AWindowKeptOpenUnderZoomAndPanStaysFlat) {
   auto drive = [&](const std::string& id) {
     auto xdo = [&](const std::string& commands) {
       gestures++;
-      if (std::system(("xdotool " + commands + " >/dev/null 2>&1").c_str()) != 0) failed_gestures++;
+      if (!window_send(commands)) failed_gestures++;
     };
     auto at = [&](int x, int y) {
       return "mousemove --sync --window " + id + " " + std::to_string(x) + " " + std::to_string(y) +

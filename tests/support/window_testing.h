@@ -1,7 +1,6 @@
 // What the window tests share: skipping without a display, reading back drawn pixels,
-// dropping queued events, a widget that records the input it receives, and clicking into the
-// window from outside: the real pointer driven by xdotool one test process at a time on
-// Linux, pointer messages posted to the window on Windows.
+// dropping queued events, a widget that records the input it receives, and the driver that
+// clicks into the window from outside (support/window_driver.h).
 #pragma once
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/window.h"
+#include "support/window_driver.h"
 #ifndef _WIN32
 #include "support/run_program.h"
 #endif
@@ -177,144 +177,6 @@ struct recording_ui_s {
   recording_ui_s(const recording_ui_s&) = delete;
   recording_ui_s& operator=(const recording_ui_s&) = delete;
 };
-
-// ---- Clicks from outside -------------------------------------------------------------
-
-#ifdef _WIN32
-
-// Why clicks cannot be made here, or null when they can.
-inline const char* click_unavailable() { return nullptr; }
-
-// Posted messages reach one window, not a pointer shared with other tests: nothing to hold.
-class pointer_lock_s {
- public:
-  pointer_lock_s() {}  // held for its scope like the Linux one, so not trivial
-  pointer_lock_s(const pointer_lock_s&) = delete;
-  pointer_lock_s& operator=(const pointer_lock_s&) = delete;
-};
-
-// The handle (as a number) of the program's window of process pid, waiting for it to appear
-// for at most timeout_s seconds; empty when there is none.
-inline std::string find_vornix_window(int pid, int timeout_s) {
-  struct search_s {
-    DWORD pid;
-    HWND found;
-  } search = {static_cast<DWORD>(pid), nullptr};
-  for (int i = 0; i < timeout_s * 10; i++) {
-    EnumWindows(
-        [](HWND hwnd, LPARAM user) -> BOOL {
-          auto* s = reinterpret_cast<search_s*>(user);
-          wchar_t name[32] = L"";
-          DWORD owner = 0;
-          GetWindowThreadProcessId(hwnd, &owner);
-          GetClassNameW(hwnd, name, 32);
-          if (owner != s->pid || wcscmp(name, L"brindlowwin") != 0) return TRUE;
-          s->found = hwnd;
-          return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    if (search.found) return std::to_string(reinterpret_cast<uintptr_t>(search.found));
-    Sleep(100);
-  }
-  return {};
-}
-
-// Windows are not shared with other tests' pointers: they stay where they are.
-inline void place_window_apart(const std::string&) {}
-
-// Clicks the left button at (x, y) of the window (window coordinates): the pointer's
-// messages posted to it, in client coordinates below the caption strip.
-inline void click_window(const std::string& id, int x, int y) {
-  HWND hwnd = reinterpret_cast<HWND>(static_cast<uintptr_t>(std::stoull(id)));
-  LPARAM at = MAKELPARAM(x, y - WINDOW_CAPTION_HEIGHT);
-  PostMessageW(hwnd, WM_MOUSEMOVE, 0, at);
-  PostMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
-  PostMessageW(hwnd, WM_LBUTTONUP, 0, at);
-}
-
-// Presses and releases a key in the window: "Return", "KP_Enter" or "Escape" (X's names).
-inline void press_key(const std::string& id, const std::string& key) {
-  HWND hwnd = reinterpret_cast<HWND>(static_cast<uintptr_t>(std::stoull(id)));
-  // Keypad Enter is Enter with the extended-key bit, as Windows delivers it.
-  const WPARAM vk = key == "Escape" ? VK_ESCAPE : VK_RETURN;
-  const LPARAM extended = key == "KP_Enter" ? 0x01000000 : 0;
-  PostMessageW(hwnd, WM_KEYDOWN, vk, 1 | extended);
-  PostMessageW(hwnd, WM_KEYUP, vk, static_cast<LPARAM>(0xC0000001u) | extended);
-}
-
-#else
-
-// Why clicks cannot be made here, or null when they can.
-inline const char* click_unavailable() {
-  return have_program("xdotool") ? nullptr : "xdotool is not installed";
-}
-
-// Held while a test moves the X server's one pointer, so tests running side by side under
-// the same display never click into each other's windows.
-class pointer_lock_s {
- public:
-  pointer_lock_s() {
-    fd_ = open("/tmp/vornix-test-pointer.lock", O_CREAT | O_RDWR | O_CLOEXEC, 0666);
-    if (fd_ >= 0) flock(fd_, LOCK_EX);
-  }
-  ~pointer_lock_s() {
-    if (fd_ >= 0) close(fd_);
-  }
-  pointer_lock_s(const pointer_lock_s&) = delete;
-  pointer_lock_s& operator=(const pointer_lock_s&) = delete;
-
- private:
-  int fd_ = -1;
-};
-
-// Output of a shell command line (test tooling only), trailing newlines removed.
-inline std::string run_capture(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return out;
-  char buffer[256];
-  while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
-  pclose(p);
-  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-  return out;
-}
-
-// The X id of the window process pid shows under the name "vornix", waiting for it to
-// appear for at most timeout_s seconds; empty when there is none.
-inline std::string find_vornix_window(pid_t pid, int timeout_s) {
-  for (int i = 0; i < timeout_s * 10; i++) {
-    std::string id = run_capture("xdotool search --all --pid " + std::to_string(pid) +
-                                 " --name '^vornix$' 2>/dev/null | head -n 1");
-    if (!id.empty()) return id;
-    usleep(100 * 1000);
-  }
-  return {};
-}
-
-// Moves the window to the lower right quarter of the screen, where the centred windows of
-// other tests never reach its buttons, and raises it.
-inline void place_window_apart(const std::string& id) {
-  std::system(
-      ("xdotool windowmove --sync " + id + " 640 544 windowraise " + id + " >/dev/null 2>&1")
-          .c_str());
-}
-
-// Clicks the left button at (x, y) of the window (window coordinates).
-inline void click_window(const std::string& id, int x, int y) {
-  std::system(("xdotool mousemove --sync --window " + id + " " + std::to_string(x) + " " +
-               std::to_string(y) + " click 1 >/dev/null 2>&1")
-                  .c_str());
-}
-
-// Presses and releases a key (an X key name: "Return", "KP_Enter", "Escape") with the
-// pointer over the window's view, where keys go.
-inline void press_key(const std::string& id, const std::string& key) {
-  std::system(
-      ("xdotool mousemove --sync --window " + id + " 320 200 key " + key + " >/dev/null 2>&1")
-          .c_str());
-}
-
-#endif
 
 // Where the OK and Cancel buttons of a 640 × 480 filter window are, in window coordinates:
 // the button row spans drawing rows 399–447, OK on the left half, Cancel on the right.

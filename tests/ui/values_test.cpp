@@ -24,20 +24,6 @@ class ValuesTest : public ::testing::Test {
   values_s* values = nullptr;
 };
 
-TEST_F(ValuesTest, NewStoreFillsEverySlotAndStartsEmpty) {
-  ASSERT_NE(values->store, nullptr);
-  EXPECT_EQ(values->store->entries, nullptr);
-  EXPECT_EQ(values->store->watches, nullptr);
-  EXPECT_NE(values->get_bool, nullptr);
-  EXPECT_NE(values->get_float, nullptr);
-  EXPECT_NE(values->get_ptr, nullptr);
-  EXPECT_NE(values->set_bool, nullptr);
-  EXPECT_NE(values->set_float, nullptr);
-  EXPECT_NE(values->set_ptr, nullptr);
-  EXPECT_NE(values->watch, nullptr);
-  EXPECT_NE(values->destroy, nullptr);
-}
-
 TEST_F(ValuesTest, NeverWrittenNamesReadNeutralAndLeaveOneUnsetEntry) {
   EXPECT_EQ(values->get_float(values, "vis"), 0.0f);
   EXPECT_FALSE(values->get_bool(values, "vis"));

@@ -1,5 +1,5 @@
-// The headless pattern run that `vornix grow` and the GIMP plug-in share: what each failure
-// gives back, the order of its progress, and a progress callback that throws.
+// The headless pattern run that `vornix grow`, the plug-in and the GIMP plug-in share: what
+// each failure gives back, the order of its progress, and a progress callback that throws.
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
@@ -13,6 +13,8 @@
 #include "sim/rd.h"
 #include "support/compare.h"
 #include "support/pictures.h"
+
+#include "render/render.h"
 
 namespace {
 
@@ -28,29 +30,29 @@ rd_options_s seeded(int32_t steps) {
   return options;
 }
 
-TEST(RdGrow, EachFailureSaysWhyAndReleasesThePicture) {
+TEST(RenderPattern, EachFailureSaysWhyAndLeavesThePicture) {
   struct failure_s {
     const char* name;
     int w, h;
     uint32_t max_side;
     int32_t steps;
-    rd_grow_result result;
+    render_result result;
   } cases[] = {
-      {"no steps to run", 40, 30, 0, 0, RD_GROW_FAILED},
+      {"no steps to run", 40, 30, 0, 0, RENDER_FAILED},
   };
   for (const failure_s& c : cases) {
     image_s* picture = bands(c.w, c.h);
-    image_retain(picture);
-    rd_grow_result result = RD_GROW_OK;
-    EXPECT_EQ(rd_grow(picture, c.max_side, seeded(c.steps), nullptr, nullptr, &result), nullptr)
+    render_result result = RENDER_OK;
+    EXPECT_EQ(render_pattern(picture, c.max_side, seeded(c.steps), nullptr, nullptr, &result),
+              nullptr)
         << c.name;
     EXPECT_EQ(result, c.result) << c.name;
-    EXPECT_EQ(picture->refs, 1) << c.name << ": the picture taken over is released";
+    EXPECT_EQ(picture->refs, 1) << c.name << ": the borrowed picture keeps only the caller's";
     image_release(picture);
   }
 }
 
-TEST(RdGrow, AReducedRunComesBackAtThePicturesSize) {
+TEST(RenderPattern, AReducedRunComesBackAtThePicturesSize) {
   // Strips one pixel across, reduced or not: the reduction keeps a pixel of the short side,
   // and the simulation and its enlargement work on a single row or column.
   struct sized_s {
@@ -60,59 +62,67 @@ TEST(RdGrow, AReducedRunComesBackAtThePicturesSize) {
                {1, 300, 0},  {300, 1, 0},     {1, 1, 0}};
   for (const sized_s& c : cases) {
     SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " within " << c.max_side);
-    rd_grow_result result = RD_GROW_FAILED;
-    image_s* pattern = rd_grow(bands(c.w, c.h), c.max_side, seeded(3), nullptr, nullptr, &result);
-    EXPECT_EQ(result, RD_GROW_OK);
+    render_result result = RENDER_FAILED;
+    image_s* picture = bands(c.w, c.h);
+    image_s* pattern = render_pattern(picture, c.max_side, seeded(3), nullptr, nullptr, &result);
+    EXPECT_EQ(result, RENDER_OK);
     EXPECT_TRUE(test_size_is(pattern, uint32_t(c.w), uint32_t(c.h)));
+    EXPECT_EQ(picture->refs, 1) << "the borrowed picture keeps only the caller's reference";
     image_release(pattern);
+    image_release(picture);
   }
 }
 
 struct heard_s {
-  std::vector<rd_grow_phase> phases;
+  std::vector<render_stage> phases;
   std::vector<float> done;
   int throw_at = -1;  // the call that throws, or none
 };
 
-void hear(void* user, rd_grow_phase phase, float done) {
+void hear(void* user, const render_progress_s& progress) {
   auto* h = static_cast<heard_s*>(user);
   if (int(h->phases.size()) == h->throw_at) throw std::runtime_error("cancelled by the host");
-  h->phases.push_back(phase);
-  h->done.push_back(done);
+  h->phases.push_back(progress.stage);
+  h->done.push_back(progress.done);
 }
 
-TEST(RdGrow, ProgressPreparesThenStepsEachToItsEnd) {
+TEST(RenderPattern, ProgressPreparesThenStepsEachToItsEnd) {
   heard_s heard;
-  rd_grow_result result = RD_GROW_FAILED;
-  image_release(rd_grow(bands(64, 48), 0, seeded(5), hear, &heard, &result));
-  ASSERT_EQ(result, RD_GROW_OK);
+  render_result result = RENDER_FAILED;
+  image_s* picture = bands(64, 48);
+  image_release(render_pattern(picture, 0, seeded(5), hear, &heard, &result));
+  image_release(picture);
+  ASSERT_EQ(result, RENDER_OK);
   ASSERT_FALSE(heard.phases.empty());
-  EXPECT_EQ(heard.phases.front(), RD_GROW_PREPARING);
-  EXPECT_EQ(heard.phases.back(), RD_GROW_STEPPING);
+  EXPECT_EQ(heard.phases.front(), RENDER_PREPARING);
+  EXPECT_EQ(heard.phases.back(), RENDER_STEPPING);
   size_t first_step = 0;
-  while (first_step < heard.phases.size() && heard.phases[first_step] == RD_GROW_PREPARING)
+  while (first_step < heard.phases.size() && heard.phases[first_step] == RENDER_PREPARING)
     ++first_step;
   for (size_t i = first_step; i < heard.phases.size(); ++i)
-    EXPECT_EQ(heard.phases[i], RD_GROW_STEPPING) << "call " << i << " went back to preparing";
+    EXPECT_EQ(heard.phases[i], RENDER_STEPPING) << "call " << i << " went back to preparing";
   ASSERT_GT(first_step, 0u);
   EXPECT_EQ(heard.done[first_step - 1], 1.0f) << "the preparation's last report";
   EXPECT_EQ(heard.done.back(), 1.0f) << "the steps' last report";
 }
 
-TEST(RdGrow, AProgressCallbackThatThrowsStillFreesTheSession) {
+TEST(RenderPattern, AProgressCallbackThatThrowsStillFreesTheSession) {
   // Each throw lands in another part of the run: before the session, while it prepares, while
   // it steps. The sanitized builds see anything left behind.
+  image_s* picture = bands(64, 48);
   for (int throw_at : {0, 1, 3}) {
     heard_s heard;
     heard.throw_at = throw_at;
-    rd_grow_result result = RD_GROW_OK;
-    EXPECT_THROW(rd_grow(bands(64, 48), 0, seeded(200), hear, &heard, &result), std::runtime_error)
+    render_result result = RENDER_OK;
+    EXPECT_THROW(render_pattern(picture, 0, seeded(200), hear, &heard, &result), std::runtime_error)
         << "throw at call " << throw_at;
+    EXPECT_EQ(picture->refs, 1) << "throw at call " << throw_at;
   }
+  image_release(picture);
 }
 
 // The window's run, restarted by hand at moments nobody controls, paused and resumed: whatever
-// pattern a display copy shows, rd_grow with that copy's recipe grows the same pixels.
+// pattern a display copy shows, render_pattern with that copy's recipe grows the same pixels.
 std::vector<uint32_t> pixels_of(image_s* picture) {
   const uint32_t* words = image_lock(picture);
   std::vector<uint32_t> copy(words, words + size_t(image_width(picture)) * image_height(picture));
@@ -125,7 +135,7 @@ void wait_for_steps(rd_s* rd, int32_t n) {
   while (rd_steps(rd) < n) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
-TEST(RdGrow, WhatTheWindowShowedGrowsAgainFromItsRecipe) {
+TEST(RenderPattern, WhatTheWindowShowedGrowsAgainFromItsRecipe) {
   image_s* picture = bands(48, 40);
   // Restart after some steps, twice in a row while paused, and show a copy right after a
   // restart (when the copy may catch the fresh noise before any step on it).
@@ -170,9 +180,9 @@ TEST(RdGrow, WhatTheWindowShowedGrowsAgainFromItsRecipe) {
     options.step_limit = recipe.steps;
     options.restarts = recipe.restarts;
     options.restart_step = recipe.restart_step;
-    rd_grow_result result = RD_GROW_FAILED;
-    image_s* again = rd_grow(image_retain(picture), 0, options, nullptr, nullptr, &result);
-    ASSERT_EQ(result, RD_GROW_OK) << m.what;
+    render_result result = RENDER_FAILED;
+    image_s* again = render_pattern(picture, 0, options, nullptr, nullptr, &result);
+    ASSERT_EQ(result, RENDER_OK) << m.what;
     EXPECT_TRUE(pixels_of(again) == shown)
         << m.what << ": seed " << recipe.seed << ", " << recipe.steps << " steps, "
         << recipe.restarts << " restarts, the last after " << recipe.restart_step;

@@ -21,6 +21,7 @@
 #include "support/pictures.h"
 #include "support/run_program.h"
 #include "support/temp_folder.h"
+#include "support/window_driver.h"
 
 #include "formats/image_io.h"
 
@@ -68,7 +69,7 @@ class Apply : public ::testing::Test {
         << "pid=$!\n"
         << "wid=''\n"
         << "for i in $(seq 1 300); do\n"
-        << "  wid=$(xdotool search --onlyvisible --pid $pid 2>/dev/null | head -1)\n"
+        << "  wid=$(" << window_search_line("$pid", window_search_e::any) << ")\n"
         << "  [ -n \"$wid\" ] && break\n"
         << "  kill -0 $pid 2>/dev/null || break\n"
         << "  sleep 0.2\n"
@@ -96,15 +97,12 @@ class Apply : public ::testing::Test {
     return r;
   }
 
-  static std::string click(int x, int y) {
-    return "xdotool mousemove --window $wid " + std::to_string(x) + " " + std::to_string(y) +
-           " click 1";
-  }
+  static std::string click(int x, int y) { return window_click_line("$wid", x, y); }
 
   // OK is ignored until a pattern is on screen: press it until the window goes.
   static std::string press_ok_until_done() {
     return "for i in $(seq 1 600); do kill -0 $pid 2>/dev/null || break; " + click(OK_X, BUTTON_Y) +
-           " 2>/dev/null; sleep 0.25; done";
+           "; sleep 0.25; done";
   }
 
   std::vector<int> logged_selectors() const {
@@ -332,12 +330,13 @@ TEST_F(ApplyWindow, DisplayWithoutOpenGl32SaysWhatWorksWithoutOne) {
 }
 
 TEST_F(ApplyWindow, AboutBoxClosesOnEnterEscapeOrAClick) {
-  const char* actions[] = {
-      "sleep 0.5; xdotool key --window $wid Escape 2>/dev/null",
-      "sleep 0.5; xdotool key --window $wid Return 2>/dev/null",
-      "sleep 0.5; xdotool mousemove --window $wid 200 150 click 1 2>/dev/null",
+  // Keys typed with the pointer over the box, which has the keyboard then.
+  const std::string actions[] = {
+      "sleep 0.5; " + window_key_line("$wid", "Escape", 200, 150),
+      "sleep 0.5; " + window_key_line("$wid", "Return", 200, 150),
+      "sleep 0.5; " + click(200, 150),
   };
-  for (const char* action : actions) {
+  for (const std::string& action : actions) {
     SCOPED_TRACE(action);
     test_run_s r = run_windowed("about", action);
     EXPECT_EQ(r.status, 0) << r.err;

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "gimp/e2e/gimp_e2e.h"
+#include "e2e/gimp/gimp_e2e.h"
 
 namespace {
 

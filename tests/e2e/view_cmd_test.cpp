@@ -252,7 +252,7 @@ TEST_F(ViewWindowTest, CtrlSSavesThePictureThroughTheSaveDialog) {
   std::string saved = dir + "/saved.png";
   int code = drive_window(run, [&](const std::string& id) {
     if (!exists(saved)) {
-      std::system(("xdotool mousemove --sync --window " + id + " 320 200 key ctrl+s").c_str());
+      press_key(id, "ctrl+s");
     } else {
       click_window(id, FILTER_CANCEL_X, FILTER_BUTTON_Y);
     }

@@ -215,8 +215,7 @@ inline plugin_window_s find_plugin_window(pid_t pid, const std::vector<pid_t>& d
   for (int i = 0; i < timeout_s * 5; ++i) {
     for (pid_t plugin : descendants_named(pid, "vornix")) {
       if (std::find(done.begin(), done.end(), plugin) != done.end()) continue;
-      std::string id = run_capture("xdotool search --all --pid " + std::to_string(plugin) +
-                                   " --class '^vornix$' 2>/dev/null | head -n 1");
+      std::string id = window_of_process(plugin, window_search_e::class_vornix);
       if (!id.empty()) return {plugin, id};
     }
     usleep(200 * 1000);

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "gimp/e2e/gimp_e2e.h"
+#include "e2e/gimp/gimp_e2e.h"
 
 namespace {
 

@@ -1,0 +1,63 @@
+// The windowless renders: the pattern and the line drawing, with one progress report and one
+// rule for pictures, and the working size the window session shares with them.
+//
+// Every function here borrows the pictures it is given (the caller keeps its reference and
+// releases it, also when a progress callback throws) and returns a new reference.
+#pragma once
+#include <cstdint>
+
+struct image_s;
+struct rd_options_s;
+
+// ---- Progress --------------------------------------------------------------------------
+// Which part of a render runs. The pattern prepares, then steps; the line drawing computes
+// the orientation field, refines it along the flow, then draws.
+enum render_stage {
+  RENDER_PREPARING,
+  RENDER_STEPPING,
+  RENDER_FIELD,
+  RENDER_FLOW,
+  RENDER_DRAWING,
+};
+
+struct render_progress_s {
+  render_stage stage;
+  float done;     // how far the stage is, 0 … 1
+  float overall;  // how far the whole render is, 0 … 1
+};
+
+// Hears each report on the caller's thread; it may throw, and the render then frees what it
+// made before the exception goes on. Callers with a bar or a text map the stage to their own.
+using render_progress_fn = void (*)(void* user, const render_progress_s& progress);
+
+// ---- Working size ----------------------------------------------------------------------
+// Large pictures are worked on reduced; the result goes back to the size the caller asks.
+struct render_scale_s {
+  uint32_t width, height;  // the size render_enlarge gives back, the picture's at first
+  bool reduced;            // the working copy is smaller than the picture
+};
+
+// The working copy: the picture itself (a new reference) when it fits max_side pixels on its
+// longer side (0: any size), else reduced to fit as the window does. Null without memory.
+image_s* render_reduce(image_s* picture, uint32_t max_side, render_scale_s* scale);
+// The result back at scale's size when the work was reduced, else itself (a new reference).
+// Null without memory.
+image_s* render_enlarge(image_s* result, const render_scale_s& scale);
+
+// ---- Renders ---------------------------------------------------------------------------
+enum render_result {
+  RENDER_OK = 0,
+  RENDER_REDUCE_MEMORY,  // no memory for the reduced picture
+  RENDER_FAILED,         // the session, its threads or the enlarged pattern had no memory
+};
+
+// The window's run without a window: the picture reduced to max_side, a session with options
+// stepped to its limit (step_limit ≥ 1), the last step's pattern at the picture's size. Null
+// with the reason in *result. Progress (may be null) hears RENDER_PREPARING, then
+// RENDER_STEPPING; the preparation is a quarter of the whole.
+image_s* render_pattern(image_s* picture, uint32_t max_side, const rd_options_s& options,
+                        render_progress_fn progress, void* user, render_result* result);
+// The line drawing at full size: orientation field radius 3 (RENDER_FIELD hears 0, 0.333,
+// 0.666, 1), three edge tangent flow passes radius 5 (RENDER_FLOW), the drawing 5, 8, 8, 2,
+// 0.98, 0.9999 (RENDER_DRAWING). Null when memory cannot be had or without a picture.
+image_s* render_lines(image_s* picture, render_progress_fn progress, void* user);
