@@ -95,8 +95,10 @@ TEST_P(WindowTest, ResizingFollowsTheOuterSizeAndStopsAtTheMinimum) {
   struct size_case_s {
     int w, h;            // asked, at a scale of 1
     int draw_w, draw_h;  // expected drawing size, at a scale of 1
-  } cases[] = {{620, 500, 621, 477}, {300, 200, 601, 427}};
+  } cases[] = {{700, 520, 701, 497}, {620, 500, 621, 477}, {300, 200, 601, 427}};
   for (const auto& c : cases) {
+    // Windowing systems keep a window within the screen (the test displays' 1280 × 1024).
+    if (c.w * s > 1280 || c.h * s > 1024) continue;
     driver_resize(window, c.w * s, c.h * s);
     // The drawing's extra column and row are one pixel, not one unit.
     EXPECT_EQ(window->width, (c.draw_w - 1) * s + 1) << "asked " << c.w << " x " << c.h;
