@@ -56,7 +56,11 @@ bool driver_maximized(window_s* window);
 // Whether the two windows have native windows and GL contexts of their own.
 bool driver_apart(window_s* a, window_s* b);
 
-#ifdef _WIN32
+#ifndef _WIN32
+// One drop event of SDL's (SDL_DROPBEGIN, SDL_DROPFILE with its file, SDL_DROPCOMPLETE),
+// handled at once.
+void driver_sdl_drop(window_s* window, uint32_t type, const char* file);
+#else
 #include <windows.h>
 // A drop as the shell hands it over: a DROPFILES header followed by the names, each ended
 // by a zero and the list by a second one; wide names (the shell's own form) or ANSI ones (an

@@ -8,6 +8,8 @@
 #include "platform/sdl/window_sdl_internal.h"
 #include "support/window_testing.h"
 
+#include "backend_driver.h"
+
 namespace {
 
 TEST(InputValues, KeysBecomeTheVirtualKeyCodesWidgetsCompare) {
@@ -140,13 +142,7 @@ TEST_F(InputTest, DropReachesTheCallbackOnlyOnceComplete) {
   int calls = 0;
   window_set_drop(
       window, [](void* user, int, char**) { ++*static_cast<int*>(user); }, &calls);
-  auto drop = [&](uint32_t type, const char* file) {
-    SDL_Event e{};
-    e.type = type;
-    e.drop.windowID = window->native->id;
-    e.drop.file = file ? SDL_strdup(file) : nullptr;
-    input_handle(window, e);
-  };
+  auto drop = [&](uint32_t type, const char* file) { driver_sdl_drop(window, type, file); };
   drop(SDL_DROPBEGIN, nullptr);
   drop(SDL_DROPFILE, "/tmp/one.png");
   drop(SDL_DROPFILE, "/tmp/two words.jpg");

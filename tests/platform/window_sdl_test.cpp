@@ -120,17 +120,18 @@ void driver_wheel(window_s* window, int x, int y, float notches) {
   input_handle(window, e);
 }
 
+void driver_sdl_drop(window_s* window, uint32_t type, const char* file) {
+  SDL_Event e{};
+  e.type = type;
+  e.drop.windowID = window->native->id;
+  e.drop.file = file ? SDL_strdup(file) : nullptr;
+  input_handle(window, e);
+}
+
 void driver_drop(window_s* window, const std::vector<std::string>& names) {
-  auto drop = [&](uint32_t type, const char* file) {
-    SDL_Event e{};
-    e.type = type;
-    e.drop.windowID = window->native->id;
-    e.drop.file = file ? SDL_strdup(file) : nullptr;
-    input_handle(window, e);
-  };
-  drop(SDL_DROPBEGIN, nullptr);
-  for (const auto& name : names) drop(SDL_DROPFILE, name.c_str());
-  drop(SDL_DROPCOMPLETE, nullptr);
+  driver_sdl_drop(window, SDL_DROPBEGIN, nullptr);
+  for (const auto& name : names) driver_sdl_drop(window, SDL_DROPFILE, name.c_str());
+  driver_sdl_drop(window, SDL_DROPCOMPLETE, nullptr);
 }
 
 static SDL_Keycode driver_keycode(int32_t key) {
