@@ -112,7 +112,7 @@ using window_place_fn = void (*)(void* user, window_place_s* place);
 // A small fixed-size window with the windowing system's own frame, showing what draw paints
 // until Enter, Escape, a left click in it or a close request dismisses it.
 struct window_box_s {
-  int32_t width, height;  // client size
+  int32_t width, height;  // client size in widget units (pixels at a scale of 1)
   window_init_fn init;    // once, before the first frame (fonts)
   window_draw_fn draw;    // after input and every 250 ms: nothing in the box moves
   window_place_fn place;  // null: wherever the windowing system puts it

@@ -263,9 +263,7 @@ static float window_xft_dpi(SDL_Window* native) {
   return 0.0f;
 }
 
-// The scale for the display the window is on, and how many drawable pixels SDL gives per
-// unit of its window coordinates.
-static float window_display_scale(SDL_Window* native, float* pixels_per_point) {
+float window_sdl_display_scale(SDL_Window* native, float* pixels_per_point) {
   int w = 0, h = 0, dw = 0, dh = 0;
   SDL_GetWindowSize(native, &w, &h);
   SDL_GL_GetDrawableSize(native, &dw, &dh);
@@ -283,7 +281,7 @@ static float window_display_scale(SDL_Window* native, float* pixels_per_point) {
 static void window_rescale(window_s* window) {
   window_native_s* native = window->native;
   float ppp = 1.0f;
-  const float scale = window_display_scale(native->window, &ppp);
+  const float scale = window_sdl_display_scale(native->window, &ppp);
   const float old_scale = window->scale;
   int outer_w = 0, outer_h = 0;
   window_sdl_outer_size(window, &outer_w, &outer_h);

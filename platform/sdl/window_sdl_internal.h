@@ -26,6 +26,9 @@ inline void window_sdl_outer_size(const window_s* window, int* width, int* heigh
   *width = static_cast<int>(std::lround(static_cast<float>(w) * ppp));
   *height = static_cast<int>(std::lround(static_cast<float>(h) * ppp));
 }
+// The scale for the display the window is on (window_sdl_pick_scale from what the display
+// tells), and how many drawable pixels SDL gives per unit of its window coordinates.
+float window_sdl_display_scale(SDL_Window* native, float* pixels_per_point);
 // The display's scale for a drawable-to-window ratio, a GDK_SCALE value (null when unset),
 // an Xft.dpi value (0 when unset) and the display's horizontal dots per inch (0 when
 // unknown): the ratio when above 1 (the windowing system scales for us), else GDK_SCALE
