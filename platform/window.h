@@ -9,7 +9,8 @@ struct draw_s;
 struct ui_s;
 
 // ---- Callbacks -------------------------------------------------------------------------
-// Once per frame, with the drawing size and the pixel ratio.
+// Once per frame, with the drawing size in widget units and the pixel ratio (the display's
+// scale: pixels per widget unit).
 using window_draw_fn = void (*)(void* user, draw_s* drawing, int width, int height, float ratio);
 // Once, from window_init, before the first frame.
 using window_init_fn = void (*)(void* user, draw_s* drawing);
@@ -17,9 +18,11 @@ using window_init_fn = void (*)(void* user, draw_s* drawing);
 // the call returns.
 using window_drop_fn = void (*)(void* user, int count, char** names);
 
-// Height of the self-drawn caption strip at the top of the window, in pixels.
+// Height of the self-drawn caption strip at the top of the window, in pixels at a scale of
+// 1; the strip, its buttons and text, the minimum size and the hit regions grow with the
+// display's scale (window_core.h).
 constexpr int WINDOW_CAPTION_HEIGHT = 24;
-// Smallest outer size a user can drag the window to.
+// Smallest outer size a user can drag the window to, at a scale of 1.
 constexpr int WINDOW_MIN_WIDTH = 600;
 constexpr int WINDOW_MIN_HEIGHT = 450;
 // "None" for hover and pressed: the caption buttons are 0 minimize, 1 maximize, 2 close.
@@ -50,9 +53,14 @@ void window_set_ui(window_s* window, ui_s* ui);
 draw_s* window_drawing(window_s* window);
 // The widget context window_set_ui gave, or null.
 ui_s* window_ui(const window_s* window);
-// The drawing size the draw callback gets: outer width + 1, outer height − 23 (the client
-// area and the row under the caption strip).
+// The drawing size the draw callback gets, in widget units: outer width + 1 and client
+// height + 1 (the client area and the row under the caption strip) in pixels, divided by the
+// display's scale and rounded up. At a scale of 1: outer width + 1, outer height − 23.
 void window_size(const window_s* window, int32_t* width, int32_t* height);
+// The window's outer size in pixels, and the height of its caption strip in pixels (both
+// grow with the display's scale).
+void window_outer_size(const window_s* window, int32_t* width, int32_t* height);
+int32_t window_caption_height(const window_s* window);
 // Calls init(user, drawing) once, at once.
 void window_init(window_s* window, window_init_fn init, void* user);
 
@@ -104,7 +112,7 @@ using window_place_fn = void (*)(void* user, window_place_s* place);
 // A small fixed-size window with the windowing system's own frame, showing what draw paints
 // until Enter, Escape, a left click in it or a close request dismisses it.
 struct window_box_s {
-  int32_t width, height;  // client size
+  int32_t width, height;  // client size in widget units (pixels at a scale of 1)
   window_init_fn init;    // once, before the first frame (fonts)
   window_draw_fn draw;    // after input and every 250 ms: nothing in the box moves
   window_place_fn place;  // null: wherever the windowing system puts it

@@ -48,9 +48,9 @@ void about_init(void* user, draw_s* draw) {
   if (box->font) draw_add_text_font(draw, font_size, box->font);
 }
 
-void about_draw(void* user, draw_s* draw, int w, int h, float) {
+void about_draw(void* user, draw_s* draw, int w, int h, float ratio) {
   const auto* box = static_cast<const about_box_s*>(user);
-  draw_begin(draw, w, h, 1);
+  draw_begin(draw, w, h, ratio);
   draw_clear(draw, theme_background());
   draw_font(draw, "text", ABOUT_FONT_SIZE);
   draw_fill_color(draw, theme_label(false));

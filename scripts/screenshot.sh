@@ -3,30 +3,35 @@
 # way the README shows it: the session test SessionScreenshot renders the whole window (caption
 # strip included) once 240 steps are on screen and writes it as PNG.
 #
-#   scripts/screenshot.sh [--windows] [--paused] [OUTPUT]
+#   scripts/screenshot.sh [--windows] [--paused] [--2x] [OUTPUT]
 #
-# OUTPUT defaults to docs/screenshot.png. --windows takes it from the Win32 back end under Wine
-# (build-win/, see scripts/build-windows.sh) instead of the SDL one (build/); --paused pauses
-# the pattern first, so "Paused" shows too. Runs on a virtual display of its own.
+# OUTPUT defaults to docs/screenshot.png (docs/screenshot-2x.png with --2x). --windows takes it
+# from the Win32 back end under Wine (build-win/, see scripts/build-windows.sh) instead of the
+# SDL one (build/); --paused pauses the pattern first, so "Paused" shows too; --2x takes it on
+# a display of 192 dpi (the virtual display's own dpi for SDL, LogPixels for Wine), where the
+# window is the same at twice the size. Runs on a virtual display of its own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 windows=0
 paused=0
-out=docs/screenshot.png
+dpi=96
+out=
 for arg in "$@"; do
   case "$arg" in
     --windows) windows=1 ;;
     --paused) paused=1 ;;
+    --2x) dpi=192 ;;
     -*) echo "screenshot.sh: unknown option $arg" >&2; exit 2 ;;
     *) out=$arg ;;
   esac
 done
+[ -n "$out" ] || out=docs/screenshot$([ "$dpi" = 192 ] && echo -2x).png
 out="$(realpath -m "$out")"
 
 if [ -z "${VORNIX_SCREENSHOT_DISPLAY:-}" ]; then
   export VORNIX_SCREENSHOT_DISPLAY=1
-  exec timeout --kill-after=30 600 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
+  exec timeout --kill-after=30 600 xvfb-run -a -s "-screen 0 1280x1024x24 -dpi $dpi" bash "$0" "$@"
 fi
 
 [ "$paused" = 1 ] && export VORNIX_SCREENSHOT_PAUSED=1
@@ -50,6 +55,8 @@ else
   for value in Decorated Managed; do
     timeout 120 "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v "$value" /d N /f >/dev/null 2>&1
   done
+  timeout 120 "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f \
+    >/dev/null 2>&1
   # Wine's Z: drive is the Unix root.
   VORNIX_SCREENSHOT="Z:$out" timeout 300 "$wine" "$test_program" "$filter"
 fi

@@ -9,7 +9,7 @@ packages=(
   libstb-dev liblz4-dev libcli11-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-roboto-unhinted python3 python3-fonttools
-  libsdl2-dev libepoxy-dev dpf-source
+  libsdl2-dev libx11-dev libepoxy-dev dpf-source
   xvfb xauth xdotool libgl1-mesa-dri
   # The save dialog the window's Ctrl+S asks with (kdialog serves too, where KDE is).
   zenity

@@ -2,7 +2,8 @@
 # The Windows build, checked under Wine on a virtual X display:
 #   1. the module and vornix.exe need only system DLLs (the picture decoders are linked in);
 #      the module exports PluginMain alone;
-#   2. every Windows test program (ctest in build-win/, each run through wine64);
+#   2. every Windows test program (ctest in build-win/, each run through wine64), and the
+#      window's tests again on a display of 192 dpi;
 #   3. vornix.exe writes the same bytes as the Linux vornix: lines and grow on every bundled
 #      sample, at every vector level;
 #   4. vornix.exe reads picture files as the Linux vornix does: a damaged JPEG, a PNG with a
@@ -71,6 +72,16 @@ exports="$(x86_64-w64-mingw32-objdump -p build-win/Vornix.8bf |
 
 echo "== Windows test programs"
 ctest --preset windows || fail "Windows test programs"
+
+echo "== The window on a 192 dpi display"
+# As on a 200 % screen: the window is made at twice the size and its behaviour suite runs
+# there (its cases at a scale of 1 then come from a move to a 96 dpi monitor).
+timeout 120 "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 192 /f \
+  >/dev/null 2>&1
+timeout 900 "$wine" build-win/tests/vornix_platform_tests.exe --gtest_color=no --gtest_brief=1 ||
+  fail "the window tests at 192 dpi"
+timeout 120 "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f \
+  >/dev/null 2>&1
 
 echo "== Same bytes as the Linux build"
 levels=(scalar sse4.1 avx2 avx512)

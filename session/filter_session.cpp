@@ -181,7 +181,7 @@ void filter_session_draw(void*, draw_s* drawing, int width, int height, float ra
     rd_set_vis(rd, static_cast<int32_t>(fs.values->get_float(fs.values, "vis")));
     rd_update_display(rd);
   }
-  draw_begin(drawing, width, height, static_cast<int>(ratio));
+  draw_begin(drawing, width, height, ratio);
   draw_clear(drawing, theme_background());
   ui_layout_draw(fs.ui, drawing, 0, 0, static_cast<float>(width), static_cast<float>(height));
   draw_end(drawing);

@@ -41,20 +41,23 @@ int draw_add_icon_font(draw_s* draw, uint32_t size, unsigned char* bytes) {
   return nvgCreateFontMem(draw->vg, "icon", bytes, static_cast<int>(size), 0);
 }
 
-void draw_begin(draw_s* draw, int width, int height, int ratio) {
+void draw_begin(draw_s* draw, int width, int height, float ratio) {
   if (!draw->vg) return;
-  if (ratio == 0) ratio = 1;
-  glViewport(0, 0, width * ratio, height * ratio);
+  if (!(ratio > 0.0f)) ratio = 1.0f;
+  draw->ratio = ratio;
+  glViewport(0, 0, static_cast<GLsizei>(std::lround(static_cast<float>(width) * ratio)),
+             static_cast<GLsizei>(std::lround(static_cast<float>(height) * ratio)));
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glEnable(GL_CULL_FACE);
   glDisable(GL_DEPTH_TEST);
-  nvgBeginFrame(draw->vg, static_cast<float>(width), static_cast<float>(height),
-                static_cast<float>(ratio));
+  nvgBeginFrame(draw->vg, static_cast<float>(width), static_cast<float>(height), ratio);
   // In the frame's bottom state, so every stroke of the frame gets them unless changed.
   nvgLineCap(draw->vg, NVG_ROUND);
   nvgLineJoin(draw->vg, NVG_ROUND);
 }
+
+float draw_ratio(const draw_s* draw) { return draw->ratio > 0.0f ? draw->ratio : 1.0f; }
 
 void draw_clear(draw_s* draw, uint32_t color) {
   if (!draw->vg) return;

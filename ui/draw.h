@@ -11,6 +11,7 @@ struct image_s;
 // One per window, made after its GL context is current and freed before that context goes.
 struct draw_s {
   NVGcontext* vg;  // owned; null when NanoVG could not be created (every draw_* is then a no-op)
+  float ratio = 0.0f;  // pixels per unit of the frame begun last; 0 before the first
 };
 
 // Corner flags of draw_rounded_rect.
@@ -35,8 +36,11 @@ int draw_add_text_font(draw_s* draw, uint32_t size, unsigned char* bytes);
 int draw_add_icon_font(draw_s* draw, uint32_t size, unsigned char* bytes);
 
 // ---- Frame -----------------------------------------------------------------------------
-// Viewport, blend state and NanoVG frame of width × height units; ratio 0 counts as 1.
-void draw_begin(draw_s* draw, int width, int height, int ratio);
+// Viewport, blend state and NanoVG frame of width × height units of ratio pixels each (the
+// viewport is rounded to whole pixels); a ratio of 0 or less counts as 1.
+void draw_begin(draw_s* draw, int width, int height, float ratio);
+// Pixels per unit of the frame begun last; 1 before the first.
+float draw_ratio(const draw_s* draw);
 // Clears colour, depth and stencil to the colour word.
 void draw_clear(draw_s* draw, uint32_t color);
 // Renders everything queued since draw_begin.

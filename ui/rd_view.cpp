@@ -88,8 +88,11 @@ void rd_view_draw(rd_view_s* view, const ui_draw_s* d) {
   draw_rect(draw, 0.0f, 0.0f, w, h);
   if (!view->rd) return;
 
-  z->content_w = static_cast<float>(image_width(rd_source(view->rd)));
-  z->content_h = static_cast<float>(image_height(rd_source(view->rd)));
+  // One picture pixel per screen pixel at zoom 1, whatever the display's scale: the
+  // picture's size in widget units shrinks as the units grow.
+  const float ratio = draw_ratio(draw);
+  z->content_w = static_cast<float>(image_width(rd_source(view->rd))) / ratio;
+  z->content_h = static_cast<float>(image_height(rd_source(view->rd))) / ratio;
   const float sw = z->zoom * z->content_w;
   const float sh = z->zoom * z->content_h;
   z->img_x = w * 0.5f + z->pan_x - sw * 0.5f;

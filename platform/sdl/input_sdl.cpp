@@ -1,13 +1,12 @@
 // SDL input for the window: keys become virtual-key codes with modifier bits, pointer events
-// become widget input (client coordinates below the caption strip) or caption-button
-// presses, Ctrl-drags zoom and middle-drags pan, and a drop's files reach one callback call.
+// become client input (below the caption strip) or caption-strip input, and a drop's files
+// go to the window core one by one; what they do there is window_core.cpp's and caption.cpp's.
 #include "platform/sdl/input_sdl.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/input_drag.h"
 #include "platform/sdl/window_sdl_internal.h"
 #include "ui/ui.h"
 
@@ -97,43 +96,33 @@ float input_wheel_amount(const SDL_MouseWheelEvent& wheel) {
 
 // ---- Caption strip ---------------------------------------------------------------------
 
-int32_t input_caption_button(const window_s* window, float x, float y) {
-  for (int32_t i = 0; i < 3; i++) {
-    const float* r = window->buttons[i];
-    if (x >= r[0] && x < r[0] + r[2] && y >= r[1] && y < r[1] + r[3]) return i;
+SDL_HitTestResult input_hit_region(const window_s* window, int x, int y) {
+  int width = 0, height = 0;
+  window_sdl_outer_size(window, &width, &height);
+  switch (caption_hit(&window->caption, x, y, width, height)) {
+    case CAPTION_REGION_CAPTION: return SDL_HITTEST_DRAGGABLE;
+    case CAPTION_REGION_TOP: return SDL_HITTEST_RESIZE_TOP;
+    case CAPTION_REGION_LEFT: return SDL_HITTEST_RESIZE_LEFT;
+    case CAPTION_REGION_RIGHT: return SDL_HITTEST_RESIZE_RIGHT;
+    case CAPTION_REGION_BOTTOM: return SDL_HITTEST_RESIZE_BOTTOM;
+    case CAPTION_REGION_BOTTOM_LEFT: return SDL_HITTEST_RESIZE_BOTTOMLEFT;
+    case CAPTION_REGION_BOTTOM_RIGHT: return SDL_HITTEST_RESIZE_BOTTOMRIGHT;
+    // The buttons' clicks, and those of a captured pointer outside the window, must reach
+    // the program; the windowing layer would otherwise start a move or a resize.
+    default: return SDL_HITTEST_NORMAL;
   }
-  return WINDOW_NO_BUTTON;
-}
-
-SDL_HitTestResult input_hit_region(const window_s* window, int x, int y, int width, int height) {
-  // Outside the window (a captured pointer) and on the caption buttons the clicks must reach
-  // the program; the windowing layer would otherwise start a move or a resize.
-  if (x < 0 || y < 0 || x >= width || y >= height) return SDL_HITTEST_NORMAL;
-  if (input_caption_button(window, static_cast<float>(x), static_cast<float>(y)) !=
-      WINDOW_NO_BUTTON)
-    return SDL_HITTEST_NORMAL;
-  if (y < 5) return SDL_HITTEST_RESIZE_TOP;
-  if (y < 29) return SDL_HITTEST_DRAGGABLE;
-  if (x >= width - 5 && y >= height - 5) return SDL_HITTEST_RESIZE_BOTTOMRIGHT;
-  if (y >= height - 5) return x < 5 ? SDL_HITTEST_RESIZE_BOTTOMLEFT : SDL_HITTEST_RESIZE_BOTTOM;
-  if (x >= width - 5) return SDL_HITTEST_RESIZE_RIGHT;
-  if (x < 5) return SDL_HITTEST_RESIZE_LEFT;
-  return SDL_HITTEST_NORMAL;
 }
 
 // The window frame's part of the window: caption buttons, caption and sizing edges.
 static bool input_is_frame(const window_s* window, int x, int y) {
   int width = 0, height = 0;
-  SDL_GetWindowSize(window->native, &width, &height);
-  if (x < 0 || y < 0 || x >= width || y >= height) return false;
-  if (input_caption_button(window, static_cast<float>(x), static_cast<float>(y)) !=
-      WINDOW_NO_BUTTON)
-    return true;
-  return input_hit_region(window, x, y, width, height) != SDL_HITTEST_NORMAL;
+  window_sdl_outer_size(window, &width, &height);
+  const caption_region region = caption_hit(&window->caption, x, y, width, height);
+  return region != CAPTION_REGION_CLIENT && region != CAPTION_REGION_OUTSIDE;
 }
 
 static void input_caption_act(window_s* window, int32_t button) {
-  SDL_Window* native = window->native;
+  SDL_Window* native = window->native->window;
   if (button == 0) {
     SDL_MinimizeWindow(native);
   } else if (button == 1) {
@@ -146,96 +135,28 @@ static void input_caption_act(window_s* window, int32_t button) {
     SDL_Event close{};
     close.type = SDL_WINDOWEVENT;
     close.window.event = SDL_WINDOWEVENT_CLOSE;
-    close.window.windowID = window->native_id;
+    close.window.windowID = window->native->id;
     close.window.timestamp = SDL_GetTicks();
     SDL_PushEvent(&close);
   }
 }
 
-enum { CAPTION_MOVE, CAPTION_DOWN, CAPTION_UP };
-
-// Every pointer event on the frame finds the button under it anew, so a press and its
-// release act on the button under the pointer at that moment.
-static void input_caption_pointer(window_s* window, int x, int y, int kind) {
-  window->hover = input_caption_button(window, static_cast<float>(x), static_cast<float>(y));
-  if (kind == CAPTION_DOWN) {
-    window->pressed = window->hover;
-  } else if (kind == CAPTION_UP) {
-    int32_t pressed = window->pressed;
-    window->pressed = WINDOW_NO_BUTTON;
-    if (pressed != WINDOW_NO_BUTTON && pressed == window->hover) input_caption_act(window, pressed);
-  }
-}
-
-static void input_caption_leave(window_s* window) {
-  if (window->hover != WINDOW_NO_BUTTON || window->pressed != WINDOW_NO_BUTTON) {
-    window->hover = WINDOW_NO_BUTTON;
-    window->pressed = WINDOW_NO_BUTTON;
-  }
-}
-
-// ---- Pointer ---------------------------------------------------------------------------
-
-// Buttons held since a press in the client area; while any is held, every pointer event
-// belongs to the client, wherever the pointer is.
-static uint32_t input_held(const window_s* window) { return window->client_buttons; }
-
-static void input_drag_step(window_s* window, int x, int y) {
-  input_drag_step(window->ui, window->drag, &window->last_x, &window->last_y, x, y);
-}
-
-static void input_pointer_down(window_s* window, int x, int y, int32_t button, int32_t mods) {
-  window->client_buttons |= 1u << button;
-  SDL_CaptureMouse(SDL_TRUE);
-  window->last_x = x;
-  window->last_y = y;
-  if (button == BUTTON_MIDDLE) {
-    window->drag = (mods & MOD_CTRL) ? 1 : 2;
-    return;
-  }
-  if (mods & MOD_CTRL) {
-    window->drag = 1;
-    return;
-  }
-  if (window->ui)
-    ui_pointer_down(window->ui, static_cast<float>(x), static_cast<float>(y), button, mods);
-}
-
-static void input_pointer_up(window_s* window, int x, int y, int32_t button, int32_t mods) {
-  window->client_buttons &= ~(1u << button);
-  if (window->client_buttons == 0) SDL_CaptureMouse(SDL_FALSE);
-  if (window->ui)
-    ui_pointer_up(window->ui, static_cast<float>(x), static_cast<float>(y), button, mods);
-  window->drag = 0;
-}
-
-// ---- Drops -----------------------------------------------------------------------------
-
-static void input_drop_clear(window_s* window) {
-  for (int32_t i = 0; i < window->drop_count; i++) free(window->drop_names[i]);
-  free(window->drop_names);
-  window->drop_names = nullptr;
-  window->drop_count = 0;
-}
-
-static void input_drop_add(window_s* window, const char* name) {
-  window->drop_names = static_cast<char**>(
-      realloc(window->drop_names, sizeof(char*) * static_cast<size_t>(window->drop_count + 1)));
-  size_t length = strlen(name);
-  char* copy = static_cast<char*>(calloc(length + 1, 1));
-  memcpy(copy, name, length);
-  window->drop_names[window->drop_count++] = copy;
-}
-
-static void input_drop_finish(window_s* window) {
-  if (window->drop_count > 0 && window->drop)
-    window->drop(window->drop_user, window->drop_count, window->drop_names);
-  input_drop_clear(window);
+static void input_caption_pointer(window_s* window, int x, int y, caption_event event) {
+  const int32_t act =
+      caption_pointer(&window->caption, static_cast<float>(x), static_cast<float>(y), event);
+  if (act != WINDOW_NO_BUTTON) input_caption_act(window, act);
 }
 
 // ---- Events ----------------------------------------------------------------------------
 
+// An event's point in window pixels.
+static int input_px(const window_s* window, int v) {
+  return static_cast<int>(std::lround(static_cast<float>(v) * window->native->pixels_per_point));
+}
+
 bool input_handle(window_s* window, const SDL_Event& event) {
+  // Client coordinates start below the strip.
+  const int top = caption_height(window->scale);
   switch (event.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
@@ -249,34 +170,32 @@ bool input_handle(window_s* window, const SDL_Event& event) {
       return true;
     }
     case SDL_MOUSEMOTION: {
-      int x = event.motion.x, y = event.motion.y;
-      if (!input_held(window) && input_is_frame(window, x, y)) {
+      const int x = input_px(window, event.motion.x), y = input_px(window, event.motion.y);
+      // While a button pressed in the client area is held, every pointer event belongs to
+      // the client, wherever the pointer is.
+      if (!window->client_buttons && input_is_frame(window, x, y)) {
         input_caption_pointer(window, x, y, CAPTION_MOVE);
         return true;
       }
-      input_caption_leave(window);
-      int cy = y - WINDOW_CAPTION_HEIGHT;
-      if (window->ui)
-        ui_pointer_move(window->ui, static_cast<float>(x), static_cast<float>(cy),
-                        input_modifiers(SDL_GetModState()));
-      input_drag_step(window, x, cy);
+      caption_leave(&window->caption);
+      window_core_pointer_move(window, x, y - top, input_modifiers(SDL_GetModState()));
       return true;
     }
     case SDL_MOUSEBUTTONDOWN: {
-      int x = event.button.x, y = event.button.y;
+      const int x = input_px(window, event.button.x), y = input_px(window, event.button.y);
       int32_t button = input_button(event.button.button);
-      if (!input_held(window) && input_is_frame(window, x, y)) {
+      if (!window->client_buttons && input_is_frame(window, x, y)) {
         if (event.button.button == SDL_BUTTON_LEFT)
           input_caption_pointer(window, x, y, CAPTION_DOWN);
         return true;
       }
       if (button < 0) return true;
-      input_pointer_down(window, x, y - WINDOW_CAPTION_HEIGHT, button,
-                         input_modifiers(SDL_GetModState()));
+      SDL_CaptureMouse(SDL_TRUE);
+      window_core_pointer_down(window, x, y - top, button, input_modifiers(SDL_GetModState()));
       return true;
     }
     case SDL_MOUSEBUTTONUP: {
-      int x = event.button.x, y = event.button.y;
+      const int x = input_px(window, event.button.x), y = input_px(window, event.button.y);
       int32_t button = input_button(event.button.button);
       bool held = button >= 0 && (window->client_buttons & (1u << button));
       if (!held && input_is_frame(window, x, y)) {
@@ -284,29 +203,27 @@ bool input_handle(window_s* window, const SDL_Event& event) {
         return true;
       }
       if (button < 0) return true;
-      input_pointer_up(window, x, y - WINDOW_CAPTION_HEIGHT, button,
-                       input_modifiers(SDL_GetModState()));
+      if (window_core_pointer_up(window, x, y - top, button, input_modifiers(SDL_GetModState())))
+        SDL_CaptureMouse(SDL_FALSE);
       return true;
     }
-    case SDL_MOUSEWHEEL: {
-      if (!window->ui) return true;
-      ui_wheel(window->ui, static_cast<float>(event.wheel.mouseX),
-               static_cast<float>(event.wheel.mouseY - WINDOW_CAPTION_HEIGHT),
-               input_wheel_amount(event.wheel));
+    case SDL_MOUSEWHEEL:
+      window_core_wheel(window, input_px(window, event.wheel.mouseX),
+                        input_px(window, event.wheel.mouseY) - top,
+                        input_wheel_amount(event.wheel));
       return true;
-    }
-    case SDL_DROPBEGIN: input_drop_clear(window); return true;
+    case SDL_DROPBEGIN: window_drop_begin(window); return true;
     case SDL_DROPFILE:
       if (event.drop.file) {
-        input_drop_add(window, event.drop.file);
+        window_drop_add(window, event.drop.file);
         SDL_free(event.drop.file);
       }
       return true;
     case SDL_DROPTEXT: SDL_free(event.drop.file); return true;
-    case SDL_DROPCOMPLETE: input_drop_finish(window); return true;
+    case SDL_DROPCOMPLETE: window_drop_finish(window); return true;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_LEAVE) {
-        input_caption_leave(window);
+        caption_leave(&window->caption);
         return true;
       }
       return false;

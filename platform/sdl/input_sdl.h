@@ -1,6 +1,6 @@
 // Input translation of the SDL back end: SDL keyboard, pointer, wheel and file-drop events
-// become the widget context's key codes, modifier bits, buttons and amounts, plus the zoom
-// and pan drags; and the caption strip's pointer regions.
+// become the widget context's key codes, modifier bits, buttons and amounts, and the window
+// core's pointer, drop and caption calls; and the caption strip's regions in SDL's terms.
 #pragma once
 #include <cstdint>
 
@@ -21,14 +21,11 @@ float input_wheel_amount(const SDL_MouseWheelEvent& wheel);
 
 // ---- Events ----------------------------------------------------------------------------
 // Translates one event addressed to the window (keys, pointer, wheel, drops) and sends it
-// to the window's widget context; caption-strip pointer events go to the caption buttons.
+// to the window's widget context or its core; caption-strip pointer events go to the caption.
 // True when the event was one of these kinds.
 bool input_handle(window_s* window, const SDL_Event& event);
 
 // ---- Caption strip ---------------------------------------------------------------------
-// What a point (window pixels) of a width × height window means to the windowing layer:
-// sizing edges, the caption, or normal (the client area, the caption buttons, and anything
-// outside the window).
-SDL_HitTestResult input_hit_region(const window_s* window, int x, int y, int width, int height);
-// The caption button (0 minimize, 1 maximize, 2 close) containing the point, else 3.
-int32_t input_caption_button(const window_s* window, float x, float y);
+// What a window point (pixels) means to the windowing layer: sizing edges, the caption, or
+// normal (the client area, the caption buttons, and anything outside the window).
+SDL_HitTestResult input_hit_region(const window_s* window, int x, int y);

@@ -17,10 +17,8 @@
 
 namespace {
 
-void window_box_frame(SDL_Window* native, draw_s* drawing, const window_box_s& box) {
-  int w = 0, h = 0;
-  SDL_GL_GetDrawableSize(native, &w, &h);
-  box.draw(box.user, drawing, w, h, 1.0f);
+void window_box_frame(SDL_Window* native, draw_s* drawing, const window_box_s& box, float scale) {
+  box.draw(box.user, drawing, box.width, box.height, scale);
   SDL_GL_SwapWindow(native);
 }
 
@@ -65,6 +63,12 @@ window_box_result window_box_show(const window_box_s& box) {
     return WINDOW_BOX_NO_GL;
   }
   window_error_set(nullptr);
+  // As big on the display as at a scale of 1, like the filter's window.
+  float ppp = 1.0f;
+  const float scale = window_sdl_display_scale(native, &ppp);
+  const int width = caption_px(scale / ppp, static_cast<float>(box.width));
+  const int height = caption_px(scale / ppp, static_cast<float>(box.height));
+  SDL_SetWindowSize(native, width, height);
   SDL_GL_MakeCurrent(native, gl);
   draw_s* drawing = draw_new();
   if (box.init) box.init(box.user, drawing);
@@ -76,7 +80,7 @@ window_box_result window_box_show(const window_box_s& box) {
     if (SDL_GetWindowBordersSize(native, &top, &left, &bottom, &right) != 0)
       top = left = bottom = right = 0;
     window_place_s place = {
-        screen.x, screen.y, screen.w, screen.h, box.width + left + right, box.height + top + bottom,
+        screen.x, screen.y, screen.w, screen.h, width + left + right, height + top + bottom,
         top,      0,        0};
     box.place(box.user, &place);
     SDL_SetWindowPosition(native, place.x + left, place.y + top);
@@ -87,7 +91,7 @@ window_box_result window_box_show(const window_box_s& box) {
   const uint32_t id = SDL_GetWindowID(native);
   bool done = false;
   while (!done) {
-    window_box_frame(native, drawing, box);
+    window_box_frame(native, drawing, box, scale);
     SDL_Event e;
     if (SDL_WaitEventTimeout(&e, 250)) {
       done = window_box_dismisses(e, id);

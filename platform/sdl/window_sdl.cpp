@@ -1,22 +1,30 @@
-// The SDL2 + OpenGL back end of window.h: the window, its caption strip and modal loop, and
-// the display kept open across windows (the message box is in window_box_sdl.cpp).
+// The SDL2 + OpenGL back end of window.h: the native window, its caption strip's painting
+// and modal loop, and the display kept open across windows (the message box is in
+// window_box_sdl.cpp). What the window does with its input, sizes and caption is the window
+// core's (platform/window_core.cpp, platform/caption.cpp).
 //
 // Implements: a borderless, resizable window whose whole surface is one GL 3.2 core context
-// (depth 24, stencil 8, double buffered, GL through libepoxy); the 24-pixel caption strip
-// drawn with NanoVG each frame, with minimize, maximize/restore and close buttons; moving and
-// edge sizing through SDL's hit test; minimum size 600 × 450; the modal loop with its private
-// end event; size tracking; keyboard, pointer, wheel and file-drop input (input_sdl.cpp);
-// the display hold, its GL check made on a hidden 16 × 16 window; the display reference the
-// first window keeps, given back by window_release_kept (closing SDL's display connection
-// ends the GL driver's threads with it).
+// (depth 24, stencil 8, double buffered, GL through libepoxy); the caption strip (24 pixels
+// at a scale of 1) drawn with NanoVG each frame, with minimize, maximize/restore and close
+// buttons; moving and edge sizing through SDL's hit test; the minimum size; the display's
+// scale (window_sdl_pick_scale), taken again when the window moves to another display; the
+// modal loop with its private end event; size tracking; keyboard, pointer, wheel and
+// file-drop events (input_sdl.cpp); the display hold, its GL check made on a hidden 16 × 16
+// window; the display reference the first window keeps, given back by window_release_kept
+// (closing SDL's display connection ends the GL driver's threads with it).
 // Does not implement: pen tablets (there is no Wintab on Linux: no pen input is ever sent);
 // disabling the parent window while the loop runs (the window is made modal for it instead);
 // painting the caption outside a frame (frames are continuous).
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#ifdef VORNIX_HAVE_X11
+#include <X11/Xlib.h>
+#endif
 #include <epoxy/gl.h>
 #include <nanovg.h>
 
@@ -33,34 +41,13 @@ static struct {
   bool first_window = true;  // GL version check and report still to do
   bool video_kept = false;   // one video reference held until window_release_kept
   uint32_t end_event = 0;    // registered SDL event type of window_end; 0 until registered
-  char error[512];           // why the last window_create failed
-  bool failed = false;
 } window_sdl;
 
-static SDL_Window* window_native(const window_s* window) { return window->native; }
+static SDL_Window* window_native(const window_s* window) { return window->native->window; }
 
-static void window_fail(const char* what) {
-  snprintf(window_sdl.error, sizeof window_sdl.error, "%s: %s", what, SDL_GetError());
-  window_sdl.failed = true;
-}
-
-const char* window_error() { return window_sdl.failed ? window_sdl.error : nullptr; }
-
-void window_error_set(const char* text) {
-  window_sdl.failed = text != nullptr;
-  if (text) snprintf(window_sdl.error, sizeof window_sdl.error, "%s", text);
-}
+static void window_fail(const char* what) { window_error_format("%s: %s", what, SDL_GetError()); }
 
 // ---- Caption strip ---------------------------------------------------------------------
-
-static void window_caption_layout(window_s* window, int outer_width) {
-  for (int i = 0; i < 3; i++) {
-    window->buttons[i][0] = static_cast<float>(outer_width - 48 * (3 - i));
-    window->buttons[i][1] = 0.0f;
-    window->buttons[i][2] = 48.0f;
-    window->buttons[i][3] = static_cast<float>(WINDOW_CAPTION_HEIGHT);
-  }
-}
 
 static NVGcolor window_nvg_color(uint32_t c) {
   return nvgRGBA(static_cast<unsigned char>(c >> 16), static_cast<unsigned char>(c >> 8),
@@ -76,49 +63,53 @@ static void window_fill(NVGcontext* vg, float x, float y, float w, float h, uint
 
 // The title face: the drawing context's "text" font, registered here from the embedded
 // resource when the client has not registered it.
-static int window_caption_font(window_s* window, NVGcontext* vg) {
-  if (window->text_font == -1) {
-    window->text_font = nvgFindFont(vg, "text");
-    if (window->text_font < 0) {
+static int window_caption_font(window_native_s* native, NVGcontext* vg) {
+  if (native->text_font == -1) {
+    native->text_font = nvgFindFont(vg, "text");
+    if (native->text_font < 0) {
       uint32_t size = 0;
-      window->font_bytes = resource_load("RobotoLight", &size);
-      if (window->font_bytes)
-        window->text_font =
-            nvgCreateFontMem(vg, "text", window->font_bytes, static_cast<int>(size), 0);
-      if (window->text_font < 0) window->text_font = -2;  // none to be had: stop looking
+      native->font_bytes = resource_load("RobotoLight", &size);
+      if (native->font_bytes)
+        native->text_font =
+            nvgCreateFontMem(vg, "text", native->font_bytes, static_cast<int>(size), 0);
+      if (native->text_font < 0) native->text_font = -2;  // none to be had: stop looking
     }
   }
-  return window->text_font;
+  return native->text_font;
 }
 
-static void window_caption_button(window_s* window, NVGcontext* vg, int i) {
-  const float* r = window->buttons[i];
+static void window_caption_button(const caption_s* caption, NVGcontext* vg, int i) {
+  const float* r = caption->buttons[i];
   float x = r[0], y = r[1], w = r[2], h = r[3];
-  if (i == window->pressed) {
-    if (i == window->hover) window_fill(vg, x, y, w, h, theme_accent());
-  } else if (i == window->hover) {
+  if (i == caption->pressed) {
+    if (i == caption->hover) window_fill(vg, x, y, w, h, theme_accent());
+  } else if (i == caption->hover) {
     window_fill(vg, x, y, w, h, color_darken(theme_background(), 0.2f));
   }
 
-  // Glyph box: a square of side h − 16 centred in the button; 1-pixel lines on pixel centres.
-  float side = h - 16.0f;
-  float bx = x + (w - h) / 2.0f + 8.0f, by = y + 8.0f;
+  // Glyph box: a square of side h − 16 units centred in the button, 8 units below the top;
+  // lines one unit wide in whole pixels, on pixel centres when that is odd.
+  const float inset = static_cast<float>(caption_px(caption->scale, 8.0f));
+  const float line = static_cast<float>(caption_px(caption->scale, 1.0f));
+  const float half = line / 2.0f;
+  float side = h - 2.0f * inset;
+  float bx = x + (w - h) / 2.0f + inset, by = y + inset;
   nvgBeginPath(vg);
   if (i == 0) {
-    float my = by + side / 2.0f + 0.5f;
+    float my = by + std::floor(side / 2.0f) + half;
     nvgMoveTo(vg, bx, my);
     nvgLineTo(vg, bx + side, my);
   } else if (i == 1) {
-    nvgRect(vg, bx + 0.5f, by + 0.5f, side - 1.0f, side - 1.0f);
+    nvgRect(vg, bx + half, by + half, side - line, side - line);
   } else {
-    nvgMoveTo(vg, bx + 0.5f, by + 0.5f);
-    nvgLineTo(vg, bx + side - 0.5f, by + side - 0.5f);
-    nvgMoveTo(vg, bx + 0.5f, by + side - 0.5f);
-    nvgLineTo(vg, bx + side - 0.5f, by + 0.5f);
+    nvgMoveTo(vg, bx + half, by + half);
+    nvgLineTo(vg, bx + side - half, by + side - half);
+    nvgMoveTo(vg, bx + half, by + side - half);
+    nvgLineTo(vg, bx + side - half, by + half);
   }
   nvgLineCap(vg, NVG_BUTT);
   nvgLineJoin(vg, NVG_MITER);
-  nvgStrokeWidth(vg, 1.0f);
+  nvgStrokeWidth(vg, line);
   nvgStrokeColor(vg, window_nvg_color(theme_label(false)));
   nvgStroke(vg);
 }
@@ -127,34 +118,36 @@ static void window_caption_button(window_s* window, NVGcontext* vg, int i) {
 // the client area and its first row lies under the strip's last one, as on a native frame.
 static void window_caption_paint(window_s* window) {
   int outer_w = 0, outer_h = 0;
-  SDL_GetWindowSize(window_native(window), &outer_w, &outer_h);
-  window_caption_layout(window, outer_w);
+  window_sdl_outer_size(window, &outer_w, &outer_h);
+  caption_s* caption = &window->caption;
+  caption_layout(caption, outer_w, window->scale);
   NVGcontext* vg = window->drawing ? draw_vg(window->drawing) : nullptr;
   if (!vg) return;
 
+  // In pixels: the strip's sizes are scaled whole pixels already.
+  const float s = window->scale;
   draw_begin(window->drawing, outer_w, outer_h, 1);
-  window_fill(vg, 0, 0, static_cast<float>(outer_w), WINDOW_CAPTION_HEIGHT,
+  window_fill(vg, 0, 0, static_cast<float>(outer_w), static_cast<float>(caption_height(s)),
               color_darken(theme_background(), 0.1f));
-  for (int i = 0; i < 3; i++) window_caption_button(window, vg, i);
-  int font = window_caption_font(window, vg);
+  for (int i = 0; i < 3; i++) window_caption_button(caption, vg, i);
+  int font = window_caption_font(window->native, vg);
   if (font >= 0 && window->title[0]) {
     nvgFontFaceId(vg, font);
-    nvgFontSize(vg, 14.0f);
+    nvgFontSize(vg, 14.0f * s);
     nvgTextAlign(vg, NVG_ALIGN_LEFT | NVG_ALIGN_TOP);
     nvgFillColor(vg, window_nvg_color(theme_label(false)));
-    nvgText(vg, 10.0f, 4.0f, window->title, nullptr);
+    nvgText(vg, 10.0f * s, 4.0f * s, window->title, nullptr);
   }
   draw_end(window->drawing);
   glViewport(0, 0, window->width, window->height);
 }
 
-static SDL_HitTestResult window_hit_test(SDL_Window* native, const SDL_Point* point, void* user) {
-  int w = 0, h = 0;
-  SDL_GetWindowSize(native, &w, &h);
-  return input_hit_region(static_cast<window_s*>(user), point->x, point->y, w, h);
+static SDL_HitTestResult window_hit_test(SDL_Window*, const SDL_Point* point, void* user) {
+  auto* window = static_cast<window_s*>(user);
+  const float ppp = window->native->pixels_per_point;
+  return input_hit_region(window, static_cast<int>(std::lround(static_cast<float>(point->x) * ppp)),
+                          static_cast<int>(std::lround(static_cast<float>(point->y) * ppp)));
 }
-
-// ---- Records ---------------------------------------------------------------------------
 
 static bool window_env_set(const char* name) {
   const char* value = SDL_getenv(name);
@@ -180,9 +173,7 @@ static bool window_video_init() {
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   const char* asked = SDL_getenv("SDL_VIDEODRIVER");
   if (!SDL_WasInit(SDL_INIT_VIDEO) && !window_video_drivers()) {
-    snprintf(window_sdl.error, sizeof window_sdl.error,
-             "no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)");
-    window_sdl.failed = true;
+    window_error_set("no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)");
     return false;
   }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -194,9 +185,7 @@ static bool window_video_init() {
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver && (!strcmp(driver, "offscreen") || !strcmp(driver, "dummy")) &&
       !(asked && strstr(asked, driver))) {
-    snprintf(window_sdl.error, sizeof window_sdl.error,
-             "no display to open a window on (only the %s video driver)", driver);
-    window_sdl.failed = true;
+    window_error_format("no display to open a window on (only the %s video driver)", driver);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
@@ -207,17 +196,119 @@ static bool window_video_init() {
   return true;
 }
 
+// ---- Scale -----------------------------------------------------------------------------
+
+// A scale rounded down to a quarter, never below 1: a display a little denser than 96 dpi
+// keeps the design's size rather than a blurry 1.1.
+static float window_quarter(float scale) {
+  const float quarter = std::floor(scale * 4.0f + 1e-3f) / 4.0f;
+  return quarter >= 1.0f ? quarter : 1.0f;
+}
+
+float window_sdl_pick_scale(float ratio, const char* gdk_scale, float xft_dpi, float display_dpi) {
+  if (ratio > 1.0f) return ratio;
+  if (gdk_scale && *gdk_scale) {
+    char* end = nullptr;
+    const long value = strtol(gdk_scale, &end, 10);
+    if (*end == '\0' && value >= 1 && value <= 4) return static_cast<float>(value);
+  }
+  if (xft_dpi > 0.0f) return window_quarter(xft_dpi / 96.0f);
+  if (display_dpi > 0.0f) return window_quarter(display_dpi / 96.0f);
+  return 1.0f;
+}
+
+#ifdef VORNIX_HAVE_X11
+// The X display the window is on, or null on another windowing system.
+static Display* window_x11_display(SDL_Window* native) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(native, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
+  return info.info.x11.display;
+}
+#endif
+
+// The X screen's horizontal dots per inch from its size in pixels and millimetres, for when
+// SDL has none (a server without RandR outputs, such as a virtual frame buffer); 0 when
+// unknown or not on X.
+static float window_x11_screen_dpi(SDL_Window* native) {
+#ifdef VORNIX_HAVE_X11
+  Display* display = window_x11_display(native);
+  if (!display) return 0.0f;
+  const int screen = DefaultScreen(display);
+  const int mm = DisplayWidthMM(display, screen);
+  if (mm <= 0) return 0.0f;
+  return static_cast<float>(DisplayWidth(display, screen)) * 25.4f / static_cast<float>(mm);
+#else
+  (void)native;
+  return 0.0f;
+#endif
+}
+
+// The desktop's Xft.dpi resource, which desktops set to their scale × 96; 0 when unset or
+// not on X.
+static float window_xft_dpi(SDL_Window* native) {
+#ifdef VORNIX_HAVE_X11
+  Display* display = window_x11_display(native);
+  if (!display) return 0.0f;
+  const char* resources = XResourceManagerString(display);
+  if (!resources) return 0.0f;
+  for (const char* line = resources; line && *line;) {
+    if (!strncmp(line, "Xft.dpi:", 8)) return strtof(line + 8, nullptr);
+    line = strchr(line, '\n');
+    if (line) line++;
+  }
+#else
+  (void)native;
+#endif
+  return 0.0f;
+}
+
+float window_sdl_display_scale(SDL_Window* native, float* pixels_per_point) {
+  int w = 0, h = 0, dw = 0, dh = 0;
+  SDL_GetWindowSize(native, &w, &h);
+  SDL_GL_GetDrawableSize(native, &dw, &dh);
+  const float ratio = w > 0 && dw > w ? static_cast<float>(dw) / static_cast<float>(w) : 1.0f;
+  *pixels_per_point = ratio;
+  float dpi = 0.0f;
+  const int display = SDL_GetWindowDisplayIndex(native);
+  if (display < 0 || SDL_GetDisplayDPI(display, nullptr, &dpi, nullptr) != 0)
+    dpi = window_x11_screen_dpi(native);
+  return window_sdl_pick_scale(ratio, SDL_getenv("GDK_SCALE"), window_xft_dpi(native), dpi);
+}
+
+// Takes the scale of the display the window is on; a window that changes scale keeps its
+// size in widget units, so it looks the same on the new display.
+static void window_rescale(window_s* window) {
+  window_native_s* native = window->native;
+  float ppp = 1.0f;
+  const float scale = window_sdl_display_scale(native->window, &ppp);
+  const float old_scale = window->scale;
+  int outer_w = 0, outer_h = 0;
+  window_sdl_outer_size(window, &outer_w, &outer_h);
+  native->pixels_per_point = ppp;
+  window_core_set_scale(window, scale, outer_w);
+  int32_t min_w = 0, min_h = 0;
+  window_min_size(window->scale, &min_w, &min_h);
+  SDL_SetWindowMinimumSize(native->window, static_cast<int>(std::ceil(min_w / ppp)),
+                           static_cast<int>(std::ceil(min_h / ppp)));
+  if (window->scale != old_scale) {
+    const float grow = window->scale / old_scale / ppp;
+    SDL_SetWindowSize(native->window, static_cast<int>(std::lround(outer_w * grow)),
+                      static_cast<int>(std::lround(outer_h * grow)));
+  }
+}
+
+// ---- Records ---------------------------------------------------------------------------
+
 window_s* window_create(int width, int height) {
-  window_sdl.failed = false;
+  window_error_set(nullptr);
   if (!window_video_init()) return nullptr;
 
-  auto* window = static_cast<window_s*>(calloc(1, sizeof(window_s)));
-  window->width = width;
-  window->height = height;
-  window->ratio = 1;
-  window->hover = WINDOW_NO_BUTTON;
-  window->pressed = WINDOW_NO_BUTTON;
-  window->text_font = -1;
+  window_s* window = window_core_create(width, height);
+  auto* native_part = static_cast<window_native_s*>(calloc(1, sizeof(window_native_s)));
+  window->native = native_part;
+  native_part->text_font = -1;
+  native_part->pixels_per_point = 1.0f;
 
   SDL_GL_ResetAttributes();
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -232,27 +323,29 @@ window_s* window_create(int width, int height) {
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 
   // Shown last: the first size report needs the context and the GL functions.
-  SDL_Window* native = SDL_CreateWindow(
-      "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-      SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+  // Made at the size asked and grown to the display's scale while still hidden.
+  SDL_Window* native =
+      SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                       SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS | SDL_WINDOW_RESIZABLE |
+                           SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!native) {
     window_fail("cannot create an OpenGL window");
     window_destroy(window);
     return nullptr;
   }
-  window->native = native;
-  window->native_id = SDL_GetWindowID(native);
-  SDL_SetWindowMinimumSize(native, WINDOW_MIN_WIDTH, WINDOW_MIN_HEIGHT);
-  window_caption_layout(window, width);
+  native_part->window = native;
+  native_part->id = SDL_GetWindowID(native);
+  window_rescale(window);
+  SDL_SetWindowPosition(native, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
   SDL_SetWindowHitTest(native, window_hit_test, window);
 
-  window->gl = SDL_GL_CreateContext(native);
-  if (!window->gl) {
+  native_part->gl = SDL_GL_CreateContext(native);
+  if (!native_part->gl) {
     window_fail("no OpenGL 3.2 core context");
     window_destroy(window);
     return nullptr;
   }
-  if (SDL_GL_MakeCurrent(native, window->gl) != 0) {
+  if (SDL_GL_MakeCurrent(native, native_part->gl) != 0) {
     window_fail("cannot make the OpenGL context current");
     window_destroy(window);
     return nullptr;
@@ -271,9 +364,7 @@ window_s* window_create(int width, int height) {
     debug_print("OpenGL %s, GLSL %s\n", reinterpret_cast<const char*>(glGetString(GL_VERSION)),
                 reinterpret_cast<const char*>(glGetString(GL_SHADING_LANGUAGE_VERSION)));
     if (major < 3) {
-      snprintf(window_sdl.error, sizeof window_sdl.error,
-               "OpenGL 3.2 is needed, the display offers %d.%d", major, minor);
-      window_sdl.failed = true;
+      window_error_format("OpenGL 3.2 is needed, the display offers %d.%d", major, minor);
       window_destroy(window);
       return nullptr;
     }
@@ -319,84 +410,47 @@ static int window_forget_event(void* user, SDL_Event* event) {
 
 void window_destroy(window_s* window) {
   if (!window) return;
-  SDL_Window* native = window_native(window);
-  if (window->gl) SDL_GL_MakeCurrent(native, window->gl);
+  window_native_s* part = window->native;
+  SDL_Window* native = part->window;
+  if (part->gl) SDL_GL_MakeCurrent(native, part->gl);
   draw_free(window->drawing);
   window->drawing = nullptr;
-  if (window->gl) {
+  if (part->gl) {
     SDL_GL_MakeCurrent(native, nullptr);
-    SDL_GL_DeleteContext(window->gl);
+    SDL_GL_DeleteContext(part->gl);
   }
   if (native) {
     dialog_owner_set(nullptr);
     SDL_DestroyWindow(native);
     SDL_PumpEvents();
-    SDL_FilterEvents(window_forget_event, &window->native_id);
+    SDL_FilterEvents(window_forget_event, &part->id);
   }
-  for (int32_t i = 0; i < window->drop_count; i++) free(window->drop_names[i]);
-  free(window->drop_names);
-  free(window->font_bytes);
-  free(window);
+  free(part->font_bytes);
+  free(part);
+  window_core_destroy(window);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 // ---- Settings --------------------------------------------------------------------------
 
 void window_set_title(window_s* window, const char* text) {
-  size_t n = strlen(text);
-  if (n > sizeof window->title - 1) {
-    n = sizeof window->title - 1;
-    // Never end inside a UTF-8 sequence: back up to the start of the cut character.
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) n--;
-  }
-  memcpy(window->title, text, n);
-  window->title[n] = '\0';
-  if (window->native) SDL_SetWindowTitle(window_native(window), window->title);
+  window_core_title(window, text);
+  if (window->native->window) SDL_SetWindowTitle(window_native(window), window->title);
 }
-
-void window_set_draw(window_s* window, window_draw_fn draw, void* user) {
-  window->draw = draw;
-  window->draw_user = user;
-}
-
-void window_set_drop(window_s* window, window_drop_fn drop, void* user) {
-  window->drop = drop;
-  window->drop_user = user;
-}
-
-void window_set_ui(window_s* window, ui_s* ui) { window->ui = ui; }
-
-draw_s* window_drawing(window_s* window) { return window->drawing; }
-
-ui_s* window_ui(const window_s* window) { return window->ui; }
-
-void window_size(const window_s* window, int32_t* width, int32_t* height) {
-  *width = window->width;
-  *height = window->height;
-}
-
-void window_init(window_s* window, window_init_fn init, void* user) { init(user, window->drawing); }
 
 // ---- Frames ----------------------------------------------------------------------------
 
 void window_resized(window_s* window) {
   int outer_w = 0, outer_h = 0;
-  SDL_GetWindowSize(window_native(window), &outer_w, &outer_h);
-  SDL_GL_MakeCurrent(window_native(window), window->gl);
-  // One more than the outer width, and one more than the client height (the outer height
-  // less the caption strip).
-  window->width = outer_w + 1;
-  window->height = outer_h - 23;
-  window_caption_layout(window, outer_w);
-  debug_print("window resized to %dx%d\n", window->width, window->height);
+  window_sdl_outer_size(window, &outer_w, &outer_h);
+  SDL_GL_MakeCurrent(window_native(window), window->native->gl);
+  window_core_resized(window, outer_w, outer_h);
   glViewport(0, 0, window->width, window->height);
 }
 
 void window_render(window_s* window) {
-  SDL_GL_MakeCurrent(window_native(window), window->gl);
-  if (window->draw)
-    window->draw(window->draw_user, window->drawing, window->width, window->height,
-                 static_cast<float>(window->ratio));
+  SDL_GL_MakeCurrent(window_native(window), window->native->gl);
+  window_core_draw(window);
   window_caption_paint(window);
 }
 
@@ -410,8 +464,13 @@ void window_frame(window_s* window) {
 
 static void window_dispatch(window_s* window, const SDL_Event& event) {
   if (event.type == SDL_WINDOWEVENT) {
-    if (event.window.windowID != window->native_id) return;
+    if (event.window.windowID != window->native->id) return;
     switch (event.window.event) {
+      case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+        // Moved to another display, whose scale may differ.
+        window_rescale(window);
+        window_resized(window);
+        return;
       case SDL_WINDOWEVENT_SIZE_CHANGED:
         if (!(SDL_GetWindowFlags(window_native(window)) & SDL_WINDOW_MINIMIZED))
           window_resized(window);
@@ -441,7 +500,7 @@ static void window_dispatch(window_s* window, const SDL_Event& event) {
     case SDL_DROPCOMPLETE: target = event.drop.windowID; break;
     default: return;
   }
-  if (target != 0 && target != window->native_id) {
+  if (target != 0 && target != window->native->id) {
     if (event.type == SDL_DROPFILE || event.type == SDL_DROPTEXT) SDL_free(event.drop.file);
     return;
   }
@@ -476,7 +535,7 @@ void window_end(window_s* window, int32_t code) {
   SDL_Event event{};
   event.type = window_sdl.end_event;
   event.user.timestamp = SDL_GetTicks();
-  event.user.windowID = window ? window->native_id : 0;
+  event.user.windowID = window ? window->native->id : 0;
   event.user.code = code;
   SDL_PushEvent(&event);
 }

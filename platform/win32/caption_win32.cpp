@@ -1,6 +1,7 @@
 // The caption strip: a frame of our own in the non-client area above the GL surface, so the
-// program's look does not depend on the system's theme. Buttons act on release over the
-// button that was pressed, as the system's own caption buttons do.
+// program's look does not depend on the system's theme. Its layout, hit test and button
+// states are the window core's (platform/caption.cpp); here they meet GDI and the
+// non-client messages.
 #include "platform/win32/caption_win32.h"
 
 #include <windowsx.h>
@@ -13,39 +14,22 @@ static COLORREF caption_color(uint32_t word) {
   return RGB((word >> 16) & 0xff, (word >> 8) & 0xff, word & 0xff);
 }
 
-void caption_layout(window_s* window, int outer_width) {
-  // Index order minimize, maximize, close, right-aligned.
-  for (int i = 0; i < 3; i++) {
-    window->buttons[i][0] = static_cast<float>(outer_width - 48 * (3 - i));
-    window->buttons[i][1] = 0.0f;
-    window->buttons[i][2] = 48.0f;
-    window->buttons[i][3] = static_cast<float>(WINDOW_CAPTION_HEIGHT);
+// The system's name for what the window point is.
+static LRESULT caption_win32_hit(const window_s* window, int x, int y, int width, int height) {
+  switch (caption_hit(&window->caption, x, y, width, height)) {
+    case CAPTION_REGION_CLOSE: return HTCLOSE;
+    case CAPTION_REGION_MAXIMIZE: return HTMAXBUTTON;
+    case CAPTION_REGION_MINIMIZE: return HTMINBUTTON;
+    case CAPTION_REGION_CAPTION: return HTCAPTION;
+    case CAPTION_REGION_TOP: return HTTOP;
+    case CAPTION_REGION_LEFT: return HTLEFT;
+    case CAPTION_REGION_RIGHT: return HTRIGHT;
+    case CAPTION_REGION_BOTTOM: return HTBOTTOM;
+    case CAPTION_REGION_BOTTOM_LEFT: return HTBOTTOMLEFT;
+    case CAPTION_REGION_BOTTOM_RIGHT: return HTBOTTOMRIGHT;
+    case CAPTION_REGION_OUTSIDE: return HTNOWHERE;
+    default: return HTCLIENT;
   }
-}
-
-int32_t caption_button_at(const window_s* window, int x, int y) {
-  for (int32_t i = 0; i < 3; i++) {
-    const float* r = window->buttons[i];
-    if (x >= r[0] && x < r[0] + r[2] && y >= r[1] && y < r[1] + r[3]) return i;
-  }
-  return WINDOW_NO_BUTTON;
-}
-
-LRESULT caption_hit(const window_s* window, int x, int y, int width, int height) {
-  switch (caption_button_at(window, x, y)) {
-    case 2: return HTCLOSE;
-    case 1: return HTMAXBUTTON;
-    case 0: return HTMINBUTTON;
-    default: break;
-  }
-  if (y < 5) return HTTOP;
-  // The caption reaches 5 pixels into the client area, a grip as deep as the sizing edges.
-  if (y < 29) return HTCAPTION;
-  if (x >= width - 5 && y >= height - 5) return HTBOTTOMRIGHT;
-  if (y >= height - 5) return x < 5 ? HTBOTTOMLEFT : HTBOTTOM;
-  if (x >= width - 5) return HTRIGHT;
-  if (x < 5) return HTLEFT;
-  return HTCLIENT;
 }
 
 // ---- Painting --------------------------------------------------------------------------
@@ -63,64 +47,72 @@ static void caption_fill(HDC dc, int x, int y, int w, int h, uint32_t word) {
   DeleteObject(brush);
 }
 
-static void caption_button(window_s* window, HDC dc, int i) {
-  const float* r = window->buttons[i];
+static void caption_button(const caption_s* caption, HDC dc, int i) {
+  const float* r = caption->buttons[i];
   int x = static_cast<int>(r[0]), y = static_cast<int>(r[1]);
   int w = static_cast<int>(r[2]), h = static_cast<int>(r[3]);
   // A pressed button shows as pressed only while the pointer is still on it.
-  if (i == window->pressed) {
-    if (i == window->hover) caption_fill(dc, x, y, w, h, theme_accent());
-  } else if (i == window->hover) {
+  if (i == caption->pressed) {
+    if (i == caption->hover) caption_fill(dc, x, y, w, h, theme_accent());
+  } else if (i == caption->hover) {
     caption_fill(dc, x, y, w, h, color_darken(theme_background(), 0.2f));
   }
 
-  // The glyph's box: a square of side h − 16, 8 pixels below the top, centred across.
-  int side = h - 16;
-  int bx = x + (w - h) / 2 + 8, by = y + 8;
+  // The glyph's box: a square of side h − 16 units, 8 units below the top, centred across.
+  // Lines one unit wide are that many one-pixel lines side by side: a wide pen centres on
+  // its line and rounds its ends, and the glyphs would lose their shape at 2.
+  const int inset = caption_px(caption->scale, 8.0f);
+  const int line = caption_px(caption->scale, 1.0f);
+  int side = h - 2 * inset;
+  int bx = x + (w - h) / 2 + inset, by = y + inset;
   HPEN pen = CreatePen(PS_SOLID, 1, caption_color(theme_label(false)));
   HGDIOBJ old_pen = SelectObject(dc, pen);
-  if (i == 0) {
-    MoveToEx(dc, bx, by + side / 2, nullptr);
-    LineTo(dc, bx + side, by + side / 2);
-  } else if (i == 1) {
-    HGDIOBJ old_brush = SelectObject(dc, GetStockObject(NULL_BRUSH));
-    Rectangle(dc, bx, by, bx + side, by + side);
-    SelectObject(dc, old_brush);
-  } else {
-    MoveToEx(dc, bx, by, nullptr);
-    LineTo(dc, bx + side, by + side);
-    MoveToEx(dc, bx, by + side, nullptr);
-    LineTo(dc, bx + side, by);
+  HGDIOBJ old_brush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+  for (int k = 0; k < line; k++) {
+    if (i == 0) {
+      MoveToEx(dc, bx, by + side / 2 + k, nullptr);
+      LineTo(dc, bx + side, by + side / 2 + k);
+    } else if (i == 1) {
+      Rectangle(dc, bx + k, by + k, bx + side - k, by + side - k);
+    } else {
+      MoveToEx(dc, bx + k, by, nullptr);
+      LineTo(dc, bx + side + k, by + side);
+      MoveToEx(dc, bx + k, by + side, nullptr);
+      LineTo(dc, bx + side + k, by);
+    }
   }
+  SelectObject(dc, old_brush);
   SelectObject(dc, old_pen);
   DeleteObject(pen);
 }
 
 void caption_paint(window_s* window) {
-  if (!window->hwnd) return;
+  HWND hwnd = window->native->hwnd;
+  if (!hwnd) return;
   RECT outer;
-  GetWindowRect(window->hwnd, &outer);
+  GetWindowRect(hwnd, &outer);
   int width = outer.right - outer.left;
-  HDC dc = GetWindowDC(window->hwnd);
+  HDC dc = GetWindowDC(hwnd);
   if (!dc) return;
-  caption_fill(dc, 0, 0, width, WINDOW_CAPTION_HEIGHT, color_darken(theme_background(), 0.1f));
-  caption_layout(window, width);
-  for (int i = 0; i < 3; i++) caption_button(window, dc, i);
+  const float s = window->scale;
+  caption_fill(dc, 0, 0, width, caption_height(s), color_darken(theme_background(), 0.1f));
+  caption_layout(&window->caption, width, s);
+  for (int i = 0; i < 3; i++) caption_button(&window->caption, dc, i);
 
   wchar_t title[128];
   int length = MultiByteToWideChar(CP_UTF8, 0, window->title, -1, title, 128);
   if (length > 1) {
-    HFONT font = CreateFontW(-14, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY,
-                             DEFAULT_PITCH | FF_DONTCARE, L"Century Gothic");
+    HFONT font = CreateFontW(-caption_px(s, 14.0f), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                             DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                             ANTIALIASED_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Century Gothic");
     HGDIOBJ old_font = SelectObject(dc, font);
     SetTextColor(dc, caption_color(theme_label(false)));
     SetBkMode(dc, TRANSPARENT);
-    TextOutW(dc, 10, 4, title, length - 1);
+    TextOutW(dc, caption_px(s, 10.0f), caption_px(s, 4.0f), title, length - 1);
     SelectObject(dc, old_font);
     DeleteObject(font);
   }
-  ReleaseDC(window->hwnd, dc);
+  ReleaseDC(hwnd, dc);
 }
 
 // ---- Messages --------------------------------------------------------------------------
@@ -128,35 +120,34 @@ void caption_paint(window_s* window) {
 // The message's screen point relative to the window's top-left corner.
 static POINT caption_point(const window_s* window, LPARAM lparam) {
   RECT outer;
-  GetWindowRect(window->hwnd, &outer);
+  GetWindowRect(window->native->hwnd, &outer);
   return {GET_X_LPARAM(lparam) - outer.left, GET_Y_LPARAM(lparam) - outer.top};
 }
 
 static void caption_act(window_s* window, int32_t button) {
+  HWND hwnd = window->native->hwnd;
   if (button == 0) {
-    ShowWindow(window->hwnd, SW_MINIMIZE);
+    ShowWindow(hwnd, SW_MINIMIZE);
   } else if (button == 1) {
-    ShowWindow(window->hwnd, IsZoomed(window->hwnd) ? SW_RESTORE : SW_MAXIMIZE);
+    ShowWindow(hwnd, IsZoomed(hwnd) ? SW_RESTORE : SW_MAXIMIZE);
   } else if (button == 2) {
-    PostMessageW(window->hwnd, WM_CLOSE, 0, 0);
+    PostMessageW(hwnd, WM_CLOSE, 0, 0);
   }
 }
 
 static void caption_pointer(window_s* window, UINT message, LPARAM lparam) {
   POINT p = caption_point(window, lparam);
-  window->hover = caption_button_at(window, p.x, p.y);
-  if (window->hover != WINDOW_NO_BUTTON) {
+  const caption_event event = message == WM_NCLBUTTONDOWN ? CAPTION_DOWN
+                              : message == WM_NCLBUTTONUP ? CAPTION_UP
+                                                          : CAPTION_MOVE;
+  const int32_t act =
+      caption_pointer(&window->caption, static_cast<float>(p.x), static_cast<float>(p.y), event);
+  if (window->caption.hover != WINDOW_NO_BUTTON) {
     // So the button stops showing hover when the pointer leaves the strip.
-    TRACKMOUSEEVENT track = {sizeof track, TME_LEAVE | TME_NONCLIENT, window->hwnd, 0};
+    TRACKMOUSEEVENT track = {sizeof track, TME_LEAVE | TME_NONCLIENT, window->native->hwnd, 0};
     TrackMouseEvent(&track);
   }
-  if (message == WM_NCLBUTTONDOWN) {
-    window->pressed = window->hover;
-  } else if (message == WM_NCLBUTTONUP) {
-    if (window->pressed != WINDOW_NO_BUTTON && window->pressed == window->hover)
-      caption_act(window, window->pressed);
-    window->pressed = WINDOW_NO_BUTTON;
-  }
+  if (act != WINDOW_NO_BUTTON) caption_act(window, act);
   caption_paint(window);
 }
 
@@ -167,7 +158,7 @@ bool caption_message(window_s* window, UINT message, WPARAM wparam, LPARAM lpara
       // No side or bottom borders: the client area is the window less the strip.
       RECT* proposed = wparam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lparam)->rgrc[0]
                               : reinterpret_cast<RECT*>(lparam);
-      proposed->top += WINDOW_CAPTION_HEIGHT;
+      proposed->top += caption_height(window->scale);
       *result = 0;
       return true;
     }
@@ -181,9 +172,10 @@ bool caption_message(window_s* window, UINT message, WPARAM wparam, LPARAM lpara
       return true;
     case WM_NCHITTEST: {
       RECT outer;
-      GetWindowRect(window->hwnd, &outer);
+      GetWindowRect(window->native->hwnd, &outer);
       POINT p = caption_point(window, lparam);
-      *result = caption_hit(window, p.x, p.y, outer.right - outer.left, outer.bottom - outer.top);
+      *result =
+          caption_win32_hit(window, p.x, p.y, outer.right - outer.left, outer.bottom - outer.top);
       return true;
     }
     case WM_NCMOUSEMOVE:
@@ -197,11 +189,7 @@ bool caption_message(window_s* window, UINT message, WPARAM wparam, LPARAM lpara
       }
       return false;
     case WM_NCMOUSELEAVE:
-      if (window->hover != WINDOW_NO_BUTTON || window->pressed != WINDOW_NO_BUTTON) {
-        window->hover = WINDOW_NO_BUTTON;
-        window->pressed = WINDOW_NO_BUTTON;
-        caption_paint(window);
-      }
+      if (caption_leave(&window->caption)) caption_paint(window);
       return false;
     default: return false;
   }

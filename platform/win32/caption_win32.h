@@ -1,6 +1,7 @@
-// The window's self-drawn caption strip: the top 24 pixels of the window, outside the client
-// area, painted with GDI (title and the minimize, maximize/restore and close buttons), and
-// the hit test that makes its caption move the window and its edges size it.
+// The window's self-drawn caption strip: the top of the window (24 pixels at a scale of 1),
+// outside the client area, painted with GDI (title and the minimize, maximize/restore and
+// close buttons), and the hit test that makes its caption move the window and its edges size
+// it.
 #pragma once
 #include <cstdint>
 
@@ -8,16 +9,8 @@
 
 struct window_s;
 
-// Sets the three button rectangles for a window outer_width pixels wide.
-void caption_layout(window_s* window, int outer_width);
 // Paints the whole strip at once.
 void caption_paint(window_s* window);
-// What the window-relative point (x, y) of a width × height window is: HTCLOSE, HTMAXBUTTON,
-// HTMINBUTTON, a sizing edge or corner, HTCAPTION or HTCLIENT.
-LRESULT caption_hit(const window_s* window, int x, int y, int width, int height);
-// The caption button (0 minimize, 1 maximize, 2 close) containing the window-relative
-// point, else WINDOW_NO_BUTTON.
-int32_t caption_button_at(const window_s* window, int x, int y);
 // Handles the strip's messages (client-area size, non-client activation, painting, hit
 // test, pointer and leave); true with *result set when the message needs no default
 // processing.

@@ -1,6 +1,6 @@
 // Win32 input for the window: virtual keys with modifier bits, pointer messages in client
-// coordinates (the caption strip is outside the client area), Ctrl-drags that zoom and
-// middle-drags that pan, the wheel, dropped files and pen packets.
+// coordinates (the caption strip is outside the client area) for the window core, which
+// makes the drags; the wheel, dropped files and pen packets.
 #include "platform/win32/input_win32.h"
 
 #include <cmath>
@@ -12,7 +12,6 @@
 #include <windowsx.h>
 
 #include "base/utf8.h"
-#include "platform/input_drag.h"
 #include "platform/win32/window_win32_internal.h"
 #include "ui/ui.h"
 
@@ -48,33 +47,16 @@ float input_wheel_amount(int16_t delta) {
 
 // ---- Pointer ---------------------------------------------------------------------------
 
-static void input_drag_step(window_s* window, int x, int y) {
-  input_drag_step(window->ui, window->drag, &window->last_x, &window->last_y, x, y);
-}
-
 // Every press captures the pointer, so moves outside the window keep coming while a button
-// is held; a press that only starts a drag reaches no widget.
+// is held.
 static void input_pointer_down(window_s* window, int x, int y, int32_t button, int32_t mods) {
-  SetCapture(window->hwnd);
-  window->last_x = x;
-  window->last_y = y;
-  if (button == BUTTON_MIDDLE) {
-    window->drag = (mods & MOD_CTRL) ? 1 : 2;
-    return;
-  }
-  if (mods & MOD_CTRL) {
-    window->drag = 1;
-    return;
-  }
-  if (window->ui)
-    ui_pointer_down(window->ui, static_cast<float>(x), static_cast<float>(y), button, mods);
+  SetCapture(window->native->hwnd);
+  window_core_pointer_down(window, x, y, button, mods);
 }
 
 static void input_pointer_up(window_s* window, int x, int y, int32_t button, int32_t mods) {
   ReleaseCapture();
-  if (window->ui)
-    ui_pointer_up(window->ui, static_cast<float>(x), static_cast<float>(y), button, mods);
-  window->drag = 0;
+  window_core_pointer_up(window, x, y, button, mods);
 }
 
 // ---- Drops -----------------------------------------------------------------------------
@@ -83,17 +65,13 @@ static void input_pointer_up(window_s* window, int x, int y, int32_t button, int
 // ones lose every character outside the system's code page).
 static void input_drop(window_s* window, HDROP drop) {
   UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
-  auto** names = static_cast<char**>(calloc(count ? count : 1, sizeof(char*)));
+  window_drop_begin(window);
   for (UINT i = 0; i < count; i++) {
     std::wstring wide(DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
     wide.resize(DragQueryFileW(drop, i, wide.data(), UINT(wide.size())));
-    std::string name = utf8_narrow(wide);
-    names[i] = static_cast<char*>(calloc(name.size() + 1, 1));
-    memcpy(names[i], name.c_str(), name.size());
+    window_drop_add(window, utf8_narrow(wide).c_str());
   }
-  if (window->drop) window->drop(window->drop_user, static_cast<int>(count), names);
-  for (UINT i = 0; i < count; i++) free(names[i]);
-  free(names);
+  window_drop_finish(window);
   DragFinish(drop);
 }
 
@@ -115,10 +93,7 @@ bool input_message(window_s* window, UINT message, WPARAM wparam, LPARAM lparam,
       }
       return false;
     case WM_MOUSEMOVE:
-      if (window->ui)
-        ui_pointer_move(window->ui, static_cast<float>(x), static_cast<float>(y),
-                        input_pointer_modifiers(wparam));
-      input_drag_step(window, x, y);
+      window_core_pointer_move(window, x, y, input_pointer_modifiers(wparam));
       return true;
     case WM_LBUTTONDOWN:
       input_pointer_down(window, x, y, BUTTON_LEFT, input_pointer_modifiers(wparam));
@@ -141,15 +116,15 @@ bool input_message(window_s* window, UINT message, WPARAM wparam, LPARAM lparam,
     case WM_MOUSEWHEEL: {
       // The wheel's point is on the screen.
       POINT p = {x, y};
-      ScreenToClient(window->hwnd, &p);
-      if (window->ui)
-        ui_wheel(window->ui, static_cast<float>(p.x), static_cast<float>(p.y),
-                 input_wheel_amount(static_cast<int16_t>(GET_WHEEL_DELTA_WPARAM(wparam))));
+      ScreenToClient(window->native->hwnd, &p);
+      window_core_wheel(window, p.x, p.y,
+                        input_wheel_amount(static_cast<int16_t>(GET_WHEEL_DELTA_WPARAM(wparam))));
       return false;
     }
     case WM_DROPFILES: input_drop(window, reinterpret_cast<HDROP>(wparam)); return true;
     case WM_ACTIVATE:
-      if (window->tablet) tablet_activate(window->tablet, LOWORD(wparam) != WA_INACTIVE);
+      if (window->native->tablet)
+        tablet_activate(window->native->tablet, LOWORD(wparam) != WA_INACTIVE);
       return false;
     case TABLET_PACKET_MESSAGE: tablet_packet(window, wparam, lparam); return false;
     default: return false;

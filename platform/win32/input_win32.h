@@ -1,6 +1,6 @@
 // Input translation of the Win32 back end: keyboard, pointer, wheel, file-drop, activation
 // and pen messages become the widget context's key codes, modifier bits, buttons and amounts,
-// plus the zoom and pan drags.
+// and the window core's pointer and drop calls.
 #pragma once
 #include <cstdint>
 

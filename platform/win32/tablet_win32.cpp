@@ -202,11 +202,12 @@ bool tablet_packet(window_s* window, WPARAM serial, LPARAM context) {
                                                 static_cast<UINT>(serial), &packet))
     return false;
   POINT p = {packet.x, packet.y};
-  ScreenToClient(window->hwnd, &p);
-  // Raw device units: pressure in the pen's own range, orientation in tenths of a degree.
+  ScreenToClient(window->native->hwnd, &p);
+  // Raw device units: pressure in the pen's own range, orientation in tenths of a degree;
+  // the point in widget units like the pointer's.
   if (window->ui)
-    ui_pen(window->ui, static_cast<float>(p.x), static_cast<float>(p.y),
-           static_cast<float>(packet.pressure), static_cast<float>(packet.altitude),
-           static_cast<float>(packet.azimuth));
+    ui_pen(window->ui, static_cast<float>(p.x) / window->scale,
+           static_cast<float>(p.y) / window->scale, static_cast<float>(packet.pressure),
+           static_cast<float>(packet.altitude), static_cast<float>(packet.azimuth));
   return true;
 }

@@ -53,8 +53,8 @@ bool window_box_dismisses(const MSG& message, HWND box) {
   }
 }
 
-void window_box_frame(HDC dc, draw_s* drawing, const window_box_s& box) {
-  box.draw(box.user, drawing, box.width, box.height, 1.0f);
+void window_box_frame(HDC dc, draw_s* drawing, const window_box_s& box, float scale) {
+  box.draw(box.user, drawing, box.width, box.height, scale);
   SwapBuffers(dc);
 }
 
@@ -81,7 +81,11 @@ window_box_result window_box_show(const window_box_s& box) {
     window_error_set("the message box's window class cannot be registered");
     return WINDOW_BOX_NO_DISPLAY;
   }
-  RECT frame = {0, 0, box.width, box.height};
+  // As big on the display as at a scale of 1, like the filter's window: the system's scale,
+  // as the box has no window to take a monitor's from yet.
+  const float scale = static_cast<float>(window_dpi(nullptr)) / USER_DEFAULT_SCREEN_DPI;
+  RECT frame = {0, 0, caption_px(scale, static_cast<float>(box.width)),
+                caption_px(scale, static_cast<float>(box.height))};
   AdjustWindowRectEx(&frame, WINDOW_BOX_STYLE, FALSE, 0);
   const int outer_w = frame.right - frame.left, outer_h = frame.bottom - frame.top;
   HWND hwnd = CreateWindowExW(0, WINDOW_BOX_CLASS, L"", WINDOW_BOX_STYLE, CW_USEDEFAULT,
@@ -127,7 +131,7 @@ window_box_result window_box_show(const window_box_s& box) {
 
   bool done = false;
   while (!done) {
-    window_box_frame(dc, drawing, box);
+    window_box_frame(dc, drawing, box, scale);
     // Nothing in the box moves: wait for input, and redraw at least every 250 ms.
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 250, QS_ALLINPUT);
     MSG message;

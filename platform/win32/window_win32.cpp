@@ -1,21 +1,24 @@
-// The Win32 + WGL back end of window.h: the window, its modal loop and frames, and the
-// display check (the message box is in window_box_win32.cpp).
+// The Win32 + WGL back end of window.h: the native window, its modal loop and frames, and
+// the display check (the message box is in window_box_win32.cpp). What the window does with
+// its input, sizes and caption is the window core's (platform/window_core.cpp,
+// platform/caption.cpp).
 //
 // Implements: the "brindlowwin" window class of the host process (own device context, double
 // clicks, redraw on size; the host's icon 1); a window of the standard overlapped styles whose
-// system frame is replaced by our 24-pixel caption strip (caption_win32.cpp: client area,
-// hit test, GDI painting, caption buttons); one GL 3.2 core context per window through
+// system frame is replaced by our caption strip (caption_win32.cpp: client area, hit test,
+// GDI painting, caption buttons); one GL 3.2 core context per window through
 // wglCreateContextAttribsARB, swap interval −1 when offered; the GL function table loaded and
-// the GL version checked by the first window; minimum tracking size 600 × 450; size tracking,
-// with a frame drawn for every live-sizing message; the modal loop with its private end
-// message, the parent disabled and made the owner while it runs; keyboard, pointer, wheel,
-// file-drop and pen input (input_win32.cpp, tablet_win32.cpp); the save dialog's owner; the
-// tablet library given back by window_release_kept, the next window loading it again.
+// the GL version checked by the first window; the minimum tracking size; the scale of the
+// window's monitor, followed to another monitor (WM_DPICHANGED); size tracking, with a frame
+// drawn for every live-sizing message; the modal loop with its private end message, the
+// parent disabled and made the owner while it runs; keyboard, pointer, wheel, file-drop and
+// pen input (input_win32.cpp, tablet_win32.cpp); the save dialog's owner; the tablet library
+// given back by window_release_kept, the next window loading it again.
 // Does not implement: a display connection to hold (a Windows desktop is always there:
 // window_display_hold only checks for a GL 3.2 core context when asked); pen input without a
 // tablet that Wintab reports (Wine's Wintab32.dll loads but finds none on a virtual display:
-// windows open without a tablet context); per-monitor DPI scaling (the window is sized and
-// drawn in pixels, ratio 1).
+// windows open without a tablet context); changing the process's DPI awareness (the module
+// lives in the editor's process: the editor decides).
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -44,24 +47,13 @@ static struct {
   // window_release_kept.
   bool first_window = true;
   std::atomic<DWORD> loop_thread{0};  // the latest window's thread, for window_end without one
-  char error[512];                    // why the last window_create failed
-  bool failed = false;
 } window_win32;
 
 static LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 
-const char* window_error() { return window_win32.failed ? window_win32.error : nullptr; }
-
-void window_error_set(const char* text) {
-  window_win32.failed = text != nullptr;
-  if (text) snprintf(window_win32.error, sizeof window_win32.error, "%s", text);
-}
-
 // Sets the error with the system's reason for the last failure.
 static void window_fail(const char* what) {
-  snprintf(window_win32.error, sizeof window_win32.error, "%s (system error %lu)", what,
-           GetLastError());
-  window_win32.failed = true;
+  window_error_format("%s (system error %lu)", what, GetLastError());
 }
 
 bool window_class_register(const WNDCLASSEXW& window_class) {
@@ -73,8 +65,6 @@ bool window_class_register(const WNDCLASSEXW& window_class) {
   if (!UnregisterClassW(window_class.lpszClassName, window_class.hInstance)) return true;
   return RegisterClassExW(&window_class) != 0;
 }
-
-// ---- Records ---------------------------------------------------------------------------
 
 static bool window_register_class(HINSTANCE host) {
   WNDCLASSEXW window_class = {};
@@ -101,35 +91,61 @@ static bool window_load_gl() {
   debug_print("OpenGL %s, GLSL %s\n", reinterpret_cast<const char*>(glGetString(GL_VERSION)),
               reinterpret_cast<const char*>(glGetString(GL_SHADING_LANGUAGE_VERSION)));
   if (major < 3) {
-    snprintf(window_win32.error, sizeof window_win32.error,
-             "OpenGL 3.2 is needed, the display offers %d.%d", major, minor);
-    window_win32.failed = true;
+    window_error_format("OpenGL 3.2 is needed, the display offers %d.%d", major, minor);
     return false;
   }
   return true;
 }
 
+// ---- Scale -----------------------------------------------------------------------------
+
+UINT window_dpi(HWND hwnd) {
+  // Windows 10 1607 on; looked up, so the module still loads on older systems.
+  using dpi_for_window_fn = UINT(WINAPI*)(HWND);
+  static const auto dpi_for_window = reinterpret_cast<dpi_for_window_fn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+  UINT dpi = dpi_for_window && hwnd ? dpi_for_window(hwnd) : 0;
+  if (dpi == 0) {
+    HDC screen = GetDC(nullptr);
+    dpi = static_cast<UINT>(GetDeviceCaps(screen, LOGPIXELSX));
+    ReleaseDC(nullptr, screen);
+  }
+  return dpi ? dpi : USER_DEFAULT_SCREEN_DPI;
+}
+
+static float window_scale_of(UINT dpi) {
+  return static_cast<float>(dpi) / static_cast<float>(USER_DEFAULT_SCREEN_DPI);
+}
+
+// The window is on a display of dpi now: the strip and everything in it follow.
+static void window_set_dpi(window_s* window, UINT dpi) {
+  RECT outer;
+  GetWindowRect(window->native->hwnd, &outer);
+  window_core_set_scale(window, window_scale_of(dpi), outer.right - outer.left);
+}
+
+// ---- Records ---------------------------------------------------------------------------
+
 window_s* window_create(int width, int height) {
-  window_win32.failed = false;
-  auto* window = static_cast<window_s*>(calloc(1, sizeof(window_s)));
-  window->width = width;
-  window->height = height;
-  window->ratio = 1;
-  window->hover = WINDOW_NO_BUTTON;
-  window->pressed = WINDOW_NO_BUTTON;
+  window_error_set(nullptr);
+  window_s* window = window_core_create(width, height);
+  auto* part = static_cast<window_native_s*>(calloc(1, sizeof(window_native_s)));
+  window->native = part;
 
   // The host's instance: a module's own would tie the class to the module's lifetime.
   HINSTANCE host = GetModuleHandleW(nullptr);
   if (window_win32.first_window) {
     if (!window_register_class(host)) {
       window_fail("the window class cannot be registered");
-      free(window);
+      free(part);
+      window_core_destroy(window);
       return nullptr;
     }
     tablet_set_available(tablet_load() && tablet_present());
   }
 
-  // The creation messages attach the record and open the tablet context.
+  // The creation messages attach the record, take the scale of the window's monitor and
+  // open the tablet context.
   HWND hwnd = CreateWindowExW(0, WINDOW_CLASS, L"", WINDOW_STYLE, CW_USEDEFAULT, CW_USEDEFAULT,
                               width, height, nullptr, nullptr, host, window);
   if (!hwnd) {
@@ -137,17 +153,21 @@ window_s* window_create(int width, int height) {
     window_destroy(window);
     return nullptr;
   }
+  // Made at the size asked in widget units: as big on the display as at a scale of 1.
+  if (window->scale != 1.0f)
+    SetWindowPos(hwnd, nullptr, 0, 0, caption_px(window->scale, static_cast<float>(width)),
+                 caption_px(window->scale, static_cast<float>(height)),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   DragAcceptFiles(hwnd, TRUE);
 
   const char* why = nullptr;
-  window->dc = GetDC(hwnd);
-  if (!window->dc) {
+  part->dc = GetDC(hwnd);
+  if (!part->dc) {
     window_fail("the window has no device context");
     window_destroy(window);
     return nullptr;
   }
-  if (!gl_context_pixel_format(window->dc, &why) ||
-      !(window->gl = gl_context_create(window->dc, &why))) {
+  if (!gl_context_pixel_format(part->dc, &why) || !(part->gl = gl_context_create(part->dc, &why))) {
     window_error_set(why);
     window_destroy(window);
     return nullptr;
@@ -169,82 +189,51 @@ window_s* window_create(int width, int height) {
 
 void window_destroy(window_s* window) {
   if (!window) return;
-  if (window->gl) wglMakeCurrent(window->dc, window->gl);
+  window_native_s* part = window->native;
+  if (part->gl) wglMakeCurrent(part->dc, part->gl);
   draw_free(window->drawing);
   window->drawing = nullptr;
-  if (window->gl) {
+  if (part->gl) {
     wglMakeCurrent(nullptr, nullptr);
-    wglDeleteContext(window->gl);
+    wglDeleteContext(part->gl);
   }
-  if (window->dc) ReleaseDC(window->hwnd, window->dc);
-  tablet_close(window->tablet);
-  if (window->hwnd) {
+  if (part->dc) ReleaseDC(part->hwnd, part->dc);
+  tablet_close(part->tablet);
+  if (HWND hwnd = part->hwnd) {
     dialog_owner_set(nullptr);
     // What is still posted to the window (after a loop ended by window_end) reaches
     // neither a later window nor a later loop; a drop's handle is given back with it. (Paint
     // requests are not posted: they would come back until painted.)
     MSG message;
-    while (PeekMessageW(&message, window->hwnd, 0, 0, PM_REMOVE | PM_QS_POSTMESSAGE))
+    while (PeekMessageW(&message, hwnd, 0, 0, PM_REMOVE | PM_QS_POSTMESSAGE))
       if (message.message == WM_DROPFILES) DragFinish(reinterpret_cast<HDROP>(message.wParam));
-    SetWindowLongPtrW(window->hwnd, GWLP_USERDATA, 0);
-    DestroyWindow(window->hwnd);
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+    DestroyWindow(hwnd);
   }
-  free(window);
+  free(part);
+  window_core_destroy(window);
 }
 
 // ---- Settings --------------------------------------------------------------------------
 
 void window_set_title(window_s* window, const char* text) {
-  size_t n = strlen(text);
-  if (n > sizeof window->title - 1) {
-    n = sizeof window->title - 1;
-    // Never end inside a UTF-8 sequence: back up to the start of the cut character.
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) n--;
-  }
-  memcpy(window->title, text, n);
-  window->title[n] = '\0';
+  window_core_title(window, text);
   caption_paint(window);
 }
-
-void window_set_draw(window_s* window, window_draw_fn draw, void* user) {
-  window->draw = draw;
-  window->draw_user = user;
-}
-
-void window_set_drop(window_s* window, window_drop_fn drop, void* user) {
-  window->drop = drop;
-  window->drop_user = user;
-}
-
-void window_set_ui(window_s* window, ui_s* ui) { window->ui = ui; }
-
-draw_s* window_drawing(window_s* window) { return window->drawing; }
-
-ui_s* window_ui(const window_s* window) { return window->ui; }
-
-void window_size(const window_s* window, int32_t* width, int32_t* height) {
-  *width = window->width;
-  *height = window->height;
-}
-
-void window_init(window_s* window, window_init_fn init, void* user) { init(user, window->drawing); }
 
 // ---- Frames ----------------------------------------------------------------------------
 
 static void window_make_current(window_s* window) {
-  if (window->gl && wglGetCurrentContext() != window->gl) wglMakeCurrent(window->dc, window->gl);
+  const window_native_s* part = window->native;
+  if (part->gl && wglGetCurrentContext() != part->gl) wglMakeCurrent(part->dc, part->gl);
 }
 
 void window_resized(window_s* window) {
   RECT outer;
-  GetWindowRect(window->hwnd, &outer);
-  // One more than the outer width, and one more than the client height (the outer height
-  // less the caption strip): the drawing's first row lies under the strip's last one.
-  window->width = outer.right - outer.left + 1;
-  window->height = outer.bottom - outer.top - 23;
-  debug_print("window resized to %dx%d\n", window->width, window->height);
+  GetWindowRect(window->native->hwnd, &outer);
+  window_core_resized(window, outer.right - outer.left, outer.bottom - outer.top);
   // Size messages also come while the window is being made, before there is a context.
-  if (!window->gl || !window->drawing) return;
+  if (!window->native->gl || !window->drawing) return;
   window_make_current(window);
   glViewport(0, 0, window->width, window->height);
 }
@@ -253,14 +242,12 @@ void window_render(window_s* window) {
   window_make_current(window);
   // The caption strip is not part of the GL surface: it is painted when the system asks
   // and whenever its state changes.
-  if (window->draw)
-    window->draw(window->draw_user, window->drawing, window->width, window->height,
-                 static_cast<float>(window->ratio));
+  window_core_draw(window);
 }
 
 void window_frame(window_s* window) {
   window_render(window);
-  SwapBuffers(window->dc);
+  SwapBuffers(window->native->dc);
   glFinish();
 }
 
@@ -271,8 +258,9 @@ static LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPAR
     // Attached before the first client-area calculation, so the strip is there from the start.
     auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
     auto* attached = static_cast<window_s*>(create->lpCreateParams);
-    attached->hwnd = hwnd;
+    attached->native->hwnd = hwnd;
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(attached));
+    window_core_set_scale(attached, window_scale_of(window_dpi(hwnd)), create->cx);
     return DefWindowProcW(hwnd, message, wparam, lparam);
   }
   auto* window = reinterpret_cast<window_s*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
@@ -282,23 +270,37 @@ static LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPAR
   if (caption_message(window, message, wparam, lparam, &result)) return result;
   if (input_message(window, message, wparam, lparam, &result)) return result;
   switch (message) {
-    case WM_CREATE: window->tablet = tablet_open(hwnd); break;
+    case WM_CREATE: window->native->tablet = tablet_open(hwnd); break;
     case WM_SIZE:
       if (wparam != SIZE_MINIMIZED) window_resized(window);
       return 0;
     case WM_SIZING:
       // The content follows the frame while it is dragged.
       window_resized(window);
-      if (window->gl && window->drawing) window_frame(window);
+      if (window->native->gl && window->drawing) window_frame(window);
       return TRUE;
+    case WM_DPICHANGED: {
+      // Moved to a monitor of another scale (or its scale changed): the strip follows, and
+      // the system's suggested rectangle keeps the window's size in widget units.
+      window_set_dpi(window, LOWORD(wparam));
+      const RECT* suggested = reinterpret_cast<const RECT*>(lparam);
+      SetWindowPos(hwnd, nullptr, suggested->left, suggested->top,
+                   suggested->right - suggested->left, suggested->bottom - suggested->top,
+                   SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+      window_resized(window);
+      caption_paint(window);
+      return 0;
+    }
     case WM_CLOSE:
       // A cancel: the loop ends with 0; the window itself stays until window_destroy.
       PostQuitMessage(0);
       return 0;
     case WM_GETMINMAXINFO: {
       auto* info = reinterpret_cast<MINMAXINFO*>(lparam);
-      info->ptMinTrackSize.x = WINDOW_MIN_WIDTH;
-      info->ptMinTrackSize.y = WINDOW_MIN_HEIGHT;
+      int32_t min_w = 0, min_h = 0;
+      window_min_size(window->scale, &min_w, &min_h);
+      info->ptMinTrackSize.x = min_w;
+      info->ptMinTrackSize.y = min_h;
       return 0;
     }
     default: break;
@@ -313,7 +315,7 @@ int32_t window_run_modal(window_s* window, void* parent) {
   if (owner) {
     EnableWindow(owner, FALSE);
     // Owned, so the window stays above the host's.
-    SetWindowLongPtrW(window->hwnd, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
+    SetWindowLongPtrW(window->native->hwnd, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
   }
   bool quit = false;
   int32_t code = 0;
@@ -341,8 +343,8 @@ int32_t window_run_modal(window_s* window, void* parent) {
 
 void window_end(window_s* window, int32_t code) {
   auto value = static_cast<WPARAM>(static_cast<uint32_t>(code));
-  if (window && window->hwnd) {
-    PostMessageW(window->hwnd, WINDOW_END_MESSAGE, value, 0);
+  if (window && window->native->hwnd) {
+    PostMessageW(window->native->hwnd, WINDOW_END_MESSAGE, value, 0);
   } else if (DWORD thread = window_win32.loop_thread.load()) {
     // Without a window: whichever loop runs on the windows' thread.
     PostThreadMessageW(thread, WINDOW_END_MESSAGE, value, 0);

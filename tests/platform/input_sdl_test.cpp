@@ -1,11 +1,14 @@
-// SDL input through the real translation: key codes and modifiers, pointer buttons in
-// client coordinates, zoom and pan drags, wheel amounts and file drops.
+// SDL input through the real translation: key codes, modifiers, buttons and wheel amounts,
+// and a drop that SDL hands over name by name. What input does in the window, the same on
+// every back end, is window_behaviour_test.cpp's.
 #include "platform/sdl/input_sdl.h"
 
 #include <cmath>
 
 #include "platform/sdl/window_sdl_internal.h"
 #include "support/window_testing.h"
+
+#include "backend_driver.h"
 
 namespace {
 
@@ -95,28 +98,9 @@ class InputTest : public ::testing::Test {
   void key(bool down, SDL_Keycode sym, uint16_t mod) {
     SDL_Event e{};
     e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.windowID = window->native_id;
+    e.key.windowID = window->native->id;
     e.key.keysym.sym = sym;
     e.key.keysym.mod = mod;
-    input_handle(window, e);
-  }
-  // Pointer events take window coordinates; widgets see them 24 pixels higher.
-  void move(int x, int y) {
-    SDL_Event e{};
-    e.type = SDL_MOUSEMOTION;
-    e.motion.windowID = window->native_id;
-    e.motion.x = x;
-    e.motion.y = y;
-    input_handle(window, e);
-  }
-  void press(bool down, uint8_t button, int x, int y) {
-    SDL_Event e{};
-    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    e.button.windowID = window->native_id;
-    e.button.button = button;
-    e.button.clicks = 1;
-    e.button.x = x;
-    e.button.y = y;
     input_handle(window, e);
   }
   std::vector<int32_t> codes() const {
@@ -154,174 +138,17 @@ TEST_F(InputTest, KeysArriveWithTheirCodesAndModifiers) {
   }
 }
 
-TEST_F(InputTest, PlainClickReachesTheWidgetInClientCoordinates) {
-  press(true, SDL_BUTTON_LEFT, 100, 124);
-  press(false, SDL_BUTTON_LEFT, 101, 125);
-  ASSERT_EQ(codes(), (std::vector<int32_t>{UI_DOWN, UI_UP}));
-  const auto& log = rec->rec.log;
-  EXPECT_EQ(log[0].x, 100.0f);
-  EXPECT_EQ(log[0].y, 100.0f);
-  EXPECT_EQ(log[0].key, BUTTON_LEFT);
-  EXPECT_EQ(log[1].x, 101.0f);
-  EXPECT_EQ(log[1].y, 101.0f);
-  EXPECT_EQ(window->drag, 0);
-}
-
-TEST_F(InputTest, CtrlDragZoomsByHorizontalDistanceAnchoredAtThePreviousPosition) {
-  SDL_SetModState(KMOD_LCTRL);
-  press(true, SDL_BUTTON_LEFT, 100, 124);  // client (100, 100)
-  EXPECT_EQ(window->drag, 1);
-  move(107, 124);
-  move(100, 124);
-  move(100, 160);  // vertical only: no zoom
-  press(false, SDL_BUTTON_LEFT, 100, 160);
-  SDL_SetModState(KMOD_NONE);
-
-  EXPECT_EQ(codes(), (std::vector<int32_t>{UI_MOVE, UI_WHEEL, UI_MOVE, UI_WHEEL, UI_MOVE, UI_UP}));
-  auto wheels = rec->rec.of(UI_WHEEL);
-  ASSERT_EQ(wheels.size(), 2u);
-  EXPECT_FLOAT_EQ(wheels[0].a, 0.07f);
-  EXPECT_EQ(wheels[0].x, 100.0f);
-  EXPECT_EQ(wheels[0].y, 100.0f);
-  EXPECT_FLOAT_EQ(wheels[1].a, -0.07f);
-  EXPECT_EQ(wheels[1].x, 107.0f);
-  EXPECT_EQ(wheels[1].y, 100.0f);
-  auto ups = rec->rec.of(UI_UP);
-  EXPECT_EQ(ups[0].key, BUTTON_LEFT);
-  EXPECT_EQ(ups[0].mods, MOD_CTRL);  // released with Ctrl still held
-  EXPECT_EQ(window->drag, 0);
-}
-
-TEST_F(InputTest, CtrlRightAndCtrlMiddleDragsZoomToo) {
-  for (uint8_t b : {SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE}) {
-    rec->rec.log.clear();
-    SDL_SetModState(KMOD_RCTRL);
-    press(true, b, 200, 224);
-    move(250, 224);
-    press(false, b, 250, 224);
-    SDL_SetModState(KMOD_NONE);
-    EXPECT_EQ(codes(), (std::vector<int32_t>{UI_MOVE, UI_WHEEL, UI_UP})) << "button " << int(b);
-    auto wheels = rec->rec.of(UI_WHEEL);
-    ASSERT_EQ(wheels.size(), 1u);
-    EXPECT_FLOAT_EQ(wheels[0].a, 0.5f);
-  }
-}
-
-TEST_F(InputTest, MiddleDragPansByTheMovementSinceTheLastMove) {
-  press(true, SDL_BUTTON_MIDDLE, 200, 224);  // client (200, 200)
-  EXPECT_EQ(window->drag, 2);
-  move(205, 230);
-  move(195, 230);
-  press(false, SDL_BUTTON_MIDDLE, 195, 230);
-  EXPECT_EQ(codes(), (std::vector<int32_t>{UI_MOVE, UI_PAN, UI_MOVE, UI_PAN, UI_UP}));
-  auto pans = rec->rec.of(UI_PAN);
-  ASSERT_EQ(pans.size(), 2u);
-  EXPECT_EQ(pans[0].a, 5.0f);
-  EXPECT_EQ(pans[0].b, 6.0f);
-  EXPECT_EQ(pans[1].a, -10.0f);
-  EXPECT_EQ(pans[1].b, 0.0f);
-  auto ups = rec->rec.of(UI_UP);
-  ASSERT_EQ(ups.size(), 1u);
-  EXPECT_EQ(ups[0].key, BUTTON_MIDDLE);
-  EXPECT_EQ(window->drag, 0);
-}
-
-TEST_F(InputTest, WheelNotchSendsAQuarterAtTheClientPoint) {
-  SDL_Event e{};
-  e.type = SDL_MOUSEWHEEL;
-  e.wheel.windowID = window->native_id;
-  e.wheel.y = 1;
-  e.wheel.preciseY = 1.0f;
-  e.wheel.mouseX = 50;
-  e.wheel.mouseY = 74;
-  input_handle(window, e);
-  auto wheels = rec->rec.of(UI_WHEEL);
-  ASSERT_EQ(wheels.size(), 1u);
-  EXPECT_EQ(wheels[0].a, 0.25f);
-  EXPECT_EQ(wheels[0].x, 50.0f);
-  EXPECT_EQ(wheels[0].y, 50.0f);
-}
-
-TEST_F(InputTest, PressedPointerKeepsReachingTheWidgetOutsideTheWindow) {
-  press(true, SDL_BUTTON_LEFT, 100, 124);
-  move(-20, -40);  // above and left of the window: still the widget's
-  move(300, 10);   // over the caption strip while held: still the widget's
-  press(false, SDL_BUTTON_LEFT, -20, -40);
-  EXPECT_EQ(codes(), (std::vector<int32_t>{UI_DOWN, UI_MOVE, UI_MOVE, UI_UP}));
-  const auto& log = rec->rec.log;
-  EXPECT_EQ(log[1].x, -20.0f);
-  EXPECT_EQ(log[1].y, -64.0f);
-  EXPECT_EQ(log[2].y, -14.0f);
-  EXPECT_EQ(window->hover, WINDOW_NO_BUTTON);
-}
-
-TEST_F(InputTest, CaptionStripPointerEventsNeverReachTheWidgets) {
-  move(300, 10);
-  move(600, 12);
-  press(true, SDL_BUTTON_LEFT, 520, 12);
-  press(false, SDL_BUTTON_LEFT, 300, 12);
-  EXPECT_TRUE(rec->rec.log.empty()) << rec->rec.log.size() << " widget messages";
-}
-
-TEST_F(InputTest, DropOfThreeFilesIsOneCallInOrder) {
-  struct drops_s {
-    int calls = 0;
-    std::vector<std::string> names;
-  } drops;
+TEST_F(InputTest, DropReachesTheCallbackOnlyOnceComplete) {
+  int calls = 0;
   window_set_drop(
-      window,
-      [](void* user, int count, char** names) {
-        auto* d = static_cast<drops_s*>(user);
-        d->calls++;
-        for (int i = 0; i < count; i++) d->names.emplace_back(names[i]);
-      },
-      &drops);
-  auto drop = [&](uint32_t type, const char* file) {
-    SDL_Event e{};
-    e.type = type;
-    e.drop.windowID = window->native_id;
-    e.drop.file = file ? SDL_strdup(file) : nullptr;
-    input_handle(window, e);
-  };
+      window, [](void* user, int, char**) { ++*static_cast<int*>(user); }, &calls);
+  auto drop = [&](uint32_t type, const char* file) { driver_sdl_drop(window, type, file); };
   drop(SDL_DROPBEGIN, nullptr);
   drop(SDL_DROPFILE, "/tmp/one.png");
   drop(SDL_DROPFILE, "/tmp/two words.jpg");
-  drop(SDL_DROPFILE, "/tmp/three.png");
-  EXPECT_EQ(drops.calls, 0) << "called before the drop was complete";
+  EXPECT_EQ(calls, 0) << "called before the drop was complete";
   drop(SDL_DROPCOMPLETE, nullptr);
-  EXPECT_EQ(drops.calls, 1);
-  EXPECT_EQ(drops.names,
-            (std::vector<std::string>{"/tmp/one.png", "/tmp/two words.jpg", "/tmp/three.png"}));
-
-  // Without a callback a drop is gathered and dropped.
-  window_set_drop(window, nullptr, nullptr);
-  drop(SDL_DROPBEGIN, nullptr);
-  drop(SDL_DROPFILE, "/tmp/four.png");
-  drop(SDL_DROPCOMPLETE, nullptr);
-  EXPECT_EQ(drops.calls, 1);
-  EXPECT_EQ(window->drop_count, 0);
-}
-
-TEST_F(InputTest, PushedEventsGoThroughTheLoopToo) {
-  auto push_key = [&](SDL_Keycode sym) {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.windowID = window->native_id;
-    e.key.keysym.sym = sym;
-    SDL_PushEvent(&e);
-  };
-  SDL_PumpEvents();
-  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-  push_key(SDLK_END);
-  push_key(SDLK_1);
-  window_end(window, 4);
-  window_set_draw(
-      window, [](void*, draw_s*, int, int, float) {}, nullptr);
-  EXPECT_EQ(window_run_modal(window, nullptr), 4);
-  auto keys = rec->rec.of(UI_KEY_DOWN);
-  ASSERT_EQ(keys.size(), 2u);
-  EXPECT_EQ(keys[0].key, 35);
-  EXPECT_EQ(keys[1].key, 49);
+  EXPECT_EQ(calls, 1);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
-// The window on a real display: drawing size, caption strip colours and buttons, hit
-// regions, title, and the modal loop's end, quit and close paths; the display hold and the
-// message box.
+// The SDL back end: the window behaviour suite's driver (SDL events handled or queued as SDL
+// delivers them), and what is SDL's own: the native title, the display's scale, the display
+// hold and the message box.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/sdl/input_sdl.h"
@@ -8,348 +11,247 @@
 #include "support/window_testing.h"
 #include "ui/draw.h"
 
-namespace {
+#include "backend_driver.h"
 
-// Draw callback state: clears to the background like every frame of the program, counts
-// frames and ends the loop after a given number of them.
-struct frames_s {
-  window_s* window = nullptr;
-  int count = 0;
-  int end_after = -1;
-  int32_t end_code = 0;
-  int width = 0, height = 0;
-  float ratio = 0;
-  std::vector<std::pair<int, int>> sizes;
-};
+// ---- Driver ----------------------------------------------------------------------------
 
-void frames_draw(void* user, draw_s* drawing, int width, int height, float ratio) {
-  auto* f = static_cast<frames_s*>(user);
-  f->width = width;
-  f->height = height;
-  f->ratio = ratio;
-  f->sizes.emplace_back(width, height);
-  draw_begin(drawing, width, height, static_cast<int>(ratio));
-  draw_clear(drawing, theme_background());
-  draw_end(drawing);
-  if (++f->count == f->end_after) window_end(f->window, f->end_code);
+window_s* driver_create(int width, int height, float scale) {
+  // The desktop's scale as GNOME sets it for its programs.
+  const char* before = std::getenv("GDK_SCALE");
+  std::string kept = before ? before : "";
+  setenv("GDK_SCALE", std::to_string(static_cast<int>(scale)).c_str(), 1);
+  window_s* window = window_create(width, height);
+  if (before)
+    setenv("GDK_SCALE", kept.c_str(), 1);
+  else
+    unsetenv("GDK_SCALE");
+  // The size the window asked for comes with the next frames.
+  for (int i = 0; window && i < 100 && window->width != static_cast<int>(width * scale) + 1; i++) {
+    SDL_Delay(5);
+    SDL_PumpEvents();
+    window_resized(window);
+  }
+  return window;
 }
 
-SDL_Event motion_event(window_s* w, int x, int y) {
-  SDL_Event e{};
-  e.type = SDL_MOUSEMOTION;
-  e.motion.windowID = w->native_id;
-  e.motion.x = x;
-  e.motion.y = y;
-  return e;
+const char* driver_strip_unreadable() { return nullptr; }
+
+void driver_discard() { discard_window_events(); }
+
+caption_region driver_hit(window_s* window, int x, int y) {
+  switch (input_hit_region(window, x, y)) {
+    case SDL_HITTEST_DRAGGABLE: return CAPTION_REGION_CAPTION;
+    case SDL_HITTEST_RESIZE_TOP: return CAPTION_REGION_TOP;
+    case SDL_HITTEST_RESIZE_LEFT: return CAPTION_REGION_LEFT;
+    case SDL_HITTEST_RESIZE_RIGHT: return CAPTION_REGION_RIGHT;
+    case SDL_HITTEST_RESIZE_BOTTOM: return CAPTION_REGION_BOTTOM;
+    case SDL_HITTEST_RESIZE_BOTTOMLEFT: return CAPTION_REGION_BOTTOM_LEFT;
+    case SDL_HITTEST_RESIZE_BOTTOMRIGHT: return CAPTION_REGION_BOTTOM_RIGHT;
+    default: break;
+  }
+  // SDL answers "normal" for the buttons as for the client: their clicks come to us.
+  switch (caption_button_at(&window->caption, static_cast<float>(x), static_cast<float>(y))) {
+    case 0: return CAPTION_REGION_MINIMIZE;
+    case 1: return CAPTION_REGION_MAXIMIZE;
+    case 2: return CAPTION_REGION_CLOSE;
+    default: return CAPTION_REGION_CLIENT;
+  }
 }
 
-SDL_Event button_event(window_s* w, bool down, uint8_t button, int x, int y) {
+static uint8_t driver_sdl_button(int32_t button) {
+  return button == BUTTON_RIGHT    ? SDL_BUTTON_RIGHT
+         : button == BUTTON_MIDDLE ? SDL_BUTTON_MIDDLE
+                                   : SDL_BUTTON_LEFT;
+}
+
+static SDL_Event driver_pointer_event(window_s* w, driver_pointer_kind kind, int32_t button, int x,
+                                      int y) {
   SDL_Event e{};
-  e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-  e.button.windowID = w->native_id;
-  e.button.button = button;
-  e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+  if (kind == DRIVER_MOVE) {
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = w->native->id;
+    e.motion.x = x;
+    e.motion.y = y;
+    return e;
+  }
+  e.type = kind == DRIVER_DOWN ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+  e.button.windowID = w->native->id;
+  e.button.button = driver_sdl_button(button);
+  e.button.state = kind == DRIVER_DOWN ? SDL_PRESSED : SDL_RELEASED;
   e.button.clicks = 1;
   e.button.x = x;
   e.button.y = y;
   return e;
 }
 
-SDL_Event key_event(window_s* w, bool down, SDL_Keycode key) {
-  SDL_Event e{};
-  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-  e.key.windowID = w->native_id;
-  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-  e.key.keysym.sym = key;
-  return e;
+static void driver_push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
+
+void driver_pointer(window_s* window, driver_pointer_kind kind, int32_t button, int x, int y,
+                    int32_t mods) {
+  // SDL's pointer events carry no modifiers: the keyboard state does.
+  SDL_SetModState(static_cast<SDL_Keymod>((mods & MOD_CTRL ? KMOD_LCTRL : 0) |
+                                          (mods & MOD_SHIFT ? KMOD_LSHIFT : 0) |
+                                          (mods & MOD_ALT ? KMOD_LALT : 0)));
+  input_handle(window, driver_pointer_event(window, kind, button, x, y));
+  SDL_SetModState(KMOD_NONE);
 }
 
-void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
-
-class WindowTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    VORNIX_NEED_DISPLAY();
-    window = window_create(640, 480);
-    ASSERT_NE(window, nullptr) << window_error();
-    frames.window = window;
-    window_set_draw(window, frames_draw, &frames);
-    // Start from a quiet queue: what the tests push is what the loop sees.
-    SDL_PumpEvents();
-    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-  }
-  void TearDown() override { window_destroy(window); }
-
-  // Runs the modal loop, ended with end_code after end_after frames unless it ends sooner.
-  int32_t run_ending_after(int end_after, int32_t end_code) {
-    frames.end_after = end_after;
-    frames.end_code = end_code;
-    return window_run_modal(window, nullptr);
-  }
-
-  window_s* window = nullptr;
-  frames_s frames;
-};
-
-TEST_F(WindowTest, DrawSizeIsOuterWidthPlusOneByClientHeightPlusOneFromTheFirstFrame) {
-  EXPECT_EQ(window->width, 641);
-  EXPECT_EQ(window->height, 457);
-  EXPECT_EQ(run_ending_after(1, 5), 5);
-  ASSERT_EQ(frames.sizes.size(), 1u);
-  EXPECT_EQ(frames.sizes[0], std::make_pair(641, 457));
-  EXPECT_EQ(frames.ratio, 1.0f);
+void driver_queue_pointer(window_s* window, driver_pointer_kind kind, int32_t button, int x,
+                          int y) {
+  driver_push(driver_pointer_event(window, kind, button, x, y));
 }
 
-TEST_F(WindowTest, ResizingFollowsTheOuterSizeAndStopsAtTheMinimum) {
-  struct size_case_s {
-    int w, h;            // asked
-    int draw_w, draw_h;  // expected drawing size
-  } cases[] = {{700, 520, 701, 497}, {300, 200, 601, 427}};
-  for (const auto& c : cases) {
-    SDL_SetWindowSize(static_cast<SDL_Window*>(window->native), c.w, c.h);
-    // One frame per loop run, until a frame has been drawn at the new size.
-    for (int i = 0; i < 50 && frames.width != c.draw_w; i++) {
-      frames.count = 0;
-      frames.end_after = 1;
-      window_run_modal(window, nullptr);
-      SDL_Delay(10);
-    }
-    EXPECT_EQ(window->width, c.draw_w) << "asked " << c.w << " x " << c.h;
-    EXPECT_EQ(window->height, c.draw_h) << "asked " << c.w << " x " << c.h;
-    EXPECT_EQ(frames.width, c.draw_w);
-    EXPECT_EQ(frames.height, c.draw_h);
-  }
-}
-
-TEST_F(WindowTest, CaptionButtonsAreThreeSquaresOfTheStripAtTheRightEdge) {
-  const float expected[3][4] = {{496, 0, 48, 24}, {544, 0, 48, 24}, {592, 0, 48, 24}};
-  for (int i = 0; i < 3; i++)
-    for (int k = 0; k < 4; k++)
-      EXPECT_EQ(window->buttons[i][k], expected[i][k]) << "button " << i << " field " << k;
-  EXPECT_EQ(window->hover, WINDOW_NO_BUTTON);
-  EXPECT_EQ(window->pressed, WINDOW_NO_BUTTON);
-}
-
-TEST_F(WindowTest, HitRegionsOfTheFrame) {
-  struct hit_case_s {
-    int x, y;
-    SDL_HitTestResult expected;
-    const char* what;
-  } cases[] = {
-      {616, 12, SDL_HITTEST_NORMAL, "close button"},
-      {568, 12, SDL_HITTEST_NORMAL, "maximize button"},
-      {520, 2, SDL_HITTEST_NORMAL, "minimize button, even on the top edge"},
-      {495, 2, SDL_HITTEST_RESIZE_TOP, "top edge left of the buttons"},
-      {300, 4, SDL_HITTEST_RESIZE_TOP, "top edge"},
-      {300, 5, SDL_HITTEST_DRAGGABLE, "caption"},
-      {300, 28, SDL_HITTEST_DRAGGABLE, "caption reaches 5 pixels below the strip"},
-      {300, 29, SDL_HITTEST_NORMAL, "client"},
-      {635, 475, SDL_HITTEST_RESIZE_BOTTOMRIGHT, "bottom-right corner"},
-      {4, 475, SDL_HITTEST_RESIZE_BOTTOMLEFT, "bottom-left corner"},
-      {300, 475, SDL_HITTEST_RESIZE_BOTTOM, "bottom edge"},
-      {635, 200, SDL_HITTEST_RESIZE_RIGHT, "right edge"},
-      {4, 200, SDL_HITTEST_RESIZE_LEFT, "left edge"},
-      {5, 200, SDL_HITTEST_NORMAL, "client next to the left edge"},
-      {-3, 200, SDL_HITTEST_NORMAL, "left of the window (captured pointer)"},
-      {300, 480, SDL_HITTEST_NORMAL, "below the window"},
-      {700, 2, SDL_HITTEST_NORMAL, "right of the window"},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(input_hit_region(window, c.x, c.y, 640, 480), c.expected)
-        << c.what << " at (" << c.x << ", " << c.y << ")";
-}
-
-TEST_F(WindowTest, FrameShowsBackgroundUnderTheCaptionStrip) {
-  window_render(window);
-  struct pixel_case_s {
-    int x, y;
-    uint32_t expected;
-    const char* what;
-  } cases[] = {
-      {300, 0, 0xff404040, "strip top row"},
-      {300, 23, 0xff404040, "strip bottom row"},
-      {300, 24, 0xff484848, "first client row"},
-      {300, 300, 0xff484848, "client"},
-      {639, 479, 0xff484848, "bottom-right pixel"},
-      {600, 3, 0xff404040, "close button at rest"},
-      {564, 12, 0xffcecece, "maximize glyph's left side"},
-      {520, 12, 0xffcecece, "minimize glyph"},
-      {567, 12, 0xff404040, "inside the maximize glyph"},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(hex(window_pixel(window, c.x, c.y)), hex(c.expected))
-        << c.what << " at (" << c.x << ", " << c.y << ")";
-}
-
-TEST_F(WindowTest, CaptionButtonsShowHoverAndPressedStates) {
-  struct state_case_s {
-    SDL_Event event;
-    int32_t hover, pressed;
-    uint32_t close_face, maximize_face;
-    const char* what;
-  } steps[] = {
-      {motion_event(window, 600, 12), 2, 3, 0xff393939, 0xff404040, "hover on close"},
-      {button_event(window, true, SDL_BUTTON_LEFT, 600, 12), 2, 2, 0xfff89b18, 0xff404040,
-       "pressed on close"},
-      {motion_event(window, 550, 12), 1, 2, 0xff404040, 0xff393939,
-       "pressed on close, pointer on maximize"},
-      {button_event(window, false, SDL_BUTTON_LEFT, 550, 12), 1, 3, 0xff404040, 0xff393939,
-       "released on maximize: no action"},
-      {motion_event(window, 300, 200), 3, 3, 0xff404040, 0xff404040, "pointer into the client"},
-  };
-  for (const auto& s : steps) {
-    input_handle(window, s.event);
-    EXPECT_EQ(window->hover, s.hover) << s.what;
-    EXPECT_EQ(window->pressed, s.pressed) << s.what;
-    window_render(window);
-    EXPECT_EQ(hex(window_pixel(window, 600, 3)), hex(s.close_face)) << s.what;
-    EXPECT_EQ(hex(window_pixel(window, 550, 3)), hex(s.maximize_face)) << s.what;
-  }
-  EXPECT_FALSE(SDL_GetWindowFlags(static_cast<SDL_Window*>(window->native)) & SDL_WINDOW_MAXIMIZED);
-
-  // Leaving the window clears both states.
-  input_handle(window, motion_event(window, 600, 12));
-  input_handle(window, button_event(window, true, SDL_BUTTON_LEFT, 600, 12));
+void driver_leave(window_s* window) {
   SDL_Event leave{};
   leave.type = SDL_WINDOWEVENT;
   leave.window.event = SDL_WINDOWEVENT_LEAVE;
-  leave.window.windowID = window->native_id;
+  leave.window.windowID = window->native->id;
   input_handle(window, leave);
-  EXPECT_EQ(window->hover, WINDOW_NO_BUTTON);
-  EXPECT_EQ(window->pressed, WINDOW_NO_BUTTON);
 }
 
-// Whether any pixel of the title's place differs from the strip.
-bool title_drawn(window_s* window) {
-  window_render(window);
-  for (int y = 4; y < 22; y++)
-    for (int x = 10; x < 80; x++)
-      if (window_pixel(window, x, y) != 0xff404040) return true;
-  return false;
+void driver_wheel(window_s* window, int x, int y, float notches) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEWHEEL;
+  e.wheel.windowID = window->native->id;
+  e.wheel.y = static_cast<int>(notches);
+  e.wheel.preciseY = notches;
+  e.wheel.mouseX = x;
+  e.wheel.mouseY = y;
+  input_handle(window, e);
 }
 
-TEST_F(WindowTest, TitleIsDrawnInTheStripAndCutAt127Characters) {
-  window_set_title(window, "vornix");
-  EXPECT_STREQ(window->title, "vornix");
-  EXPECT_STREQ(SDL_GetWindowTitle(static_cast<SDL_Window*>(window->native)), "vornix");
-  EXPECT_TRUE(title_drawn(window));
-
-  std::string long_title(200, 'a');
-  window_set_title(window, long_title.c_str());
-  EXPECT_EQ(std::strlen(window->title), 127u);
-  EXPECT_EQ(std::string(window->title), long_title.substr(0, 127));
-
-  // A character whose bytes straddle the cut is left out whole.
-  std::string straddling = std::string(126, 'b') + "\xc3\xa9" + "cd";
-  window_set_title(window, straddling.c_str());
-  EXPECT_EQ(std::string(window->title), std::string(126, 'b'));
-
-  window_set_title(window, "");
-  EXPECT_FALSE(title_drawn(window));
+void driver_sdl_drop(window_s* window, uint32_t type, const char* file) {
+  SDL_Event e{};
+  e.type = type;
+  e.drop.windowID = window->native->id;
+  e.drop.file = file ? SDL_strdup(file) : nullptr;
+  input_handle(window, e);
 }
 
-TEST_F(WindowTest, EndEventLeavesAtOnceWithItsCodeWithoutLaterEventsOrAnotherFrame) {
-  recording_ui_s r;
-  window_set_ui(window, r.ui);
-  push(key_event(window, true, SDLK_a));
-  window_end(window, 1);
-  push(key_event(window, true, SDLK_b));
-  EXPECT_EQ(window_run_modal(window, nullptr), 1);
-  EXPECT_EQ(frames.count, 0);
-  auto keys = r.rec.of(UI_KEY_DOWN);
-  ASSERT_EQ(keys.size(), 1u);
-  EXPECT_EQ(keys[0].key, 'A');
-  // The later event is still waiting, untouched.
+void driver_drop(window_s* window, const std::vector<std::string>& names) {
+  driver_sdl_drop(window, SDL_DROPBEGIN, nullptr);
+  for (const auto& name : names) driver_sdl_drop(window, SDL_DROPFILE, name.c_str());
+  driver_sdl_drop(window, SDL_DROPCOMPLETE, nullptr);
+}
+
+static SDL_Keycode driver_keycode(int32_t key) {
+  if (key >= 'A' && key <= 'Z') return SDLK_a + (key - 'A');
+  if (key >= '0' && key <= '9') return SDLK_0 + (key - '0');
+  return key == 35 ? SDLK_END : SDLK_UNKNOWN;
+}
+
+void driver_queue_key(window_s* window, int32_t key) {
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.windowID = window->native->id;
+  e.key.state = SDL_PRESSED;
+  e.key.keysym.sym = driver_keycode(key);
+  driver_push(e);
+}
+
+int32_t driver_queued_key(window_s*) {
   SDL_Event left[4];
   int n = SDL_PeepEvents(left, 4, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_KEYDOWN);
-  ASSERT_EQ(n, 1);
-  EXPECT_EQ(left[0].key.keysym.sym, SDLK_b);
-  window_set_ui(window, nullptr);
+  return n > 0 ? input_key_code(left[0].key.keysym.sym) : 0;
 }
 
-TEST_F(WindowTest, EndAfterFramesReturnsItsCodeAfterExactlyThoseFrames) {
-  EXPECT_EQ(run_ending_after(3, 77), 77);
-  EXPECT_EQ(frames.count, 3);
-}
-
-TEST_F(WindowTest, QuitEndsWithZeroAfterTheRestOfTheQueue) {
-  recording_ui_s r;
-  window_set_ui(window, r.ui);
+void driver_queue_quit() {
   SDL_Event quit{};
   quit.type = SDL_QUIT;
-  push(quit);
-  push(key_event(window, true, SDLK_b));
-  EXPECT_EQ(run_ending_after(50, 99), 0);
-  EXPECT_EQ(frames.count, 0);
-  auto keys = r.rec.of(UI_KEY_DOWN);
-  ASSERT_EQ(keys.size(), 1u);
-  EXPECT_EQ(keys[0].key, 'B');
-  window_set_ui(window, nullptr);
+  driver_push(quit);
 }
 
-TEST_F(WindowTest, CloseRequestEndsWithZero) {
+void driver_queue_close(window_s* window) {
   SDL_Event close{};
   close.type = SDL_WINDOWEVENT;
   close.window.event = SDL_WINDOWEVENT_CLOSE;
-  close.window.windowID = window->native_id;
-  push(close);
-  EXPECT_EQ(run_ending_after(50, 99), 0);
+  close.window.windowID = window->native->id;
+  driver_push(close);
 }
 
-TEST_F(WindowTest, ClickOnTheCloseGlyphEndsTheLoopWithZero) {
-  push(motion_event(window, 616, 12));
-  push(button_event(window, true, SDL_BUTTON_LEFT, 616, 12));
-  push(button_event(window, false, SDL_BUTTON_LEFT, 616, 12));
-  EXPECT_EQ(run_ending_after(50, 99), 0);
-  EXPECT_EQ(window->pressed, WINDOW_NO_BUTTON);
+void driver_resize(window_s* window, int width, int height) {
+  SDL_SetWindowSize(window->native->window, width, height);
+  int32_t min_w = 0, min_h = 0;
+  window_min_size(window->scale, &min_w, &min_h);
+  const int want = std::max(width, min_w) + 1;
+  // One frame per loop run, until a frame has been drawn at the new size.
+  const window_draw_fn draw = window->draw;
+  void* user = window->draw_user;
+  window_set_draw(
+      window, [](void* w, draw_s*, int, int, float) { window_end(static_cast<window_s*>(w), 0); },
+      window);
+  for (int i = 0; i < 50 && window->width != want; i++) {
+    window_run_modal(window, nullptr);
+    SDL_Delay(10);
+  }
+  window_set_draw(window, draw, user);
 }
 
-TEST_F(WindowTest, PressOnCloseReleasedElsewhereOnTheStripDoesNothing) {
-  push(button_event(window, true, SDL_BUTTON_LEFT, 616, 12));
-  push(motion_event(window, 300, 12));
-  push(button_event(window, false, SDL_BUTTON_LEFT, 300, 12));
-  EXPECT_EQ(run_ending_after(5, 99), 99);
-  EXPECT_EQ(window->pressed, WINDOW_NO_BUTTON);
+void driver_outer_size(window_s* window, int* width, int* height) {
+  window_sdl_outer_size(window, width, height);
 }
 
-TEST_F(WindowTest, InitRunsOnceAtOnceWithTheDrawingContext) {
-  struct seen_s {
-    int calls = 0;
-    draw_s* drawing = nullptr;
-  } seen;
-  window_init(
-      window,
-      [](void* user, draw_s* drawing) {
-        auto* s = static_cast<seen_s*>(user);
-        s->calls++;
-        s->drawing = drawing;
-      },
-      &seen);
-  EXPECT_EQ(seen.calls, 1);
-  EXPECT_EQ(seen.drawing, window_drawing(window));
-  EXPECT_NE(seen.drawing, nullptr);
+void driver_render(window_s* window) { window_render(window); }
+
+uint32_t driver_pixel(window_s* window, int x, int y) { return driver_gl_pixel(window, x, y); }
+
+bool driver_maximized(window_s* window) {
+  return SDL_GetWindowFlags(window->native->window) & SDL_WINDOW_MAXIMIZED;
 }
 
-TEST(WindowSecond, SecondWindowGetsItsOwnContextAndDrawingContext) {
+bool driver_apart(window_s* a, window_s* b) {
+  return a->native->gl != b->native->gl && a->native->id != b->native->id;
+}
+
+namespace {
+
+// ---- What is SDL's own -----------------------------------------------------------------
+
+TEST(WindowSdl, TheTitleIsAlsoTheNativeWindowsTitle) {
   VORNIX_NEED_DISPLAY();
-  window_s* a = window_create(640, 480);
-  ASSERT_NE(a, nullptr) << window_error();
-  window_s* b = window_create(600, 450);
-  ASSERT_NE(b, nullptr) << window_error();
-  EXPECT_NE(a->gl, b->gl);
-  EXPECT_NE(a->drawing, b->drawing);
-  EXPECT_NE(a->native_id, b->native_id);
-  EXPECT_EQ(b->width, 601);
-  EXPECT_EQ(b->height, 427);
-  window_destroy(b);
-  // The first window still draws after the second is gone.
-  frames_s f;
-  f.window = a;
-  window_set_draw(a, frames_draw, &f);
-  window_render(a);
-  EXPECT_EQ(hex(window_pixel(a, 300, 300)), hex(0xff484848));
-  window_destroy(a);
-  window_destroy(nullptr);
+  window_s* window = window_create(640, 480);
+  ASSERT_NE(window, nullptr) << window_error();
+  window_set_title(window, "vornix");
+  EXPECT_STREQ(SDL_GetWindowTitle(window->native->window), "vornix");
+  window_destroy(window);
+}
+
+TEST(WindowSdl, ScaleComesFromTheRatioElseGdkScaleElseXftDpiElseTheDisplaysDpi) {
+  struct scale_case_s {
+    float ratio;
+    const char* gdk_scale;
+    float xft_dpi, display_dpi;
+    float expected;
+    const char* what;
+  } cases[] = {
+      {2.0f, "3", 144.0f, 96.0f, 2.0f, "the windowing system scales: its ratio"},
+      {1.0f, "2", 144.0f, 96.0f, 2.0f, "GDK_SCALE over Xft.dpi"},
+      {1.0f, "1", 192.0f, 192.0f, 1.0f, "GDK_SCALE=1 keeps the design's size"},
+      {1.0f, "1.5", 144.0f, 96.0f, 1.5f, "GDK_SCALE is whole: Xft.dpi then"},
+      {1.0f, "", 0.0f, 96.0f, 1.0f, "an empty GDK_SCALE is none"},
+      {1.0f, nullptr, 144.0f, 96.0f, 1.5f, "Xft.dpi 144"},
+      {1.0f, nullptr, 120.0f, 192.0f, 1.25f, "Xft.dpi over the display"},
+      {1.0f, nullptr, 0.0f, 192.0f, 2.0f, "the display's 192 dpi"},
+      {1.0f, nullptr, 0.0f, 109.0f, 1.0f, "a 27-inch 1440p display: rounded down"},
+      {1.0f, nullptr, 0.0f, 72.0f, 1.0f, "never below 1"},
+      {1.0f, nullptr, 0.0f, 0.0f, 1.0f, "nothing known"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(window_sdl_pick_scale(c.ratio, c.gdk_scale, c.xft_dpi, c.display_dpi), c.expected)
+        << c.what;
+}
+
+TEST(WindowSdl, MinimumSizeFollowsTheScale) {
+  VORNIX_NEED_DISPLAY();
+  for (float scale : {1.0f, 2.0f}) {
+    window_s* window = driver_create(640, 480, scale);
+    ASSERT_NE(window, nullptr) << window_error();
+    int w = 0, h = 0;
+    SDL_GetWindowMinimumSize(window->native->window, &w, &h);
+    EXPECT_EQ(w, static_cast<int>(600 * scale));
+    EXPECT_EQ(h, static_cast<int>(450 * scale));
+    window_destroy(window);
+  }
 }
 
 // ---- Display hold ----------------------------------------------------------------------

@@ -1,60 +1,62 @@
-// The Win32 window: drawing size, minimum size, the caption strip's colours, buttons and hit
-// regions, title, and the modal loop's end, quit and close paths; the display check and the
-// message box. Messages are sent or posted to the window as the system would. Under Wine the
-// prefix needs Decorated=N and Managed=N under HKCU\Software\Wine\X11 Driver: Wine then
-// shows the strip this program paints and does not wait for a window manager.
+// The Win32 back end: the window behaviour suite's driver (messages sent or posted to the
+// window as the system would), and what is Win32's own: the client area without borders,
+// the minimum tracking size, the caption buttons' native actions, the owner disabled while
+// the loop runs, the pen tablet, the monitor's DPI, the display check and the message box.
+// Under Wine the prefix needs Decorated=N and Managed=N under HKCU\Software\Wine\X11
+// Driver: Wine then shows the strip this program paints and does not wait for a window
+// manager.
 #include <cstring>
 
+#include <shlobj.h>
+
+#include "base/utf8.h"
 #include "platform/win32/caption_win32.h"
+#include "platform/win32/input_win32.h"
 #include "platform/win32/window_win32_internal.h"
 #include "support/window_testing.h"
 #include "ui/draw.h"
 
-namespace {
+#include "backend_driver.h"
 
-// Draw callback state: clears to the background like every frame of the program, counts
-// frames and ends the loop after a given number of them.
-struct frames_s {
-  window_s* window = nullptr;
-  int count = 0;
-  int end_after = -1;
-  int32_t end_code = 0;
-  int width = 0, height = 0;
-  float ratio = 0;
-  std::vector<std::pair<int, int>> sizes;
-};
-
-void frames_draw(void* user, draw_s* drawing, int width, int height, float ratio) {
-  auto* f = static_cast<frames_s*>(user);
-  f->width = width;
-  f->height = height;
-  f->ratio = ratio;
-  f->sizes.emplace_back(width, height);
-  draw_begin(drawing, width, height, static_cast<int>(ratio));
-  draw_clear(drawing, theme_background());
-  draw_end(drawing);
-  if (++f->count == f->end_after) window_end(f->window, f->end_code);
-}
+// ---- Driver ----------------------------------------------------------------------------
 
 // The screen point of window point (x, y), as pointer messages of the frame carry it.
-LPARAM screen_point(window_s* w, int x, int y) {
+static LPARAM screen_point(window_s* w, int x, int y) {
   RECT outer;
-  GetWindowRect(w->hwnd, &outer);
+  GetWindowRect(w->native->hwnd, &outer);
   return MAKELPARAM(outer.left + x, outer.top + y);
 }
 
 // A pixel of the caption strip as painted (window coordinates, 0xAARRGGBB).
-uint32_t strip_pixel(window_s* w, int x, int y) {
-  HDC dc = GetWindowDC(w->hwnd);
+static uint32_t strip_pixel(window_s* w, int x, int y) {
+  HDC dc = GetWindowDC(w->native->hwnd);
   COLORREF c = GetPixel(dc, x, y);
-  ReleaseDC(w->hwnd, dc);
+  ReleaseDC(w->native->hwnd, dc);
   return 0xff000000u | uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | GetBValue(c);
 }
 
-// Why the strip cannot be read back here, or null. Wine leaves the frame of a window with a
-// caption to the window manager unless told otherwise, and then the strip is not part of
-// what the window shows.
-const char* strip_unreadable() {
+window_s* driver_create(int width, int height, float scale) {
+  window_s* window = window_create(width, height);
+  if (!window || window->scale == scale) return window;
+  // As when the window is moved to a monitor of that scale: the system suggests the
+  // rectangle that keeps its size in widget units.
+  RECT outer;
+  GetWindowRect(window->native->hwnd, &outer);
+  const float grow = scale / window->scale;
+  RECT suggested = {outer.left, outer.top,
+                    outer.left + static_cast<LONG>((outer.right - outer.left) * grow),
+                    outer.top + static_cast<LONG>((outer.bottom - outer.top) * grow)};
+  const UINT dpi = static_cast<UINT>(scale * USER_DEFAULT_SCREEN_DPI);
+  SendMessageW(window->native->hwnd, WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+               reinterpret_cast<LPARAM>(&suggested));
+  // The GL surface takes its new size with the next frame shown.
+  window_frame(window);
+  return window;
+}
+
+// Wine leaves the frame of a window with a caption to the window manager unless told
+// otherwise, and then the strip is not part of what the window shows.
+const char* driver_strip_unreadable() {
   HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
   if (!ntdll || !GetProcAddress(ntdll, "wine_get_version")) return nullptr;
   wchar_t value[8] = L"";
@@ -69,296 +71,256 @@ const char* strip_unreadable() {
          "prefix, e.g. wine reg add 'HKCU\\Software\\Wine\\X11 Driver' /v Decorated /d N /f";
 }
 
-// A pixel of the window as shown: the strip painted with GDI above, the GL frame below.
-uint32_t shown_pixel(window_s* w, int x, int y) {
-  return y < WINDOW_CAPTION_HEIGHT ? strip_pixel(w, x, y) : window_pixel(w, x, y);
+void driver_discard() { discard_window_events(); }
+
+caption_region driver_hit(window_s* window, int x, int y) {
+  switch (SendMessageW(window->native->hwnd, WM_NCHITTEST, 0, screen_point(window, x, y))) {
+    case HTCLOSE: return CAPTION_REGION_CLOSE;
+    case HTMAXBUTTON: return CAPTION_REGION_MAXIMIZE;
+    case HTMINBUTTON: return CAPTION_REGION_MINIMIZE;
+    case HTCAPTION: return CAPTION_REGION_CAPTION;
+    case HTTOP: return CAPTION_REGION_TOP;
+    case HTLEFT: return CAPTION_REGION_LEFT;
+    case HTRIGHT: return CAPTION_REGION_RIGHT;
+    case HTBOTTOM: return CAPTION_REGION_BOTTOM;
+    case HTBOTTOMLEFT: return CAPTION_REGION_BOTTOM_LEFT;
+    case HTBOTTOMRIGHT: return CAPTION_REGION_BOTTOM_RIGHT;
+    case HTCLIENT: return CAPTION_REGION_CLIENT;
+    default: return CAPTION_REGION_OUTSIDE;
+  }
 }
+
+void driver_hold_keys(bool shift, bool ctrl, bool alt) {
+  BYTE state[256];
+  GetKeyboardState(state);
+  auto set = [&](int key, bool down) { state[key] = down ? 0x80 : 0; };
+  set(VK_SHIFT, shift);
+  set(VK_LSHIFT, shift);
+  set(VK_CONTROL, ctrl);
+  set(VK_LCONTROL, ctrl);
+  set(VK_MENU, alt);
+  set(VK_LMENU, alt);
+  SetKeyboardState(state);
+}
+
+// The message the system would send for the pointer event, and its parameters: a client
+// message in client coordinates while the window holds the pointer or the point is in the
+// client area, else a frame message with the hit test's answer and the screen point.
+static void driver_message(window_s* window, driver_pointer_kind kind, int32_t button, int x, int y,
+                           int32_t mods, UINT* message, WPARAM* wparam, LPARAM* lparam) {
+  HWND hwnd = window->native->hwnd;
+  const LRESULT hit = SendMessageW(hwnd, WM_NCHITTEST, 0, screen_point(window, x, y));
+  WPARAM flags = (mods & MOD_CTRL ? MK_CONTROL : 0) | (mods & MOD_SHIFT ? MK_SHIFT : 0);
+  const WPARAM held = button == BUTTON_RIGHT    ? MK_RBUTTON
+                      : button == BUTTON_MIDDLE ? MK_MBUTTON
+                                                : MK_LBUTTON;
+  if (GetCapture() == hwnd || hit == HTCLIENT) {
+    static const UINT downs[] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
+    static const UINT ups[] = {WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP};
+    const int b = button == BUTTON_RIGHT ? 1 : button == BUTTON_MIDDLE ? 2 : 0;
+    *message = kind == DRIVER_MOVE ? WM_MOUSEMOVE : kind == DRIVER_DOWN ? downs[b] : ups[b];
+    *wparam = flags | (kind == DRIVER_UP ? 0 : held);
+    const int top = caption_height(window->scale);
+    *lparam = MAKELPARAM(x, y - top);
+    return;
+  }
+  *message = kind == DRIVER_MOVE   ? WM_NCMOUSEMOVE
+             : kind == DRIVER_DOWN ? (button == BUTTON_LEFT ? WM_NCLBUTTONDOWN : WM_NCRBUTTONDOWN)
+                                   : (button == BUTTON_LEFT ? WM_NCLBUTTONUP : WM_NCRBUTTONUP);
+  *wparam = static_cast<WPARAM>(hit);
+  *lparam = screen_point(window, x, y);
+}
+
+void driver_pointer(window_s* window, driver_pointer_kind kind, int32_t button, int x, int y,
+                    int32_t mods) {
+  UINT message = 0;
+  WPARAM wparam = 0;
+  LPARAM lparam = 0;
+  driver_hold_keys(mods & MOD_SHIFT, mods & MOD_CTRL, mods & MOD_ALT);
+  driver_message(window, kind, button, x, y, mods, &message, &wparam, &lparam);
+  SendMessageW(window->native->hwnd, message, wparam, lparam);
+  driver_hold_keys(false, false, false);
+}
+
+void driver_queue_pointer(window_s* window, driver_pointer_kind kind, int32_t button, int x,
+                          int y) {
+  UINT message = 0;
+  WPARAM wparam = 0;
+  LPARAM lparam = 0;
+  driver_message(window, kind, button, x, y, 0, &message, &wparam, &lparam);
+  PostMessageW(window->native->hwnd, message, wparam, lparam);
+}
+
+void driver_leave(window_s* window) { SendMessageW(window->native->hwnd, WM_NCMOUSELEAVE, 0, 0); }
+
+void driver_wheel(window_s* window, int x, int y, float notches) {
+  // The wheel's point is on the screen.
+  POINT at = {x, y - caption_height(window->scale)};
+  ClientToScreen(window->native->hwnd, &at);
+  const auto delta = static_cast<int16_t>(notches * WHEEL_DELTA);
+  SendMessageW(window->native->hwnd, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(delta)),
+               MAKELPARAM(at.x, at.y));
+}
+
+HDROP driver_make_drop(const std::vector<std::string>& names, bool wide) {
+  std::vector<wchar_t> wide_text;
+  std::string text;
+  for (const auto& n : names) {
+    std::wstring w = utf8_widen(n);
+    wide_text.insert(wide_text.end(), w.c_str(), w.c_str() + w.size() + 1);
+    text.append(n.c_str(), n.size() + 1);
+  }
+  wide_text.push_back(0);
+  text.push_back(0);
+  size_t bytes = wide ? wide_text.size() * sizeof(wchar_t) : text.size();
+  HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + bytes);
+  auto* header = static_cast<DROPFILES*>(GlobalLock(memory));
+  header->pFiles = sizeof(DROPFILES);
+  header->fWide = wide;
+  memcpy(header + 1, wide ? static_cast<const void*>(wide_text.data()) : text.data(), bytes);
+  GlobalUnlock(memory);
+  return static_cast<HDROP>(memory);
+}
+
+// In the form of an older program: ANSI names.
+void driver_drop(window_s* window, const std::vector<std::string>& names) {
+  SendMessageW(window->native->hwnd, WM_DROPFILES,
+               reinterpret_cast<WPARAM>(driver_make_drop(names, false)), 0);
+}
+
+void driver_queue_key(window_s* window, int32_t key) {
+  PostMessageW(window->native->hwnd, WM_KEYDOWN, static_cast<WPARAM>(key), 1);
+}
+
+int32_t driver_queued_key(window_s* window) {
+  MSG left;
+  if (!PeekMessageW(&left, window->native->hwnd, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE)) return 0;
+  return input_key_code(left.wParam);
+}
+
+void driver_queue_quit() { PostQuitMessage(0); }
+
+void driver_queue_close(window_s* window) { PostMessageW(window->native->hwnd, WM_CLOSE, 0, 0); }
+
+void driver_resize(window_s* window, int width, int height) {
+  SetWindowPos(window->native->hwnd, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER);
+}
+
+void driver_outer_size(window_s* window, int* width, int* height) {
+  RECT outer;
+  GetWindowRect(window->native->hwnd, &outer);
+  *width = outer.right - outer.left;
+  *height = outer.bottom - outer.top;
+}
+
+void driver_render(window_s* window) {
+  // The system asks for the strip, as when the window is uncovered.
+  RedrawWindow(window->native->hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+  window_render(window);
+}
+
+// The strip painted with GDI above, the GL frame below.
+uint32_t driver_pixel(window_s* window, int x, int y) {
+  return y < caption_height(window->scale) ? strip_pixel(window, x, y)
+                                           : driver_gl_pixel(window, x, y);
+}
+
+bool driver_maximized(window_s* window) { return IsZoomed(window->native->hwnd); }
+
+bool driver_apart(window_s* a, window_s* b) {
+  return a->native->gl != b->native->gl && a->native->hwnd != b->native->hwnd;
+}
+
+namespace {
+
+// ---- What is Win32's own ---------------------------------------------------------------
 
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     window = window_create(640, 480);
     ASSERT_NE(window, nullptr) << window_error();
-    frames.window = window;
-    window_set_draw(window, frames_draw, &frames);
-    // Start from a quiet queue: what the tests post is what the loop sees.
     discard_window_events();
   }
   void TearDown() override { window_destroy(window); }
-
-  // Runs the modal loop, ended with end_code after end_after frames unless it ends sooner.
-  int32_t run_ending_after(int end_after, int32_t end_code) {
-    frames.end_after = end_after;
-    frames.end_code = end_code;
-    return window_run_modal(window, nullptr);
-  }
-  // A pointer message of the frame at window point (x, y), as the system sends it.
   LRESULT send_frame(UINT message, WPARAM hit, int x, int y) {
-    return SendMessageW(window->hwnd, message, hit, screen_point(window, x, y));
+    return SendMessageW(window->native->hwnd, message, hit, screen_point(window, x, y));
   }
-  void post_frame(UINT message, WPARAM hit, int x, int y) {
-    PostMessageW(window->hwnd, message, hit, screen_point(window, x, y));
-  }
-  void post_key(WPARAM virtual_key) { PostMessageW(window->hwnd, WM_KEYDOWN, virtual_key, 1); }
+  int s() const { return static_cast<int>(window->scale); }
 
   window_s* window = nullptr;
-  frames_s frames;
 };
 
-TEST_F(WindowTest, DrawSizeIsOuterWidthPlusOneByClientHeightPlusOneFromTheFirstFrame) {
-  EXPECT_EQ(window->width, 641);
-  EXPECT_EQ(window->height, 457);
+TEST_F(WindowTest, TheStripIsAllTheFrameThereIs) {
   RECT client;
-  GetClientRect(window->hwnd, &client);
-  EXPECT_EQ(client.right, 640) << "no side borders";
-  EXPECT_EQ(client.bottom, 456) << "the strip is all the frame there is";
-  EXPECT_EQ(run_ending_after(1, 5), 5);
-  ASSERT_EQ(frames.sizes.size(), 1u);
-  EXPECT_EQ(frames.sizes[0], std::make_pair(641, 457));
-  EXPECT_EQ(frames.ratio, 1.0f);
+  GetClientRect(window->native->hwnd, &client);
+  EXPECT_EQ(client.right, 640 * s()) << "no side borders";
+  EXPECT_EQ(client.bottom, 456 * s()) << "the strip is all the frame there is";
+  EXPECT_EQ(GetWindowTextLengthW(window->native->hwnd), 0) << "the title lives in the strip only";
 }
 
-TEST_F(WindowTest, ClassAndStylesAreTheProgramsOwn) {
-  wchar_t name[32] = L"";
-  GetClassNameW(window->hwnd, name, 32);
-  EXPECT_STREQ(name, L"brindlowwin");
-  EXPECT_EQ(GetClassLongPtrW(window->hwnd, GCL_STYLE), 0x2Bu);
-  EXPECT_EQ(GetWindowLongW(window->hwnd, GWL_STYLE) & WS_OVERLAPPEDWINDOW,
-            static_cast<LONG>(WS_OVERLAPPEDWINDOW));
-  EXPECT_EQ(GetWindowLongW(window->hwnd, GWL_EXSTYLE) & WS_EX_ACCEPTFILES, WS_EX_ACCEPTFILES)
-      << "files can be dropped on it";
-  EXPECT_EQ(GetWindowTextLengthW(window->hwnd), 0) << "the title lives in the strip only";
+TEST_F(WindowTest, CloseGlyphReachesItsBoxsCornerWithoutSmoothing) {
+  if (const char* why = driver_strip_unreadable()) FAIL() << why;
+  driver_render(window);
+  // GDI's one-pixel lines: the top-left pixel of the glyph's box is the glyph's colour.
+  for (int d : {0, s() - 1})
+    EXPECT_EQ(hex(driver_pixel(window, 612 * s() + d, 8 * s() + d)), hex(0xffcecece));
 }
 
-TEST_F(WindowTest, ResizingFollowsTheOuterSizeAndStopsAtTheMinimum) {
-  struct size_case_s {
-    int w, h;            // asked
-    int draw_w, draw_h;  // expected drawing size
-  } cases[] = {{700, 520, 701, 497}, {300, 200, 601, 427}};
-  for (const auto& c : cases) {
-    SetWindowPos(window->hwnd, nullptr, 0, 0, c.w, c.h, SWP_NOMOVE | SWP_NOZORDER);
-    EXPECT_EQ(window->width, c.draw_w) << "asked " << c.w << " x " << c.h;
-    EXPECT_EQ(window->height, c.draw_h) << "asked " << c.w << " x " << c.h;
-    frames.count = 0;
-    run_ending_after(1, 0);
-    EXPECT_EQ(frames.width, c.draw_w);
-    EXPECT_EQ(frames.height, c.draw_h);
-  }
-}
-
-TEST_F(WindowTest, MinimumTrackingSizeIs600By450) {
+TEST_F(WindowTest, MinimumTrackingSizeIs600By450AtTheWindowsScale) {
   MINMAXINFO info = {};
-  SendMessageW(window->hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
-  EXPECT_EQ(info.ptMinTrackSize.x, 600);
-  EXPECT_EQ(info.ptMinTrackSize.y, 450);
+  SendMessageW(window->native->hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+  EXPECT_EQ(info.ptMinTrackSize.x, 600 * s());
+  EXPECT_EQ(info.ptMinTrackSize.y, 450 * s());
 }
 
-TEST_F(WindowTest, CaptionButtonsAreThreeSquaresOfTheStripAtTheRightEdge) {
-  const float expected[3][4] = {{496, 0, 48, 24}, {544, 0, 48, 24}, {592, 0, 48, 24}};
-  for (int i = 0; i < 3; i++)
-    for (int k = 0; k < 4; k++)
-      EXPECT_EQ(window->buttons[i][k], expected[i][k]) << "button " << i << " field " << k;
-  EXPECT_EQ(window->hover, WINDOW_NO_BUTTON);
-  EXPECT_EQ(window->pressed, WINDOW_NO_BUTTON);
-}
-
-TEST_F(WindowTest, HitRegionsOfTheFrame) {
-  struct hit_case_s {
-    int x, y;
-    LRESULT expected;
-    const char* what;
-  } cases[] = {
-      {616, 12, HTCLOSE, "close button"},
-      {568, 12, HTMAXBUTTON, "maximize button"},
-      {520, 2, HTMINBUTTON, "minimize button, even on the top edge"},
-      {495, 2, HTTOP, "top edge left of the buttons"},
-      {300, 4, HTTOP, "top edge"},
-      {300, 5, HTCAPTION, "caption"},
-      {300, 28, HTCAPTION, "caption reaches 5 pixels below the strip"},
-      {300, 29, HTCLIENT, "client"},
-      {635, 475, HTBOTTOMRIGHT, "bottom-right corner"},
-      {4, 475, HTBOTTOMLEFT, "bottom-left corner"},
-      {300, 475, HTBOTTOM, "bottom edge"},
-      {635, 200, HTRIGHT, "right edge"},
-      {4, 200, HTLEFT, "left edge"},
-      {5, 200, HTCLIENT, "client next to the left edge"},
-      {634, 474, HTCLIENT, "client next to the bottom-right corner"},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(send_frame(WM_NCHITTEST, 0, c.x, c.y), c.expected)
-        << c.what << " at (" << c.x << ", " << c.y << ")";
-}
-
-TEST_F(WindowTest, FrameShowsBackgroundUnderTheCaptionStrip) {
-  if (const char* why = strip_unreadable()) FAIL() << why;
-  // The system asks for the strip, as when the window is uncovered.
-  RedrawWindow(window->hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
-  window_render(window);
-  struct pixel_case_s {
-    int x, y;
-    uint32_t expected;
-    const char* what;
-  } cases[] = {
-      {300, 0, 0xff404040, "strip top row"},
-      {300, 23, 0xff404040, "strip bottom row"},
-      {300, 24, 0xff484848, "first client row"},
-      {300, 300, 0xff484848, "client"},
-      {639, 479, 0xff484848, "bottom-right pixel"},
-      {600, 3, 0xff404040, "close button at rest"},
-      {564, 12, 0xffcecece, "maximize glyph's left side"},
-      {571, 15, 0xffcecece, "maximize glyph's bottom-right corner"},
-      {567, 12, 0xff404040, "inside the maximize glyph"},
-      {520, 12, 0xffcecece, "minimize glyph"},
-      {520, 11, 0xff404040, "above the minimize glyph"},
-      {612, 8, 0xffcecece, "close glyph's top-left"},
-      {615, 11, 0xffcecece, "close glyph's diagonal"},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(hex(shown_pixel(window, c.x, c.y)), hex(c.expected))
-        << c.what << " at (" << c.x << ", " << c.y << ")";
-}
-
-TEST_F(WindowTest, CaptionButtonsShowHoverAndPressedStates) {
-  if (const char* why = strip_unreadable()) FAIL() << why;
-  struct state_case_s {
-    UINT message;
-    WPARAM hit;
-    int x;
-    int32_t hover, pressed;
-    uint32_t close_face, maximize_face;
-    const char* what;
-  } steps[] = {
-      {WM_NCMOUSEMOVE, HTCLOSE, 600, 2, 3, 0xff393939, 0xff404040, "hover on close"},
-      {WM_NCLBUTTONDOWN, HTCLOSE, 600, 2, 2, 0xfff89b18, 0xff404040, "pressed on close"},
-      {WM_NCMOUSEMOVE, HTMAXBUTTON, 550, 1, 2, 0xff404040, 0xff393939,
-       "pressed on close, pointer on maximize"},
-      {WM_NCLBUTTONUP, HTMAXBUTTON, 550, 1, 3, 0xff404040, 0xff393939,
-       "released on maximize: no action"},
-      {WM_NCMOUSELEAVE, 0, 0, 3, 3, 0xff404040, 0xff404040, "pointer off the strip"},
-  };
-  for (const auto& s : steps) {
-    EXPECT_EQ(send_frame(s.message, s.hit, s.x, 12), 0) << s.what;
-    EXPECT_EQ(window->hover, s.hover) << s.what;
-    EXPECT_EQ(window->pressed, s.pressed) << s.what;
-    EXPECT_EQ(hex(strip_pixel(window, 600, 3)), hex(s.close_face)) << s.what;
-    EXPECT_EQ(hex(strip_pixel(window, 550, 3)), hex(s.maximize_face)) << s.what;
-  }
-  EXPECT_FALSE(IsZoomed(window->hwnd));
-}
-
-// Whether any pixel of the title's place differs from the strip.
-bool title_drawn(window_s* window) {
-  for (int y = 4; y < 22; y++)
-    for (int x = 10; x < 80; x++)
-      if (strip_pixel(window, x, y) != 0xff404040) return true;
-  return false;
-}
-
-TEST_F(WindowTest, TitleIsDrawnInTheStripAndCutAt127Characters) {
-  if (const char* why = strip_unreadable()) FAIL() << why;
-  window_set_title(window, "vornix");
-  EXPECT_STREQ(window->title, "vornix");
-  EXPECT_TRUE(title_drawn(window));
-
-  std::string long_title(200, 'a');
-  window_set_title(window, long_title.c_str());
-  EXPECT_EQ(std::strlen(window->title), 127u);
-  EXPECT_EQ(std::string(window->title), long_title.substr(0, 127));
-
-  // A character whose bytes straddle the cut is left out whole.
-  std::string straddling = std::string(126, 'b') + "\xc3\xa9" + "cd";
-  window_set_title(window, straddling.c_str());
-  EXPECT_EQ(std::string(window->title), std::string(126, 'b'));
-
-  window_set_title(window, "");
-  EXPECT_FALSE(title_drawn(window));
-}
-
-TEST_F(WindowTest, EndMessageLeavesAtOnceWithItsCodeWithoutLaterMessagesOrAnotherFrame) {
-  recording_ui_s r;
-  window_set_ui(window, r.ui);
-  post_key('A');
-  window_end(window, 1);
-  post_key('B');
-  EXPECT_EQ(window_run_modal(window, nullptr), 1);
-  EXPECT_EQ(frames.count, 0);
-  auto keys = r.rec.of(UI_KEY_DOWN);
-  ASSERT_EQ(keys.size(), 1u);
-  EXPECT_EQ(keys[0].key, 'A');
-  // The later message is still waiting, untouched.
-  MSG left;
-  ASSERT_TRUE(PeekMessageW(&left, window->hwnd, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE));
-  EXPECT_EQ(left.wParam, static_cast<WPARAM>('B'));
-  window_set_ui(window, nullptr);
-}
-
-TEST_F(WindowTest, EndMessageIsPrivateAndCarriesTheCodeInItsFirstParameter) {
-  PostMessageW(window->hwnd, WM_APP + 0x13A, static_cast<WPARAM>(-7), 0);
-  EXPECT_EQ(run_ending_after(50, 99), -7);
-  // Without a window: the loop of the windows' thread ends all the same.
-  window_end(nullptr, 12);
-  EXPECT_EQ(run_ending_after(50, 99), 12);
-  EXPECT_EQ(frames.count, 0);
-}
-
-TEST_F(WindowTest, EndAfterFramesReturnsItsCodeAfterExactlyThoseFrames) {
-  EXPECT_EQ(run_ending_after(3, 77), 77);
-  EXPECT_EQ(frames.count, 3);
-}
-
-TEST_F(WindowTest, QuitEndsWithZeroAfterTheRestOfTheQueue) {
-  recording_ui_s r;
-  window_set_ui(window, r.ui);
-  PostQuitMessage(0);
-  post_key('B');
-  EXPECT_EQ(run_ending_after(50, 99), 0);
-  EXPECT_EQ(frames.count, 0);
-  auto keys = r.rec.of(UI_KEY_DOWN);
-  ASSERT_EQ(keys.size(), 1u);
-  EXPECT_EQ(keys[0].key, 'B');
-  window_set_ui(window, nullptr);
-}
-
-TEST_F(WindowTest, CloseRequestEndsWithZeroAndKeepsTheWindow) {
-  PostMessageW(window->hwnd, WM_CLOSE, 0, 0);
-  EXPECT_EQ(run_ending_after(50, 99), 0);
-  EXPECT_TRUE(IsWindow(window->hwnd));
-}
-
-TEST_F(WindowTest, ClickOnTheCloseGlyphEndsTheLoopWithZero) {
-  post_frame(WM_NCMOUSEMOVE, HTCLOSE, 616, 12);
-  post_frame(WM_NCLBUTTONDOWN, HTCLOSE, 616, 12);
-  post_frame(WM_NCLBUTTONUP, HTCLOSE, 616, 12);
-  EXPECT_EQ(run_ending_after(50, 99), 0);
-  EXPECT_EQ(window->pressed, WINDOW_NO_BUTTON);
-}
-
-TEST_F(WindowTest, PressOnCloseReleasedElsewhereOnTheStripDoesNothing) {
-  post_frame(WM_NCLBUTTONDOWN, HTCLOSE, 616, 12);
-  post_frame(WM_NCMOUSEMOVE, HTCAPTION, 300, 12);
-  post_frame(WM_NCLBUTTONUP, HTCAPTION, 300, 12);
-  EXPECT_EQ(run_ending_after(5, 99), 99);
-  EXPECT_EQ(window->pressed, WINDOW_NO_BUTTON);
+TEST_F(WindowTest, TheWindowTakesItsMonitorsDpiAndFollowsItToAnother) {
+  // The display of this run: 96 dpi by default, 192 with LogPixels set so (see
+  // scripts/test-windows.sh).
+  HDC screen = GetDC(nullptr);
+  const int system_dpi = GetDeviceCaps(screen, LOGPIXELSX);
+  ReleaseDC(nullptr, screen);
+  EXPECT_EQ(window->scale, static_cast<float>(window_dpi(window->native->hwnd)) / 96.0f);
+  EXPECT_EQ(window->scale * 96.0f, static_cast<float>(system_dpi))
+      << "a per-monitor aware program's window gets the monitor's dpi";
+  EXPECT_EQ(window->width, 640 * s() + 1);
+  // Moved to a monitor of 144 dpi, it takes the system's rectangle: the same window in widget
+  // units, 1.5 pixels each.
+  RECT outer;
+  GetWindowRect(window->native->hwnd, &outer);
+  RECT suggested = {outer.left, outer.top, outer.left + 960, outer.top + 720};
+  SendMessageW(window->native->hwnd, WM_DPICHANGED, MAKEWPARAM(144, 144),
+               reinterpret_cast<LPARAM>(&suggested));
+  EXPECT_EQ(window->scale, 1.5f);
+  EXPECT_EQ(window->width, 961);
+  RECT client;
+  GetClientRect(window->native->hwnd, &client);
+  EXPECT_EQ(client.bottom, 720 - 36) << "a strip 36 pixels high";
+  EXPECT_EQ(window->caption.buttons[2][0], 960.0f - 72.0f);
+  EXPECT_EQ(window->caption.buttons[2][2], 72.0f);
+  int32_t w = 0, h = 0;
+  window_size(window, &w, &h);
+  EXPECT_EQ(w, 641) << "the drawing in widget units";
 }
 
 TEST_F(WindowTest, MaximizeButtonMaximizesAndRestoresAndMinimizeMinimizes) {
   auto click = [&](int button) {
-    int x = static_cast<int>(window->buttons[button][0]) + 24;
+    int x = static_cast<int>(window->caption.buttons[button][0]) + 24 * s();
     WPARAM hit = button == 0 ? HTMINBUTTON : HTMAXBUTTON;
-    send_frame(WM_NCLBUTTONDOWN, hit, x, 12);
-    send_frame(WM_NCLBUTTONUP, hit, x, 12);
+    send_frame(WM_NCLBUTTONDOWN, hit, x, 12 * s());
+    send_frame(WM_NCLBUTTONUP, hit, x, 12 * s());
   };
   click(1);
-  EXPECT_TRUE(IsZoomed(window->hwnd));
+  EXPECT_TRUE(IsZoomed(window->native->hwnd));
   int zoomed_width = window->width;
-  EXPECT_GT(zoomed_width, 641) << "the drawing follows the maximized size";
+  EXPECT_GT(zoomed_width, 640 * s() + 1) << "the drawing follows the maximized size";
   click(1);  // the buttons have moved with the right edge
-  EXPECT_FALSE(IsZoomed(window->hwnd));
-  EXPECT_EQ(window->width, 641);
+  EXPECT_FALSE(IsZoomed(window->native->hwnd));
+  EXPECT_EQ(window->width, 640 * s() + 1);
   click(0);
-  EXPECT_TRUE(IsIconic(window->hwnd));
-  EXPECT_EQ(window->width, 641) << "a minimized window keeps its drawing size";
-  ShowWindow(window->hwnd, SW_RESTORE);
+  EXPECT_TRUE(IsIconic(window->native->hwnd));
+  EXPECT_EQ(window->width, 640 * s() + 1) << "a minimized window keeps its drawing size";
+  ShowWindow(window->native->hwnd, SW_RESTORE);
 }
 
 TEST_F(WindowTest, ParentIsDisabledWhileTheLoopRunsAndOwnsTheWindow) {
@@ -380,56 +342,17 @@ TEST_F(WindowTest, ParentIsDisabledWhileTheLoopRunsAndOwnsTheWindow) {
   EXPECT_EQ(window_run_modal(window, parent), 3);
   EXPECT_FALSE(seen.parent_enabled) << "the host took input while the loop ran";
   EXPECT_TRUE(IsWindowEnabled(parent)) << "the host stays disabled after the loop";
-  EXPECT_EQ(GetWindow(window->hwnd, GW_OWNER), parent);
+  EXPECT_EQ(GetWindow(window->native->hwnd, GW_OWNER), parent);
   DestroyWindow(parent);
 }
 
-TEST_F(WindowTest, InitRunsOnceAtOnceWithTheDrawingContext) {
-  struct seen_s {
-    int calls = 0;
-    draw_s* drawing = nullptr;
-  } seen;
-  window_init(
-      window,
-      [](void* user, draw_s* drawing) {
-        auto* s = static_cast<seen_s*>(user);
-        s->calls++;
-        s->drawing = drawing;
-      },
-      &seen);
-  EXPECT_EQ(seen.calls, 1);
-  EXPECT_EQ(seen.drawing, window_drawing(window));
-  EXPECT_NE(seen.drawing, nullptr);
-}
-
 TEST_F(WindowTest, WithoutAPenTabletTheWindowHasNoTabletContextAndPacketsAreIgnored) {
-  EXPECT_EQ(window->tablet, nullptr) << "no tablet on this display";
+  EXPECT_EQ(window->native->tablet, nullptr) << "no tablet on this display";
   recording_ui_s r;
   window_set_ui(window, r.ui);
-  SendMessageW(window->hwnd, TABLET_PACKET_MESSAGE, 1, 0);
+  SendMessageW(window->native->hwnd, TABLET_PACKET_MESSAGE, 1, 0);
   EXPECT_TRUE(r.rec.log.empty());
   window_set_ui(window, nullptr);
-}
-
-TEST(WindowSecond, SecondWindowGetsItsOwnContextAndDrawingContext) {
-  window_s* a = window_create(640, 480);
-  ASSERT_NE(a, nullptr) << window_error();
-  window_s* b = window_create(600, 450);
-  ASSERT_NE(b, nullptr) << window_error();
-  EXPECT_NE(a->gl, b->gl);
-  EXPECT_NE(a->drawing, b->drawing);
-  EXPECT_NE(a->hwnd, b->hwnd);
-  EXPECT_EQ(b->width, 601);
-  EXPECT_EQ(b->height, 427);
-  window_destroy(b);
-  // The first window still draws after the second is gone.
-  frames_s f;
-  f.window = a;
-  window_set_draw(a, frames_draw, &f);
-  window_render(a);
-  EXPECT_EQ(hex(window_pixel(a, 300, 300)), hex(0xff484848));
-  window_destroy(a);
-  window_destroy(nullptr);
 }
 
 // ---- Display check ---------------------------------------------------------------------

@@ -508,15 +508,15 @@ TEST(SessionScreenshot, WritesTheWindowWhenAsked) {
   ASSERT_EQ(window_run_modal(window, nullptr), 1) << "no 240 steps within the frame limit";
   if (std::getenv("VORNIX_SCREENSHOT_PAUSED")) rd_set_paused(filter_session_rd(), true);
   window_render(window);
-  int32_t W = 0, H = 0;
-  window_size(window, &W, &H);
-  const int width = W - 1, height = H + WINDOW_CAPTION_HEIGHT - 1;  // the outer size
+  int32_t width = 0, height = 0;
+  window_outer_size(window, &width, &height);
   image_s* shot = image_new(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
   uint32_t* p = image_lock(shot);
   for (int y = 0; y < height; y++)
     for (int x = 0; x < width; x++) p[y * width + x] = window_pixel(window, x, y);
 #ifdef _WIN32
   // The caption strip is painted with GDI onto the window, not with GL: read it from there.
+  const int strip_h = window_caption_height(window);
   window_frame(window);
   const std::string id = find_vornix_window(GetCurrentProcessId(), 10);
   ASSERT_FALSE(id.empty());
@@ -527,16 +527,16 @@ TEST(SessionScreenshot, WritesTheWindowWhenAsked) {
   BITMAPINFO info = {};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
   info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -WINDOW_CAPTION_HEIGHT;  // top row first
+  info.bmiHeader.biHeight = -strip_h;  // top row first
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;
   void* bits = nullptr;
   HBITMAP strip = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   HGDIOBJ before = SelectObject(memory, strip);
-  BitBlt(memory, 0, 0, width, WINDOW_CAPTION_HEIGHT, screen, 0, 0, SRCCOPY);
+  BitBlt(memory, 0, 0, width, strip_h, screen, 0, 0, SRCCOPY);
   GdiFlush();
   const uint32_t* row = static_cast<const uint32_t*>(bits);
-  for (int i = 0; i < width * WINDOW_CAPTION_HEIGHT; i++) p[i] = 0xff000000u | row[i];
+  for (int i = 0; i < width * strip_h; i++) p[i] = 0xff000000u | row[i];
   SelectObject(memory, before);
   DeleteObject(strip);
   DeleteDC(memory);

@@ -48,8 +48,7 @@
 inline uint32_t window_pixel(window_s* window, int x, int y) {
   // The drawing is one row taller than the client area below the caption strip.
   int32_t w = 0, h = 0;
-  window_size(window, &w, &h);
-  h += WINDOW_CAPTION_HEIGHT - 1;
+  window_outer_size(window, &w, &h);
   unsigned char p[4] = {0, 0, 0, 0};
   glReadBuffer(GL_BACK);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -57,10 +56,10 @@ inline uint32_t window_pixel(window_s* window, int x, int y) {
   return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
 }
 
-// The pixel at (x, y) of the drawing handed to the draw callback. The drawing is one row
-// taller than the client area, and its first row lies under the caption strip's last.
+// The pixel at (x, y) (pixels) of the drawing handed to the draw callback. The drawing is one
+// row taller than the client area, and its first row lies under the caption strip's last.
 inline uint32_t drawing_pixel(window_s* window, int x, int y) {
-  return window_pixel(window, x, WINDOW_CAPTION_HEIGHT - 1 + y);
+  return window_pixel(window, x, window_caption_height(window) - 1 + y);
 }
 
 // Drops every event queued so far, whichever window it was for, so a test's loop starts
