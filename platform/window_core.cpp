@@ -139,11 +139,11 @@ void window_core_pointer_down(window_s* window, int x, int y, int32_t button, in
   window->last_x = window_unit(window, x);
   window->last_y = window_unit(window, y);
   if (button == BUTTON_MIDDLE) {
-    window->drag = (mods & MOD_CTRL) ? 1 : 2;
+    window->drag = (mods & UI_MOD_CTRL) ? 1 : 2;
     return;
   }
   // A press that only starts a drag reaches no widget.
-  if (mods & MOD_CTRL) {
+  if (mods & UI_MOD_CTRL) {
     window->drag = 1;
     return;
   }

@@ -34,11 +34,6 @@ ALLOWED = [
 # is there. Listed so that CI holds every other folder until they are untangled; remove an
 # entry as soon as its circle is gone (the check says so).
 KNOWN = [
-    # The widget core (ui.cpp) calls the button's click handler by name and the button takes
-    # the pointer through the core's widget_capture; a handler in the widget record would end
-    # it. ui/ is being reworked with the window back ends.
-    ("ui", {"ui.cpp", "button.cpp"},
-     "the widget core calls the button by name (ui_button_click)"),
 ]
 
 DEFINED_TYPES = set("TDBRVWGSiu")  # text, data, bss, read-only, weak, small, indirect, unique

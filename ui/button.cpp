@@ -72,6 +72,9 @@ bool button_handler(widget_s* widget, int32_t code, void* data) {
     }
     case UI_DOWN: widget_capture(widget); return true;
     case UI_MOVE: return true;
+    case UI_ACTIVATE:
+      if (button->on_click) button->on_click(button->user);
+      return true;
     case UI_UP:
       button_click_rule(widget, button, static_cast<const ui_pointer_s*>(data));
       return true;
@@ -95,10 +98,4 @@ bool button_handler(widget_s* widget, int32_t code, void* data) {
 widget_s* ui_button(ui_s* ui, const char* label, ui_click_fn on_click, void* user) {
   ui_button_set_s set = {label, user, on_click};
   return ui_add(ui, button_handler, &set);
-}
-
-void ui_button_click(widget_s* widget) {
-  if (!widget || widget->handler != button_handler) return;
-  const button_s* button = static_cast<const button_s*>(widget->data);
-  if (button->on_click) button->on_click(button->user);
 }

@@ -52,7 +52,7 @@ void rd_view_key(const rd_view_s* view, const ui_key_s* key) {
     rd_set_paused(rd, !rd_paused(rd));
   } else if (key->key == RD_VIEW_KEY_RANDOMIZE) {
     if (rd_prepared(rd)) rd_request_randomize(rd);
-  } else if (key->key == RD_VIEW_KEY_SAVE && (key->mods & MOD_CTRL)) {
+  } else if (key->key == RD_VIEW_KEY_SAVE && (key->mods & UI_MOD_CTRL)) {
     rd_view_save(view);
   }
 }

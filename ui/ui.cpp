@@ -334,9 +334,9 @@ widget_s* ui_hit(ui_s* ui, float px, float py) {
 void ui_key_down(ui_s* ui, int32_t key, int32_t mods) {
   widget_s* target = ui_target(ui, ui->pointer_x, ui->pointer_y);
   ui_key_s record = {key, mods};
-  if (widget_send(target, UI_KEY_DOWN, &record) || (mods & (MOD_CTRL | MOD_ALT))) return;
-  if (key == UI_KEY_ENTER && ui->accept) ui_button_click(ui->accept);
-  if (key == UI_KEY_ESCAPE && ui->cancel) ui_button_click(ui->cancel);
+  if (widget_send(target, UI_KEY_DOWN, &record) || (mods & (UI_MOD_CTRL | UI_MOD_ALT))) return;
+  if (key == UI_KEY_ENTER && ui->accept) widget_send(ui->accept, UI_ACTIVATE, nullptr);
+  if (key == UI_KEY_ESCAPE && ui->cancel) widget_send(ui->cancel, UI_ACTIVATE, nullptr);
 }
 
 void ui_set_dialog_buttons(ui_s* ui, widget_s* accept, widget_s* cancel) {

@@ -29,11 +29,13 @@ enum : int32_t {
   UI_LAYOUT = 14,   // ui_layout_s*
   UI_MEASURE = 15,  // ui_measure_s*, w and h in and out
   UI_DRAW = 16,     // ui_draw_s*
+  // null: the dialog's key (Enter or Escape) chose this widget, as a click would.
+  UI_ACTIVATE = 17,
 };
 
-constexpr int32_t MOD_ALT = 1;
-constexpr int32_t MOD_CTRL = 2;
-constexpr int32_t MOD_SHIFT = 4;
+constexpr int32_t UI_MOD_ALT = 1;
+constexpr int32_t UI_MOD_CTRL = 2;
+constexpr int32_t UI_MOD_SHIFT = 4;
 
 // Keys every dialog gives the same meaning (virtual-key codes; keypad Enter arrives as Enter).
 constexpr int32_t UI_KEY_ENTER = 13;
@@ -135,8 +137,6 @@ widget_s* ui_custom(ui_s* ui, widget_handler_fn handler, void* user);
 widget_s* ui_add(ui_s* ui, widget_handler_fn handler, void* set_data);
 // A push button calling on_click(user) on a click; the label is cut to 64 characters.
 widget_s* ui_button(ui_s* ui, const char* label, ui_click_fn on_click, void* user);
-// Does what a click on the button does; nothing for a widget that is not a push button.
-void ui_button_click(widget_s* button);
 // The buttons Enter and Escape click, as in any dialog, when the widget that gets the key
 // leaves it (and neither Ctrl nor Alt is held); null for none.
 void ui_set_dialog_buttons(ui_s* ui, widget_s* accept, widget_s* cancel);

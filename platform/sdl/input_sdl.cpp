@@ -72,9 +72,9 @@ int32_t input_key_code(SDL_Keycode key) {
 
 int32_t input_modifiers(uint16_t sdl_mod) {
   int32_t mods = 0;
-  if (sdl_mod & KMOD_ALT) mods |= MOD_ALT;
-  if (sdl_mod & KMOD_CTRL) mods |= MOD_CTRL;
-  if (sdl_mod & KMOD_SHIFT) mods |= MOD_SHIFT;
+  if (sdl_mod & KMOD_ALT) mods |= UI_MOD_ALT;
+  if (sdl_mod & KMOD_CTRL) mods |= UI_MOD_CTRL;
+  if (sdl_mod & KMOD_SHIFT) mods |= UI_MOD_SHIFT;
   return mods;
 }
 

@@ -12,7 +12,7 @@ struct window_s;
 // The virtual-key code widgets compare against for an SDL key (letters 65–90, digits 48–57,
 // End 35, "[" 91, "]" 93, …); 0 for keys that have none.
 int32_t input_key_code(SDL_Keycode key);
-// MOD_ALT, MOD_CTRL and MOD_SHIFT from SDL modifier state.
+// UI_MOD_ALT, UI_MOD_CTRL and UI_MOD_SHIFT from SDL modifier state.
 int32_t input_modifiers(uint16_t sdl_mod);
 // The widget button of an SDL mouse button, or -1 for buttons widgets do not know.
 int32_t input_button(uint8_t sdl_button);

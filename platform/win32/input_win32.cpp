@@ -27,17 +27,17 @@ static bool input_held(int virtual_key) { return (GetKeyState(virtual_key) & 0x8
 
 int32_t input_key_modifiers() {
   int32_t mods = 0;
-  if (input_held(VK_MENU)) mods |= MOD_ALT;
-  if (input_held(VK_CONTROL)) mods |= MOD_CTRL;
-  if (input_held(VK_SHIFT)) mods |= MOD_SHIFT;
+  if (input_held(VK_MENU)) mods |= UI_MOD_ALT;
+  if (input_held(VK_CONTROL)) mods |= UI_MOD_CTRL;
+  if (input_held(VK_SHIFT)) mods |= UI_MOD_SHIFT;
   return mods;
 }
 
 int32_t input_pointer_modifiers(WPARAM key_flags) {
   int32_t mods = 0;
-  if (input_held(VK_MENU)) mods |= MOD_ALT;
-  if (key_flags & MK_CONTROL) mods |= MOD_CTRL;
-  if (key_flags & MK_SHIFT) mods |= MOD_SHIFT;
+  if (input_held(VK_MENU)) mods |= UI_MOD_ALT;
+  if (key_flags & MK_CONTROL) mods |= UI_MOD_CTRL;
+  if (key_flags & MK_SHIFT) mods |= UI_MOD_SHIFT;
   return mods;
 }
 

@@ -12,7 +12,7 @@ struct window_s;
 // The key code widgets get for a virtual-key code: the code itself, except the keys that
 // type "[" and "]" on a US layout, which arrive as those characters (91, 93).
 int32_t input_key_code(WPARAM virtual_key);
-// MOD_ALT, MOD_CTRL and MOD_SHIFT held now, from the thread's key state.
+// UI_MOD_ALT, UI_MOD_CTRL and UI_MOD_SHIFT held now, from the thread's key state.
 int32_t input_key_modifiers();
 // The modifiers of a pointer message: Shift and Ctrl from the key flags it carries, Alt
 // from the thread's key state.

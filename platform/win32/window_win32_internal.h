@@ -6,9 +6,6 @@
 #include <cstdint>
 
 #include <windows.h>
-// The system's hot-key modifier names would hide the widgets' modifier bits of the same names.
-#undef MOD_ALT
-#undef MOD_SHIFT
 
 #include "platform/win32/tablet_win32.h"
 #include "platform/window_core.h"

@@ -39,12 +39,12 @@ TEST(InputValues, ModifierBits) {
     int32_t expected;
   } cases[] = {
       {KMOD_NONE, 0},
-      {KMOD_LSHIFT, MOD_SHIFT},
-      {KMOD_RSHIFT, MOD_SHIFT},
-      {KMOD_LCTRL, MOD_CTRL},
-      {KMOD_RALT, MOD_ALT},
-      {KMOD_LCTRL | KMOD_LSHIFT, MOD_CTRL | MOD_SHIFT},
-      {KMOD_LALT | KMOD_RCTRL | KMOD_LSHIFT, MOD_ALT | MOD_CTRL | MOD_SHIFT},
+      {KMOD_LSHIFT, UI_MOD_SHIFT},
+      {KMOD_RSHIFT, UI_MOD_SHIFT},
+      {KMOD_LCTRL, UI_MOD_CTRL},
+      {KMOD_RALT, UI_MOD_ALT},
+      {KMOD_LCTRL | KMOD_LSHIFT, UI_MOD_CTRL | UI_MOD_SHIFT},
+      {KMOD_LALT | KMOD_RCTRL | KMOD_LSHIFT, UI_MOD_ALT | UI_MOD_CTRL | UI_MOD_SHIFT},
       {KMOD_NUM | KMOD_CAPS, 0},
   };
   for (const auto& c : cases) EXPECT_EQ(input_modifiers(c.sdl), c.expected) << "SDL mod " << c.sdl;
@@ -126,9 +126,9 @@ TEST_F(InputTest, KeysArriveWithTheirCodesAndModifiers) {
   struct expect_s {
     int32_t code, key, mods;
   } expected[] = {
-      {UI_KEY_DOWN, 65, 0},        {UI_KEY_UP, 65, 0},   {UI_KEY_DOWN, 55, 0},
-      {UI_KEY_DOWN, 35, 0},        {UI_KEY_DOWN, 91, 0}, {UI_KEY_DOWN, 91, MOD_SHIFT},
-      {UI_KEY_DOWN, 83, MOD_CTRL},
+      {UI_KEY_DOWN, 65, 0},           {UI_KEY_UP, 65, 0},   {UI_KEY_DOWN, 55, 0},
+      {UI_KEY_DOWN, 35, 0},           {UI_KEY_DOWN, 91, 0}, {UI_KEY_DOWN, 91, UI_MOD_SHIFT},
+      {UI_KEY_DOWN, 83, UI_MOD_CTRL},
   };
   ASSERT_EQ(log.size(), std::size(expected));
   for (size_t i = 0; i < log.size(); i++) {

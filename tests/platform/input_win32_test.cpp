@@ -47,10 +47,10 @@ TEST(InputValues, PointerModifiersComeFromTheMessageAndAltFromTheKeyState) {
     int32_t expected;
   } cases[] = {
       {0, false, false, 0},
-      {MK_SHIFT, false, false, MOD_SHIFT},
-      {MK_CONTROL, false, false, MOD_CTRL},
-      {MK_CONTROL | MK_SHIFT | MK_LBUTTON, false, false, MOD_CTRL | MOD_SHIFT},
-      {0, true, false, MOD_ALT},
+      {MK_SHIFT, false, false, UI_MOD_SHIFT},
+      {MK_CONTROL, false, false, UI_MOD_CTRL},
+      {MK_CONTROL | MK_SHIFT | MK_LBUTTON, false, false, UI_MOD_CTRL | UI_MOD_SHIFT},
+      {0, true, false, UI_MOD_ALT},
       {0, false, true, 0},  // Shift held, but the message says it was not
   };
   for (const auto& c : cases) {
@@ -113,9 +113,14 @@ TEST_F(InputTest, KeysArriveWithTheirCodesAndTheModifiersHeld) {
   struct expect_s {
     int32_t code, key, mods;
   } expected[] = {
-      {UI_KEY_DOWN, 65, 0},         {UI_KEY_UP, 65, 0},          {UI_KEY_DOWN, 55, 0},
-      {UI_KEY_DOWN, 35, 0},         {UI_KEY_DOWN, 91, 0},        {UI_KEY_DOWN, 91, MOD_SHIFT},
-      {UI_KEY_DOWN, 93, MOD_SHIFT}, {UI_KEY_DOWN, 83, MOD_CTRL},
+      {UI_KEY_DOWN, 65, 0},
+      {UI_KEY_UP, 65, 0},
+      {UI_KEY_DOWN, 55, 0},
+      {UI_KEY_DOWN, 35, 0},
+      {UI_KEY_DOWN, 91, 0},
+      {UI_KEY_DOWN, 91, UI_MOD_SHIFT},
+      {UI_KEY_DOWN, 93, UI_MOD_SHIFT},
+      {UI_KEY_DOWN, 83, UI_MOD_CTRL},
   };
   ASSERT_EQ(log.size(), std::size(expected));
   for (size_t i = 0; i < log.size(); i++) {

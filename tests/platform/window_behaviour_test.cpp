@@ -391,21 +391,21 @@ TEST_P(InputTest, PlainClickReachesTheWidgetInClientCoordinates) {
 }
 
 TEST_P(InputTest, RightClickReachesTheWidgetWithItsButtonAndModifiers) {
-  pointer(DRIVER_DOWN, BUTTON_RIGHT, 30, 64, MOD_SHIFT);
-  pointer(DRIVER_UP, BUTTON_RIGHT, 30, 64, MOD_SHIFT);
+  pointer(DRIVER_DOWN, BUTTON_RIGHT, 30, 64, UI_MOD_SHIFT);
+  pointer(DRIVER_UP, BUTTON_RIGHT, 30, 64, UI_MOD_SHIFT);
   ASSERT_EQ(codes(), (std::vector<int32_t>{UI_DOWN, UI_UP}));
   EXPECT_EQ(rec->rec.log[0].key, BUTTON_RIGHT);
-  EXPECT_EQ(rec->rec.log[0].mods, MOD_SHIFT);
+  EXPECT_EQ(rec->rec.log[0].mods, UI_MOD_SHIFT);
   EXPECT_EQ(rec->rec.log[1].key, BUTTON_RIGHT);
 }
 
 TEST_P(InputTest, CtrlDragZoomsByHorizontalDistanceAnchoredAtThePreviousPosition) {
-  pointer(DRIVER_DOWN, BUTTON_LEFT, 100, 124, MOD_CTRL);  // client (100, 100)
+  pointer(DRIVER_DOWN, BUTTON_LEFT, 100, 124, UI_MOD_CTRL);  // client (100, 100)
   EXPECT_EQ(window->drag, 1);
-  pointer(DRIVER_MOVE, BUTTON_LEFT, 107, 124, MOD_CTRL);
-  pointer(DRIVER_MOVE, BUTTON_LEFT, 100, 124, MOD_CTRL);
-  pointer(DRIVER_MOVE, BUTTON_LEFT, 100, 160, MOD_CTRL);  // vertical only: no zoom
-  pointer(DRIVER_UP, BUTTON_LEFT, 100, 160, MOD_CTRL);
+  pointer(DRIVER_MOVE, BUTTON_LEFT, 107, 124, UI_MOD_CTRL);
+  pointer(DRIVER_MOVE, BUTTON_LEFT, 100, 124, UI_MOD_CTRL);
+  pointer(DRIVER_MOVE, BUTTON_LEFT, 100, 160, UI_MOD_CTRL);  // vertical only: no zoom
+  pointer(DRIVER_UP, BUTTON_LEFT, 100, 160, UI_MOD_CTRL);
 
   EXPECT_EQ(codes(), (std::vector<int32_t>{UI_MOVE, UI_WHEEL, UI_MOVE, UI_WHEEL, UI_MOVE, UI_UP}));
   auto wheels = rec->rec.of(UI_WHEEL);
@@ -418,16 +418,16 @@ TEST_P(InputTest, CtrlDragZoomsByHorizontalDistanceAnchoredAtThePreviousPosition
   EXPECT_EQ(wheels[1].y, 100.0f);
   auto ups = rec->rec.of(UI_UP);
   EXPECT_EQ(ups[0].key, BUTTON_LEFT);
-  EXPECT_EQ(ups[0].mods, MOD_CTRL);  // released with Ctrl still held
+  EXPECT_EQ(ups[0].mods, UI_MOD_CTRL);  // released with Ctrl still held
   EXPECT_EQ(window->drag, 0);
 }
 
 TEST_P(InputTest, CtrlRightAndCtrlMiddleDragsZoomToo) {
   for (int32_t b : {BUTTON_RIGHT, BUTTON_MIDDLE}) {
     rec->rec.log.clear();
-    pointer(DRIVER_DOWN, b, 200, 224, MOD_CTRL);
-    pointer(DRIVER_MOVE, b, 250, 224, MOD_CTRL);
-    pointer(DRIVER_UP, b, 250, 224, MOD_CTRL);
+    pointer(DRIVER_DOWN, b, 200, 224, UI_MOD_CTRL);
+    pointer(DRIVER_MOVE, b, 250, 224, UI_MOD_CTRL);
+    pointer(DRIVER_UP, b, 250, 224, UI_MOD_CTRL);
     EXPECT_EQ(codes(), (std::vector<int32_t>{UI_MOVE, UI_WHEEL, UI_UP})) << "button " << b;
     auto wheels = rec->rec.of(UI_WHEEL);
     ASSERT_EQ(wheels.size(), 1u);

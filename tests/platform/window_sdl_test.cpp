@@ -89,9 +89,9 @@ static void driver_push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_Ge
 void driver_pointer(window_s* window, driver_pointer_kind kind, int32_t button, int x, int y,
                     int32_t mods) {
   // SDL's pointer events carry no modifiers: the keyboard state does.
-  SDL_SetModState(static_cast<SDL_Keymod>((mods & MOD_CTRL ? KMOD_LCTRL : 0) |
-                                          (mods & MOD_SHIFT ? KMOD_LSHIFT : 0) |
-                                          (mods & MOD_ALT ? KMOD_LALT : 0)));
+  SDL_SetModState(static_cast<SDL_Keymod>((mods & UI_MOD_CTRL ? KMOD_LCTRL : 0) |
+                                          (mods & UI_MOD_SHIFT ? KMOD_LSHIFT : 0) |
+                                          (mods & UI_MOD_ALT ? KMOD_LALT : 0)));
   input_handle(window, driver_pointer_event(window, kind, button, x, y));
   SDL_SetModState(KMOD_NONE);
 }

@@ -110,7 +110,7 @@ static void driver_message(window_s* window, driver_pointer_kind kind, int32_t b
                            int32_t mods, UINT* message, WPARAM* wparam, LPARAM* lparam) {
   HWND hwnd = window->native->hwnd;
   const LRESULT hit = SendMessageW(hwnd, WM_NCHITTEST, 0, screen_point(window, x, y));
-  WPARAM flags = (mods & MOD_CTRL ? MK_CONTROL : 0) | (mods & MOD_SHIFT ? MK_SHIFT : 0);
+  WPARAM flags = (mods & UI_MOD_CTRL ? MK_CONTROL : 0) | (mods & UI_MOD_SHIFT ? MK_SHIFT : 0);
   const WPARAM held = button == BUTTON_RIGHT    ? MK_RBUTTON
                       : button == BUTTON_MIDDLE ? MK_MBUTTON
                                                 : MK_LBUTTON;
@@ -136,7 +136,7 @@ void driver_pointer(window_s* window, driver_pointer_kind kind, int32_t button, 
   UINT message = 0;
   WPARAM wparam = 0;
   LPARAM lparam = 0;
-  driver_hold_keys(mods & MOD_SHIFT, mods & MOD_CTRL, mods & MOD_ALT);
+  driver_hold_keys(mods & UI_MOD_SHIFT, mods & UI_MOD_CTRL, mods & UI_MOD_ALT);
   driver_message(window, kind, button, x, y, mods, &message, &wparam, &lparam);
   SendMessageW(window->native->hwnd, message, wparam, lparam);
   driver_hold_keys(false, false, false);

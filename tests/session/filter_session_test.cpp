@@ -260,7 +260,7 @@ TEST_F(SessionWindowTest, CtrlSWithoutASaveDialogSaysSoInTheWindow) {
   setenv("PATH", "/nonexistent", 1);
   ui_pointer_move(filter_session_ui(), 320, 200, 0);
   ::testing::internal::CaptureStderr();
-  ui_key_down(filter_session_ui(), 'S', MOD_CTRL);
+  ui_key_down(filter_session_ui(), 'S', UI_MOD_CTRL);
   const std::string err = ::testing::internal::GetCapturedStderr();
   setenv("PATH", saved_path.c_str(), 1);
   EXPECT_NE(err.find("zenity"), std::string::npos) << err;

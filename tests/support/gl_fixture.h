@@ -10,9 +10,6 @@
 
 #ifdef _WIN32
 #include <windows.h>
-// The system's hot-key modifier names would hide the widgets' modifier bits of the same names.
-#undef MOD_ALT
-#undef MOD_SHIFT
 
 #include "platform/win32/gl_context_win32.h"
 #else

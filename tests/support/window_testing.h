@@ -8,12 +8,8 @@
 #include <vector>
 
 #ifdef _WIN32
-#include <windows.h>
-// The system's hot-key modifier names would hide the widgets' modifier bits of the same names.
-#undef MOD_ALT
-#undef MOD_SHIFT
-
 #include <process.h>
+#include <windows.h>
 #else
 #include <SDL.h>
 #include <fcntl.h>

@@ -57,7 +57,7 @@ TEST_F(ButtonClickTest, PressAndReleaseOnTheButtonClickOnceWithTheUserPointer) {
 
 TEST_F(ButtonClickTest, EveryPointerButtonClicks) {
   for (int32_t b : {BUTTON_LEFT, BUTTON_MIDDLE, BUTTON_RIGHT}) {
-    ui_pointer_down(ui, 10, 10, b, MOD_SHIFT);
+    ui_pointer_down(ui, 10, 10, b, UI_MOD_SHIFT);
     ui_pointer_up(ui, 10, 10, b, 0);
   }
   EXPECT_EQ(clicks.count, 3);
@@ -100,10 +100,10 @@ TEST(ButtonDialogKeysTest, EnterClicksTheAcceptButtonAndEscapeTheCancelButton) {
     int accepts, cancels;
   } cases[] = {
       {"Enter", UI_KEY_ENTER, 0, false, 1, 0},
-      {"Shift+Enter", UI_KEY_ENTER, MOD_SHIFT, false, 1, 0},
+      {"Shift+Enter", UI_KEY_ENTER, UI_MOD_SHIFT, false, 1, 0},
       {"Escape", UI_KEY_ESCAPE, 0, false, 0, 1},
-      {"Ctrl+Enter", UI_KEY_ENTER, MOD_CTRL, false, 0, 0},
-      {"Alt+Escape", UI_KEY_ESCAPE, MOD_ALT, false, 0, 0},
+      {"Ctrl+Enter", UI_KEY_ENTER, UI_MOD_CTRL, false, 0, 0},
+      {"Alt+Escape", UI_KEY_ESCAPE, UI_MOD_ALT, false, 0, 0},
       {"a letter", 'A', 0, false, 0, 0},
       {"Enter taken by the widget under the pointer", UI_KEY_ENTER, 0, true, 0, 0},
       {"Escape not taken by it", UI_KEY_ESCAPE, 0, true, 0, 1},

@@ -444,7 +444,7 @@ TEST_F(UiInputTest, CapturedWidgetGetsEverythingAndHoverStays) {
   EXPECT_EQ(ui->captured, wa);
   log.clear();
   ui_pointer_move(ui, 80, 20, 0);
-  ui_key_down(ui, 65, MOD_SHIFT);
+  ui_key_down(ui, 65, UI_MOD_SHIFT);
   ui_wheel(ui, 80, 20, 0.25f);
   ui_pan(ui, 80, 20, 1, 1);
   ui_pen(ui, 80, 20, 1, 2, 3);
@@ -484,7 +484,7 @@ TEST_F(UiInputTest, WheelAndPanGoToTheWidgetUnderTheStoredPointer) {
 
 TEST_F(UiInputTest, PressAndReleaseGoToTheWidgetUnderTheirOwnPosition) {
   b.capture = false;
-  ui_pointer_down(ui, 75, 15, BUTTON_RIGHT, MOD_CTRL);
+  ui_pointer_down(ui, 75, 15, BUTTON_RIGHT, UI_MOD_CTRL);
   ui_pointer_up(ui, 25, 15, BUTTON_RIGHT, 0);
   EXPECT_EQ(log, (std::vector<std::string>{"down:b", "up:a"}));
   EXPECT_EQ(ui->pointer_x, 25.0f);

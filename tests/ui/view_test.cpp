@@ -200,7 +200,7 @@ TEST_F(ViewTest, EndTogglesPauseAtAnyTimeAndKeysAreOnlyDiagnostics) {
   EXPECT_TRUE(session.rd.paused.load()) << "also during preparation";
   ui_key_down(ui, 35, 0);
   EXPECT_FALSE(session.rd.paused.load());
-  ui_key_down(ui, 65, MOD_SHIFT);
+  ui_key_down(ui, 65, UI_MOD_SHIFT);
   ui_key_up(ui, 35, 0);  // releases are not presses
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
@@ -222,7 +222,7 @@ TEST_F(ViewTest, SaveKeyWithoutAPictureToSaveAsksNothing) {
   session.rd.vis = 5;
   ui_pointer_move(ui, 300, 200, 0);
   ::testing::internal::CaptureStdout();
-  ui_key_down(ui, 83, MOD_CTRL);
+  ui_key_down(ui, 83, UI_MOD_CTRL);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
 }
 
