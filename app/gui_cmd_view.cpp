@@ -83,6 +83,7 @@ int view_run() {
                           "Nothing is saved when the window closes; Ctrl+S saves the picture");
   filter_session_result_s run = filter_session_run(picture, static_cast<int32_t>(width),
                                                    static_cast<int32_t>(height), nullptr);
+  image_release(picture);  // the run borrowed it
   image_s* result = run.picture;
   if (!run.accepted) {
     if (const char* why = window_error())
