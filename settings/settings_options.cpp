@@ -51,11 +51,13 @@ std::string default_text(const nlohmann::ordered_json& value) {
     std::string text;
     for (const auto& stop : value) {
       if (!text.empty()) text += ",";
-      text += stop["position"].dump() + ":" + stop["colour"].get<std::string>();
+      text += settings_number_text(stop["position"].get<float>()) + ":" +
+              stop["colour"].get<std::string>();
     }
     return text;
   }
   if (value.is_boolean()) return value.get<bool>() ? "on" : "off";
+  if (value.is_number_float()) return settings_number_text(value.get<float>());
   return value.dump();
 }
 

@@ -1,0 +1,40 @@
+// The artists' settings on the command line: one option per setting (named as in a preset
+// file), --preset, --save-preset and --list-presets, and the record they make together.
+#pragma once
+#include <map>
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+#include "settings/settings.h"
+
+struct cli_settings_s {
+  bool lines = false;                        // the line drawing's settings, else the pattern's
+  std::string preset;                        // --preset NAME|FILE
+  std::string save;                          // --save-preset FILE
+  bool list = false;                         // --list-presets
+  std::map<std::string, std::string> words;  // the settings' values as given
+  std::map<std::string, bool> flags;         // the flags as given
+  std::vector<CLI::Option*> options;         // in the table's order
+  CLI::Option* preset_option = nullptr;
+  CLI::Option* save_option = nullptr;
+};
+
+// Adds the options to sub; s must outlive the parse. --list-presets and --save-preset make the
+// required options (the picture and the output) optional: they may be all that is asked.
+void cli_settings_options(CLI::App* sub, cli_settings_s* s,
+                          const std::vector<CLI::Option*>& required);
+// The settings in effect: the defaults, then the preset's, then each option given. 0, or 2
+// after a message naming the setting and its range (or the preset file at fault).
+int cli_settings_resolve(const cli_settings_s& s, settings_s* settings);
+// --list-presets and --save-preset, when given, on the resolved settings: 0 when done (or
+// nothing to do), else the exit status after the message.
+int cli_settings_list(const cli_settings_s& s);
+int cli_settings_save(const cli_settings_s& s, const settings_s& settings);
+// The options given, as the words a child run of the same command takes (the seed left out:
+// a batch gives each child its own or the one given).
+std::vector<std::string> cli_settings_words(const cli_settings_s& s);
+// With --save-preset or --list-presets the picture and the output became optional; a run
+// given one of them but not the other is refused as the parse would: the message and 2.
+int cli_settings_missing(const char* command, bool input);
