@@ -10,6 +10,7 @@
 
 void cli_settings_options(CLI::App* sub, cli_settings_s* s,
                           const std::vector<CLI::Option*>& required) {
+  s->command = sub->get_name();
   const char* group = s->lines ? "Line drawing" : "Pattern";
   for (const settings_option_s& option : settings_options()) {
     if (option.lines != s->lines) continue;
@@ -48,20 +49,27 @@ namespace {
 
 std::string key_of(const CLI::Option* option) { return option->get_lnames().front(); }
 
+// A wrong value is a command-line mistake: said as the parse's are, with where help is.
+int usage_fail(const cli_settings_s& s, const std::string& message) {
+  utf8_print(stderr, "vornix: " + message + "\nRun 'vornix " + s.command +
+                         " --help' for more information.\n");
+  return 2;
+}
+
 }  // namespace
 
 int cli_settings_resolve(const cli_settings_s& s, settings_s* settings) {
   settings_s made = settings_defaults();
   std::string why;
   if (!s.preset.empty() && !settings_preset_load(s.preset, &made, &why))
-    return cli_fail("--preset: " + why, 2);
+    return usage_fail(s, "--preset: " + why);
   for (const CLI::Option* option : s.options) {
     if (option->count() == 0) continue;
     const std::string key = key_of(option);
     const auto flag = s.flags.find(key);
     const std::string word =
         flag != s.flags.end() ? (flag->second ? "true" : "false") : s.words.at(key);
-    if (!settings_set(&made, key, word, &why)) return cli_fail("--" + why, 2);
+    if (!settings_set(&made, key, word, &why)) return usage_fail(s, "--" + why);
   }
   *settings = made;
   return 0;

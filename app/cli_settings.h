@@ -11,6 +11,7 @@
 
 struct cli_settings_s {
   bool lines = false;                        // the line drawing's settings, else the pattern's
+  std::string command;                       // the subcommand's name, for messages
   std::string preset;                        // --preset NAME|FILE
   std::string save;                          // --save-preset FILE
   bool list = false;                         // --list-presets
