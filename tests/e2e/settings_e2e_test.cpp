@@ -124,4 +124,14 @@ TEST_F(SettingsCommand, ThePrintedSeedGrowsTheSameBytesAgain) {
   EXPECT_EQ(grown("quiet.png", "--seed 3").err, "");
 }
 
+TEST_F(SettingsCommand, ABatchGivesEachPictureTheSettings) {
+  const std::string options = "--seed 3 --invert --colours picture";
+  const test_run_s batch =
+      grow("-q --steps 20 --max-side 128 " + options + " " + test_quote(CAMERA) + " " +
+           test_quote(test_sample("chelsea.jpg")) + " -o " + test_quote(at("out") + "/"));
+  ASSERT_EQ(batch.status, 0) << batch.err;
+  ASSERT_EQ(grown("alone.png", options).status, 0);
+  EXPECT_EQ(test_read_file(at("out/camera-pattern.png")), test_read_file(at("alone.png")));
+}
+
 }  // namespace
