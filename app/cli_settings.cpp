@@ -28,7 +28,7 @@ void cli_settings_options(CLI::App* sub, cli_settings_s* s,
       sub->add_option("--preset", s->preset,
                       "Start from a preset: a name (yours first, then the shipped ones) or a "
                       ".json file; options given override its values")
-          ->type_name("NAME|FILE")
+          ->type_name("PRESET")
           ->group("Presets");
   s->save_option = sub->add_option("--save-preset", s->save,
                                    "Write the settings in effect to FILE (.json); without "
