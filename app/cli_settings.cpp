@@ -56,9 +56,7 @@ int usage_fail(const cli_settings_s& s, const std::string& message) {
   return 2;
 }
 
-}  // namespace
-
-int cli_settings_resolve(const cli_settings_s& s, settings_s* settings) {
+int resolve(const cli_settings_s& s, settings_s* settings) {
   settings_s made = settings_defaults();
   std::string why;
   if (!s.preset.empty() && !settings_preset_load(s.preset, &made, &why))
@@ -75,7 +73,7 @@ int cli_settings_resolve(const cli_settings_s& s, settings_s* settings) {
   return 0;
 }
 
-int cli_settings_list(const cli_settings_s& s) {
+int list(const cli_settings_s& s) {
   if (!s.list) return 0;
   std::vector<settings_preset_s> presets;
   std::string why;
@@ -90,11 +88,32 @@ int cli_settings_list(const cli_settings_s& s) {
   return read ? 0 : cli_fail(why, 1);
 }
 
-int cli_settings_save(const cli_settings_s& s, const settings_s& settings) {
+int save(const cli_settings_s& s, const settings_s& settings) {
   std::string why;
   if (s.save_option->count() > 0 && !settings_preset_save(settings, s.save, &why))
     return cli_fail("--save-preset: " + why, 1);
   return 0;
+}
+
+int missing(const char* command, bool input) {
+  const std::string usage = std::string("vornix ") + command + " INPUT -o FILE [options]";
+  utf8_print(stderr, std::string("vornix: ") + (input ? "INPUT" : "--output") +
+                         " is missing: run it as '" + usage + "'\nRun 'vornix " + command +
+                         " --help' for more information.\n");
+  return 2;
+}
+
+}  // namespace
+
+int cli_settings_run(const cli_settings_s& s, bool has_input, bool has_output, settings_s* settings,
+                     bool* done) {
+  *done = false;
+  if (int status = resolve(s, settings)) return status;
+  if (int status = list(s)) return status;
+  if (int status = save(s, *settings)) return status;
+  *done = s.list || (!has_input && !has_output);
+  if (*done || (has_input && has_output)) return 0;
+  return missing(s.command.c_str(), !has_input);
 }
 
 std::vector<std::string> cli_settings_words(const cli_settings_s& s) {
@@ -108,12 +127,4 @@ std::vector<std::string> cli_settings_words(const cli_settings_s& s) {
                     (flag != s.flags.end() ? (flag->second ? "true" : "false") : s.words.at(key)));
   }
   return words;
-}
-
-int cli_settings_missing(const char* command, bool input) {
-  const std::string usage = std::string("vornix ") + command + " INPUT -o FILE [options]";
-  utf8_print(stderr, std::string("vornix: ") + (input ? "INPUT" : "--output") +
-                         " is missing: run it as '" + usage + "'\nRun 'vornix " + command +
-                         " --help' for more information.\n");
-  return 2;
 }

@@ -26,16 +26,13 @@ struct cli_settings_s {
 // required options (the picture and the output) optional: they may be all that is asked.
 void cli_settings_options(CLI::App* sub, cli_settings_s* s,
                           const std::vector<CLI::Option*>& required);
-// The settings in effect: the defaults, then the preset's, then each option given. 0, or 2
-// after a message naming the setting and its range (or the preset file at fault).
-int cli_settings_resolve(const cli_settings_s& s, settings_s* settings);
-// --list-presets and --save-preset, when given, on the resolved settings: 0 when done (or
-// nothing to do), else the exit status after the message.
-int cli_settings_list(const cli_settings_s& s);
-int cli_settings_save(const cli_settings_s& s, const settings_s& settings);
+// The settings in effect: the defaults, then the preset's, then each option given; then
+// --list-presets and --save-preset when asked. *done when that was all the run was for.
+// 0, or the exit status after the message: 2 for a setting out of its range (named with the
+// range), a preset file that cannot be used, or the picture or the output missing where
+// --save-preset or --list-presets made them optional but the other one was given.
+int cli_settings_run(const cli_settings_s& s, bool has_input, bool has_output, settings_s* settings,
+                     bool* done);
 // The options given, as the words a child run of the same command takes (the seed left out:
 // a batch gives each child its own or the one given).
 std::vector<std::string> cli_settings_words(const cli_settings_s& s);
-// With --save-preset or --list-presets the picture and the output became optional; a run
-// given one of them but not the other is refused as the parse would: the message and 2.
-int cli_settings_missing(const char* command, bool input);

@@ -210,11 +210,11 @@ int grow_batch(grow_options_s& o, const settings_s& settings) {
 int grow_run() {
   grow_options_s& o = options();
   settings_s settings;
-  if (int status = cli_settings_resolve(o.settings, &settings)) return status;
-  if (int status = cli_settings_list(o.settings)) return status;
-  if (int status = cli_settings_save(o.settings, settings)) return status;
-  if (o.settings.list || (o.inputs.empty() && o.output.empty())) return 0;
-  if (o.inputs.empty() || o.output.empty()) return cli_settings_missing("grow", o.inputs.empty());
+  bool done = false;
+  if (int status =
+          cli_settings_run(o.settings, !o.inputs.empty(), !o.output.empty(), &settings, &done))
+    return status;
+  if (done) return 0;
   if (cli_batch_wanted(o.inputs, o.output, name_option()->count() > 0))
     return grow_batch(o, settings);
   o.input = o.inputs.front();

@@ -135,11 +135,11 @@ int lines_run() {
       "drawing lines on", "scale the picture down first",
       [](uint32_t w, uint32_t h) { return uint64_t(w) * h * LINES_BYTES_PER_PIXEL; }};
   settings_s settings;
-  if (int status = cli_settings_resolve(o.settings, &settings)) return status;
-  if (int status = cli_settings_list(o.settings)) return status;
-  if (int status = cli_settings_save(o.settings, settings)) return status;
-  if (o.settings.list || (o.inputs.empty() && o.output.empty())) return 0;
-  if (o.inputs.empty() || o.output.empty()) return cli_settings_missing("lines", o.inputs.empty());
+  bool done = false;
+  if (int status =
+          cli_settings_run(o.settings, !o.inputs.empty(), !o.output.empty(), &settings, &done))
+    return status;
+  if (done) return 0;
   if (cli_batch_wanted(o.inputs, o.output, name_option()->count() > 0)) {
     cli_batch_s& batch = o.batch;
     batch.options = cli_settings_words(o.settings);
