@@ -109,11 +109,12 @@ int cli_settings_run(const cli_settings_s& s, bool has_input, bool has_output, s
                      bool* done) {
   *done = false;
   if (int status = resolve(s, settings)) return status;
+  // A half-given run is refused before anything is listed or written.
+  if (!s.list && has_input != has_output) return missing(s.command.c_str(), !has_input);
   if (int status = list(s)) return status;
   if (int status = save(s, *settings)) return status;
-  *done = s.list || (!has_input && !has_output);
-  if (*done || (has_input && has_output)) return 0;
-  return missing(s.command.c_str(), !has_input);
+  *done = s.list || !has_input;
+  return 0;
 }
 
 std::vector<std::string> cli_settings_words(const cli_settings_s& s) {

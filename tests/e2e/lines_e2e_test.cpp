@@ -275,6 +275,9 @@ TEST_F(LinesCommand, CommandLineMistakesAreUsageErrorsThatSayWhatToDo) {
       {"lines " VORNIX_SAMPLES_DIR "/camera.png",
        "--output is missing: run it as 'vornix lines INPUT -o FILE [options]'"},
       {"lines -o x.png", "INPUT is missing: run it as 'vornix lines INPUT -o FILE [options]'"},
+      // Saving a preset may stand alone, but not beside half a run (and then saves nothing).
+      {"lines a.png --save-preset p.json",
+       "--output is missing: run it as 'vornix lines INPUT -o FILE [options]'"},
       {"lines a.png -o", "--output needs a value after it"},
       {"lines a.png -o b.png --no-such-option", "'lines' has no option '--no-such-option'"},
       {"lines a.png b.png -o c.png",
