@@ -27,6 +27,8 @@ namespace {
 // enlarged result (8).
 constexpr uint64_t GROW_BYTES_PER_WORK_PIXEL = 68;
 constexpr uint64_t GROW_BYTES_PER_INPUT_PIXEL = 8;
+// The colour pass's picture, beside the pattern it is made from, when the settings ask for one.
+constexpr uint64_t GROW_BYTES_PER_COLOURED_PIXEL = 4;
 
 struct grow_options_s {
   std::vector<std::string> inputs;  // one picture, or a batch
@@ -40,6 +42,7 @@ struct grow_options_s {
   bool verbose = false;
   cli_batch_s batch;  // --name, --overwrite
   cli_settings_s settings;
+  bool coloured = false;  // the colour pass runs
 };
 
 grow_options_s& options() {
@@ -176,11 +179,13 @@ void grow_report(void* user, const render_progress_s& progress) {
 }
 
 cli_work_s grow_work(const grow_options_s& o) {
-  return {"growing a pattern on", "use a smaller --max-side or scale the picture down first",
-          [&o](uint32_t w, uint32_t h) {
-            return uint64_t(w) * h * GROW_BYTES_PER_INPUT_PIXEL +
-                   working_pixels(w, h, o.max_side) * GROW_BYTES_PER_WORK_PIXEL;
-          }};
+  return {
+      "growing a pattern on", "use a smaller --max-side or scale the picture down first",
+      [&o](uint32_t w, uint32_t h) {
+        return uint64_t(w) * h *
+                   (GROW_BYTES_PER_INPUT_PIXEL + (o.coloured ? GROW_BYTES_PER_COLOURED_PIXEL : 0)) +
+               working_pixels(w, h, o.max_side) * GROW_BYTES_PER_WORK_PIXEL;
+      }};
 }
 
 // Each picture is a run of `vornix grow` with these settings; with --seed they all share it,
@@ -215,6 +220,7 @@ int grow_run() {
           cli_settings_run(o.settings, !o.inputs.empty(), !o.output.empty(), &settings, &done))
     return status;
   if (done) return 0;
+  o.coloured = !render_colour_is_identity(settings);
   if (cli_batch_wanted(o.inputs, o.output, name_option()->count() > 0))
     return grow_batch(o, settings);
   o.input = o.inputs.front();
