@@ -18,6 +18,7 @@
 #include "formats/image_io.h"
 #include "render/render.h"
 #include "render/render_colour.h"
+#include "render/render_options.h"
 
 namespace {
 

@@ -3,7 +3,6 @@
 #include "render/render_colour.h"
 
 #include "image/image.h"
-#include "sim/rd.h"
 
 namespace {
 
@@ -142,9 +141,4 @@ void render_lines_colour(image_s* drawing, const settings_s& s) {
       pixels[i] = s.paper_color;
   }
   image_unlock(drawing, true);
-}
-
-void render_options_from(const settings_s& s, rd_options_s* options) {
-  options->seeded = s.seed.has_value();
-  options->seed = s.seed.value_or(0);
 }

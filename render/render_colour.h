@@ -1,13 +1,11 @@
-// The colour pass after the pattern, the line drawing's two colours, and what a settings
-// record gives the pattern's session. At the defaults every one of them leaves the pictures
-// as they were, so a run without settings keeps its bytes.
+// The colour pass after the pattern and the line drawing's two colours. At the defaults both
+// leave the pictures as they were, so a run without settings keeps its bytes.
 #pragma once
 #include <cstdint>
 
 #include "settings/settings.h"
 
 struct image_s;
-struct rd_options_s;
 
 // True when render_colour would give the pattern back as it is.
 bool render_colour_is_identity(const settings_s& settings);
@@ -22,7 +20,3 @@ void render_colour_tones(const settings_s& settings, uint8_t tones[256]);
 
 // The line drawing's black lines and white paper in the settings' two colours, in place.
 void render_lines_colour(image_s* drawing, const settings_s& settings);
-
-// What the settings ask of the pattern's session: today the seed (none: the session draws
-// its own); the shape's settings join as the session learns them.
-void render_options_from(const settings_s& settings, rd_options_s* options);

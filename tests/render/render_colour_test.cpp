@@ -15,6 +15,7 @@
 #include "support/pictures.h"
 
 #include "render/render.h"
+#include "render/render_options.h"
 
 namespace {
 
