@@ -100,15 +100,15 @@ lined=(--quiet --line-weight 3 --detail 0.99 --line-colour "#402010" --paper-col
 for run in "grow:${colour[*]}" "lines:${lined[*]}"; do
   job="${run%%:*}"
   read -r -a args <<<"${run#*:}"
-  build/app/vornix "$job" samples/chelsea.jpg -o "$scratch/settings-$job-linux.png" "${args[@]}"
-  if ! timeout 300 "$wine" build-win/app/vornix.exe "$job" samples/chelsea.jpg \
+  build/app/vornix "$job" samples/camera.png -o "$scratch/settings-$job-linux.png" "${args[@]}"
+  if ! timeout 300 "$wine" build-win/app/vornix.exe "$job" samples/camera.png \
       -o "$scratch/settings-$job.png" "${args[@]}"; then
     fail "vornix.exe $job with settings ${args[*]}"
   elif ! cmp -s "$scratch/settings-$job.png" "$scratch/settings-$job-linux.png"; then
     fail "vornix.exe $job with settings ${args[*]} differs from Linux"
   fi
 done
-echo "   chelsea: grow with colours, lines with their settings"
+echo "   camera: grow with colours, lines with their settings"
 
 echo "== Picture files read as on Linux"
 # The damaged and turned pictures are made from the samples, the CMYK JPEG is the test
