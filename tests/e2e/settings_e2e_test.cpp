@@ -124,6 +124,45 @@ TEST_F(SettingsCommand, ThePrintedSeedGrowsTheSameBytesAgain) {
   EXPECT_EQ(grown("quiet.png", "--seed 3").err, "");
 }
 
+TEST_F(SettingsCommand, ATransparentBackgroundKeepsItsAlphaInEveryFormatThatHasOne) {
+  for (const char* name : {"clear.png", "clear.tif", "clear.webp"}) {
+    SCOPED_TRACE(name);
+    const test_run_s r = grown(name, "--seed 2 --transparent-background --softness 0");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const test_rgba_s picture = test_load_rgba(at(name));
+    size_t clear = 0, opaque = 0;
+    for (size_t i = 3; i < picture.rgba.size(); i += 4) {
+      clear += picture.rgba[i] == 0;
+      opaque += picture.rgba[i] == 255;
+    }
+    EXPECT_GT(clear, picture.rgba.size() / 4 / 5) << "the light stripes are see-through";
+    EXPECT_GT(opaque, picture.rgba.size() / 4 / 5) << "the dark ones are not";
+  }
+  // Lines in two opaque colours are still a 1-bit palette file; on clear paper the paper's
+  // alpha is kept.
+  const struct {
+    const char* paper;
+    bool palette;
+  } papers[] = {{"#f0e8d0", true}, {"#ffffff00", false}};
+  for (const auto& p : papers) {
+    SCOPED_TRACE(p.paper);
+    const test_run_s r =
+        test_run(test_quote(TEST_VORNIX) + " lines -q --line-colour '#402010' --paper-colour '" +
+                     p.paper + "' " + test_quote(CAMERA) + " -o " + test_quote(at("lines.png")),
+                 folder_.path);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string png = test_read_file(at("lines.png"));
+    ASSERT_GT(png.size(), 26u);
+    EXPECT_EQ(png[25] == 3, p.palette) << "colour type " << int(png[25]);
+    const test_rgba_s lines = test_load_rgba(at("lines.png"));
+    size_t paper = 0;
+    for (size_t i = 0; i < lines.rgba.size(); i += 4)
+      paper +=
+          p.palette ? lines.rgba[i] == 0xF0 && lines.rgba[i + 3] == 255 : lines.rgba[i + 3] == 0;
+    EXPECT_GT(paper, lines.rgba.size() / 4 / 2);
+  }
+}
+
 TEST_F(SettingsCommand, ABatchGivesEachPictureTheSettings) {
   const std::string options = "--seed 3 --invert --colours picture";
   const test_run_s batch =
