@@ -250,9 +250,9 @@ int grow_run() {
     // Drawn here rather than by the session, so the run can be told how to grow it again.
     session_options.seeded = true;
     session_options.seed = rng_draw_seed();
-    if (!o.quiet)
-      utf8_print(stderr, "vornix: seed " + std::to_string(session_options.seed) + " (give --seed " +
-                             std::to_string(session_options.seed) + " to grow this again)\n");
+    // Also with --quiet, which silences the bars only: the line is what makes it again.
+    utf8_print(stderr, "vornix: seed " + std::to_string(session_options.seed) + " (give --seed " +
+                           std::to_string(session_options.seed) + " to grow this again)\n");
   }
 
   grow_bars_s bars{shown};
