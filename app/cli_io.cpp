@@ -25,6 +25,7 @@
 #include "app/cli_signals.h"
 #include "base/file_name.h"
 #include "base/file_replace.h"
+#include "base/file_replace_text.h"
 #include "base/system_memory.h"
 #include "base/utf8.h"
 #include "image/image.h"
@@ -53,36 +54,6 @@ bool is_terminal(int fd) { return _isatty(fd) != 0; }
 #else
 bool is_terminal(int fd) { return isatty(fd) != 0; }
 #endif
-
-// strerror's text for the errors users meet, in the program's lower-case style.
-std::string reason(int err) {
-  switch (err) {
-    case ENOENT: return "no such file";
-    case EACCES:
-    case EPERM: return "permission denied";
-    case ENOSPC: return "no space left on the device";
-#ifdef EDQUOT
-    case EDQUOT: return "disk quota exceeded";
-#endif
-    case EROFS: return "the file system is read-only";
-    case ENAMETOOLONG: return "the name is too long";
-    case ENOTDIR: return "a part of the path is not a folder";
-    case EISDIR: return "it is a folder";
-    case ENOMEM: return "not enough memory";
-    case EPIPE: return "the program reading it has stopped (broken pipe)";
-    default: {
-      std::string text = std::strerror(err);
-      if (!text.empty()) text[0] = char(std::tolower(static_cast<unsigned char>(text[0])));
-      return text;
-    }
-  }
-}
-
-// The folder as the user should read it in a message.
-std::string shown_folder(const std::string& path) {
-  std::string folder = file_replace_folder(path);
-  return folder == "." ? "the current folder" : "the folder " + quoted(folder);
-}
 
 const char* format_name(image_format format) {
   switch (format) {
@@ -160,7 +131,7 @@ std::string read_failure(const std::string& shown, const image_io_status_s& stat
       return "not enough memory to read " + shown + " (" + cli_gigabytes(status.file_bytes) + ")";
     case IMAGE_IO_CUT_SHORT:
       return "cannot decode " + shown + ": the picture is damaged or cut short";
-    default: return "cannot read " + shown + ": " + reason(status.sys_error);
+    default: return "cannot read " + shown + ": " + file_error_text(status.sys_error);
   }
 }
 
@@ -176,7 +147,7 @@ std::string write_failure(const std::string& path, image_format format,
       return format == IMAGE_FORMAT_PNG
                  ? "cannot encode " + shown + " as PNG: the picture is too large or memory ran out"
                  : "cannot encode " + shown + " as " + format_name(format);
-    default: return cannot_write(path) + ": " + reason(status.sys_error);
+    default: return cannot_write(path) + ": " + file_error_text(status.sys_error);
   }
 }
 
@@ -184,37 +155,6 @@ std::string write_failure(const std::string& path, image_format format,
 std::string output_names() {
   return image_format_supported(IMAGE_FORMAT_TIFF) ? ".png, .jpg, .jpeg, .tif, .tiff or .webp"
                                                    : ".png, .jpg or .jpeg";
-}
-
-// Why the file at path could not be replaced (or a file made beside target, what the path's
-// symbolic links name).
-std::string replace_failure(const std::string& path, const std::string& target,
-                            const file_replace_status_s& status) {
-  switch (status.fault) {
-    case FILE_REPLACE_IS_FOLDER:
-      return quoted(path) + " is a folder; give a file name for the output";
-    case FILE_REPLACE_NO_FOLDER:
-      return "cannot write " + quoted(path) + ": " + shown_folder(target) + " does not exist";
-    case FILE_REPLACE_CREATE:
-      if (status.error == EACCES || status.error == EPERM)
-        return "cannot write " + quoted(path) + ": no permission to write into " +
-               shown_folder(target);
-      return "cannot write " + quoted(path) + ": files cannot be created in " +
-             shown_folder(target) + " (" + reason(status.error) + ")";
-    case FILE_REPLACE_RENAME: return "cannot replace " + quoted(path) + ": " + reason(status.error);
-    case FILE_REPLACE_DEVICE:
-      return quoted(path) + " is a disk device, which vornix never writes into; give a file name " +
-             "for the output";
-    case FILE_REPLACE_SOCKET:
-      return quoted(path) + " is a socket or another special file, not a file; give a file " +
-             "name for the output";
-    case FILE_REPLACE_TERMINAL:
-      return "will not write a picture into the terminal " + quoted(path) +
-             ": redirect the output into a file or pipe, or name a file";
-    case FILE_REPLACE_OPEN:
-      return "cannot open " + quoted(path) + " for writing: " + reason(status.error);
-    default: return "cannot write " + quoted(path) + ": " + reason(status.error);
-  }
 }
 
 const char* const TERMINAL_OUTPUT =
@@ -258,7 +198,7 @@ bool stdin_read(std::string* error) {
         }
         in.bytes.resize(length);
         if (std::ferror(stdin))
-          in.error = "cannot read the standard input: " + reason(errno);
+          in.error = "cannot read the standard input: " + file_error_text(errno);
         else if (length == 0)
           in.error = "nothing came on the standard input: redirect a picture into it (< in.png)";
       } catch (const std::bad_alloc&) {
@@ -363,7 +303,7 @@ bool cli_check_output(const std::string& path, uint32_t width, uint32_t height, 
   file_replace_plan_s plan;
   file_replace_status_s planned;
   if (!file_replace_plan(path, &plan, &planned)) {
-    *error = replace_failure(path, plan.target, planned);
+    *error = file_replace_text(path, plan.target, planned);
     return false;
   }
   // A pipe or device is written as it is: there is no file to make beside it.
@@ -372,8 +312,9 @@ bool cli_check_output(const std::string& path, uint32_t width, uint32_t height, 
   struct stat st;
   if (file_stat(folder, &st) != 0) {
     int err = errno;
-    *error = "cannot write " + quoted(path) + ": " + shown_folder(plan.target) +
-             (err == ENOENT ? " does not exist" : " cannot be reached (" + reason(err) + ")");
+    *error =
+        "cannot write " + quoted(path) + ": " + file_folder_text(plan.target) +
+        (err == ENOENT ? " does not exist" : " cannot be reached (" + file_error_text(err) + ")");
     return false;
   }
   if (!S_ISDIR(st.st_mode)) {
@@ -385,7 +326,7 @@ bool cli_check_output(const std::string& path, uint32_t width, uint32_t height, 
   bool made = file_replace_probe(folder, &probe);
   cli_signals_restore(signals);
   if (!made) {
-    *error = replace_failure(path, plan.target, probe);
+    *error = file_replace_text(path, plan.target, probe);
     return false;
   }
   return true;
@@ -418,7 +359,7 @@ bool write_file(image_s* image, const std::string& path, image_format format, st
     file_replace_plan_s plan;
     file_replace_status_s ignored;
     file_replace_plan(path, &plan, &ignored);
-    *error = replace_failure(path, plan.target, replaced);
+    *error = file_replace_text(path, plan.target, replaced);
     return false;
   }
   image_io_status_s written;
@@ -429,7 +370,7 @@ bool write_file(image_s* image, const std::string& path, image_format format, st
   }
   const std::string target = replace->target;
   if (!file_replace_commit(replace, &replaced)) {
-    *error = replace_failure(path, target, replaced);
+    *error = file_replace_text(path, target, replaced);
     return false;
   }
   return true;

@@ -9,12 +9,16 @@
 #include "app/cli_batch.h"
 #include "app/cli_io.h"
 #include "app/cli_progress.h"
+#include "app/cli_settings.h"
 #include "base/utf8.h"
 #include "image/image.h"
 #include "sim/rd.h"
+#include "sim/rng.h"
 
 #include "formats/image_io.h"
 #include "render/render.h"
+#include "render/render_colour.h"
+#include "render/render_options.h"
 
 namespace {
 
@@ -24,29 +28,27 @@ namespace {
 // enlarged result (8).
 constexpr uint64_t GROW_BYTES_PER_WORK_PIXEL = 68;
 constexpr uint64_t GROW_BYTES_PER_INPUT_PIXEL = 8;
+// The colour pass's picture, beside the pattern it is made from, when the settings ask for one.
+constexpr uint64_t GROW_BYTES_PER_COLOURED_PIXEL = 4;
 
 struct grow_options_s {
   std::vector<std::string> inputs;  // one picture, or a batch
   std::string input;
   std::string output;
   int32_t steps = 200;
-  uint32_t seed = 0;
   uint32_t max_side = 1024;
   image_format format = IMAGE_FORMAT_NONE;  // --format; NONE: by the output's name
   bool quiet = false;
   bool progress = false;
   bool verbose = false;
   cli_batch_s batch;  // --name, --overwrite
+  cli_settings_s settings;
+  bool coloured = false;  // the colour pass runs
 };
 
 grow_options_s& options() {
   static grow_options_s o;
   return o;
-}
-
-CLI::Option*& seed_option() {
-  static CLI::Option* option = nullptr;
-  return option;
 }
 
 CLI::Option*& name_option() {
@@ -65,8 +67,15 @@ const char* const GROW_FOOTER =
     "  of the pattern is enlarged back to the input's size when it was reduced.\n"
     "\n"
     "Reproducible runs:\n"
-    "  The same INPUT, --seed, --steps and --max-side give a byte-identical OUTPUT, whatever\n"
-    "  the number of threads (VORNIX_THREADS). Without --seed every run differs.\n"
+    "  The same INPUT, settings, --seed, --steps and --max-side give a byte-identical OUTPUT,\n"
+    "  whatever the number of threads (VORNIX_THREADS). Without --seed (or with --seed\n"
+    "  random) a run draws a seed and says it on stderr, so it can be grown again.\n"
+    "\n"
+    "Settings and presets:\n"
+    "  The pattern's settings start from their defaults, or from --preset's, and each option\n"
+    "  given overrides one. --save-preset FILE writes them; 'vornix grow --list-presets'\n"
+    "  lists the shipped presets and yours ($XDG_CONFIG_HOME/vornix/presets/NAME.json, or\n"
+    "  ~/.config/vornix/presets; %APPDATA%\\Vornix\\presets on Windows).\n"
     "\n"
     "Files:\n"
     "  INPUT is a picture of at most 400 megapixels (the formats, orientation and colour\n"
@@ -108,24 +117,23 @@ CLI::App* grow_add(CLI::App& app) {
   grow_options_s& o = options();
   CLI::App* sub = app.add_subcommand(
       "grow", "Grow a reaction-diffusion pattern over a picture, as the filter's window does");
-  sub->add_option("INPUT", o.inputs,
-                  "Picture to grow the pattern over (PNG, JPEG, TIFF or WebP); - reads the "
-                  "standard input. Several pictures or folders make a batch")
-      ->required()
-      ->type_name("FILE");
-  sub->add_option("-o,--output", o.output,
-                  "Pattern to write: PNG, JPEG, TIFF or WebP by the name's ending; - writes to the "
-                  "standard output; FOLDER/ takes a batch's patterns, named by --name")
-      ->required()
-      ->type_name("FILE");
+  CLI::Option* input =
+      sub->add_option("INPUT", o.inputs,
+                      "Picture to grow the pattern over (PNG, JPEG, TIFF or WebP); - reads the "
+                      "standard input. Several pictures or folders make a batch")
+          ->required()
+          ->type_name("FILE");
+  CLI::Option* output =
+      sub->add_option(
+             "-o,--output", o.output,
+             "Pattern to write: PNG, JPEG, TIFF or WebP by the name's ending; - writes to the "
+             "standard output; FOLDER/ takes a batch's patterns, named by --name")
+          ->required()
+          ->type_name("FILE");
   sub->add_option("-n,--steps", o.steps, "Simulation steps to run")
       ->capture_default_str()
       ->check(cli_whole_number(1, 1000000000))
       ->type_name("N");
-  seed_option() =
-      sub->add_option("-s,--seed", o.seed, "Seed for a reproducible run (0 to 4294967295)")
-          ->check(cli_whole_number(0, 4294967295u))
-          ->type_name("S");
   sub->add_option("-m,--max-side", o.max_side,
                   "Longest side the pattern is grown at; 0 keeps the full size")
       ->capture_default_str()
@@ -136,6 +144,7 @@ CLI::App* grow_add(CLI::App& app) {
   sub->add_flag("-v,--verbose", o.verbose,
                 "Print the output's name, size and time on stdout (stderr with -o -)");
   name_option() = cli_batch_options(sub, &o.batch, "{stem}-pattern.png");
+  cli_settings_options(sub, &o.settings, {input, output});
   sub->footer(GROW_FOOTER);
   return sub;
 }
@@ -171,24 +180,28 @@ void grow_report(void* user, const render_progress_s& progress) {
 }
 
 cli_work_s grow_work(const grow_options_s& o) {
-  return {"growing a pattern on", "use a smaller --max-side or scale the picture down first",
-          [&o](uint32_t w, uint32_t h) {
-            return uint64_t(w) * h * GROW_BYTES_PER_INPUT_PIXEL +
-                   working_pixels(w, h, o.max_side) * GROW_BYTES_PER_WORK_PIXEL;
-          }};
+  return {
+      "growing a pattern on", "use a smaller --max-side or scale the picture down first",
+      [&o](uint32_t w, uint32_t h) {
+        return uint64_t(w) * h *
+                   (GROW_BYTES_PER_INPUT_PIXEL + (o.coloured ? GROW_BYTES_PER_COLOURED_PIXEL : 0)) +
+               working_pixels(w, h, o.max_side) * GROW_BYTES_PER_WORK_PIXEL;
+      }};
 }
 
 // Each picture is a run of `vornix grow` with these settings; with --seed they all share it,
 // so each pattern is the one a call of its own makes.
-int grow_batch(grow_options_s& o) {
+int grow_batch(grow_options_s& o, const settings_s& settings) {
   const cli_work_s job = grow_work(o);
   cli_batch_s& batch = o.batch;
   batch.command = "grow";
   batch.inputs = o.inputs;
   batch.folder = o.output;
   batch.options = {"--steps", std::to_string(o.steps), "--max-side", std::to_string(o.max_side)};
-  if (seed_option()->count() > 0)
-    batch.options.insert(batch.options.end(), {"--seed", std::to_string(o.seed)});
+  const std::vector<std::string> words = cli_settings_words(o.settings);
+  batch.options.insert(batch.options.end(), words.begin(), words.end());
+  if (settings.seed)
+    batch.options.insert(batch.options.end(), {"--seed", std::to_string(*settings.seed)});
   else
     batch.seed_each = true;
   batch.work = &job;
@@ -202,7 +215,15 @@ int grow_batch(grow_options_s& o) {
 
 int grow_run() {
   grow_options_s& o = options();
-  if (cli_batch_wanted(o.inputs, o.output, name_option()->count() > 0)) return grow_batch(o);
+  settings_s settings;
+  bool done = false;
+  if (int status =
+          cli_settings_run(o.settings, !o.inputs.empty(), !o.output.empty(), &settings, &done))
+    return status;
+  if (done) return 0;
+  o.coloured = !render_colour_is_identity(settings);
+  if (cli_batch_wanted(o.inputs, o.output, name_option()->count() > 0))
+    return grow_batch(o, settings);
   o.input = o.inputs.front();
   auto start = std::chrono::steady_clock::now();
   const cli_work_s job = grow_work(o);
@@ -223,14 +244,23 @@ int grow_run() {
   height = image_height(picture);
 
   rd_options_s session_options;
-  session_options.seeded = seed_option()->count() > 0;
-  session_options.seed = o.seed;
+  render_options_from(settings, &session_options);
   session_options.step_limit = o.steps;
+  if (!session_options.seeded) {
+    // Drawn here rather than by the session, so the run can be told how to grow it again.
+    session_options.seeded = true;
+    session_options.seed = rng_draw_seed();
+    // Also with --quiet, which silences the bars only: the line is what makes it again.
+    utf8_print(stderr, "vornix: seed " + std::to_string(session_options.seed) + " (give --seed " +
+                           std::to_string(session_options.seed) + " to grow this again)\n");
+  }
 
   grow_bars_s bars{shown};
   render_result outcome = RENDER_OK;
-  image_s* result =
+  image_s* pattern =
       render_pattern(picture, o.max_side, session_options, grow_report, &bars, &outcome);
+  image_s* result = pattern ? render_colour(pattern, picture, settings) : nullptr;
+  image_release(pattern);
   image_release(picture);
   if (!result) {
     cli_progress_abandon(bars.bar);

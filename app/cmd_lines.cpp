@@ -10,6 +10,7 @@
 #include "app/cli_batch.h"
 #include "app/cli_io.h"
 #include "app/cli_progress.h"
+#include "app/cli_settings.h"
 #include "base/utf8.h"
 #include "image/image.h"
 
@@ -23,6 +24,12 @@ namespace {
 // result (4), with some slack for the encoder.
 constexpr uint64_t LINES_BYTES_PER_PIXEL = 68;
 
+cli_settings_s lines_settings() {
+  cli_settings_s s;
+  s.lines = true;
+  return s;
+}
+
 struct lines_options_s {
   std::vector<std::string> inputs;  // one picture, or a batch
   std::string input;
@@ -32,6 +39,7 @@ struct lines_options_s {
   bool progress = false;
   bool verbose = false;
   cli_batch_s batch;  // --name, --overwrite
+  cli_settings_s settings = lines_settings();
 };
 
 lines_options_s& options() {
@@ -82,6 +90,12 @@ const char* const LINES_FOOTER =
     "  batch, and a summary on stderr ends it: done, skipped, failed and why.\n"
     "  A failed picture never stops the others and never leaves a half-written output.\n"
     "\n"
+    "Settings and presets:\n"
+    "  The line weight, detail and the two colours start from their defaults, or from\n"
+    "  --preset's (a preset holds the pattern's settings too, which lines leaves alone),\n"
+    "  and each option given overrides one; --save-preset FILE writes them. Two opaque\n"
+    "  colours still make a 1-bit palette PNG.\n"
+    "\n"
     "Exit status: 0 done (in a batch: no picture failed), 1 the picture (in a batch: one\n"
     "  of them) could not be read, drawn or written, 2 wrong command line, 130 or 143 a\n"
     "  batch stopped by Ctrl+C or SIGTERM: the summary lists the pictures done, stopped\n"
@@ -94,21 +108,25 @@ CLI::App* lines_add(CLI::App& app) {
   lines_options_s& o = options();
   CLI::App* sub = app.add_subcommand(
       "lines", "Turn a picture into a black-on-white line drawing that follows its edges");
-  sub->add_option("INPUT", o.inputs,
-                  "Picture to draw from (PNG, JPEG, TIFF or WebP); - reads the standard input. "
-                  "Several pictures or folders make a batch")
-      ->required()
-      ->type_name("FILE");
-  sub->add_option("-o,--output", o.output,
-                  "Drawing to write: PNG, JPEG, TIFF or WebP by the name's ending; - writes to the "
-                  "standard output; FOLDER/ takes a batch's drawings, named by --name")
-      ->required()
-      ->type_name("FILE");
+  CLI::Option* input =
+      sub->add_option("INPUT", o.inputs,
+                      "Picture to draw from (PNG, JPEG, TIFF or WebP); - reads the standard input. "
+                      "Several pictures or folders make a batch")
+          ->required()
+          ->type_name("FILE");
+  CLI::Option* output =
+      sub->add_option(
+             "-o,--output", o.output,
+             "Drawing to write: PNG, JPEG, TIFF or WebP by the name's ending; - writes to the "
+             "standard output; FOLDER/ takes a batch's drawings, named by --name")
+          ->required()
+          ->type_name("FILE");
   cli_add_format_option(sub, &o.format);
   cli_progress_options(sub, &o.quiet, &o.progress);
   sub->add_flag("-v,--verbose", o.verbose,
                 "Print the output's name, size and time on stdout (stderr with -o -)");
   name_option() = cli_batch_options(sub, &o.batch, "{stem}-lines.png");
+  cli_settings_options(sub, &o.settings, {input, output});
   sub->footer(LINES_FOOTER);
   return sub;
 }
@@ -122,8 +140,15 @@ int lines_run() {
   const cli_work_s job = {
       "drawing lines on", "scale the picture down first",
       [](uint32_t w, uint32_t h) { return uint64_t(w) * h * LINES_BYTES_PER_PIXEL; }};
+  settings_s settings;
+  bool done = false;
+  if (int status =
+          cli_settings_run(o.settings, !o.inputs.empty(), !o.output.empty(), &settings, &done))
+    return status;
+  if (done) return 0;
   if (cli_batch_wanted(o.inputs, o.output, name_option()->count() > 0)) {
     cli_batch_s& batch = o.batch;
+    batch.options = cli_settings_words(o.settings);
     batch.command = "lines";
     batch.inputs = o.inputs;
     batch.folder = o.output;
@@ -154,7 +179,7 @@ int lines_run() {
   cli_progress_s* bar = cli_progress_new("Drawing lines", shown);
   image_s* drawing = nullptr;
   try {
-    drawing = render_lines(picture, report_overall, bar);
+    drawing = render_lines_with(picture, settings, report_overall, bar);
   } catch (const std::bad_alloc&) {
     drawing = nullptr;
   }

@@ -33,10 +33,22 @@ def section(text, title):
     return lines
 
 
+def option_lines(text):
+    """The lines of "Options:" and of every group of options after it ("Presets:", ...): a
+    section whose first line is an option; the footer's prose sections are not."""
+    lines = []
+    titles = [line[:-1] for line in text.splitlines() if re.match(r"^[A-Z][A-Za-z ]*:$", line)]
+    for title in titles:
+        body = section(text, title)
+        if title == "Options" or (body and body[0].startswith("  -")):
+            lines += body
+    return lines
+
+
 def parse_options(text):
     """(names, kind, choices) per option: kind is 'flag', 'file', 'choice' or 'value'."""
     options = []
-    for line in section(text, "Options"):
+    for line in option_lines(text):
         m = OPTION.match(line)
         if not m:
             continue

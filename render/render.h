@@ -8,6 +8,7 @@
 
 struct image_s;
 struct rd_options_s;
+struct settings_s;
 
 // ---- Progress --------------------------------------------------------------------------
 // Which part of a render runs. The pattern prepares, then steps; the line drawing computes
@@ -61,3 +62,7 @@ image_s* render_pattern(image_s* picture, uint32_t max_side, const rd_options_s&
 // 0.666, 1), three edge tangent flow passes radius 5 (RENDER_FLOW), the drawing 5, 8, 8, 2,
 // 0.98, 0.9999 (RENDER_DRAWING). Null when memory cannot be had or without a picture.
 image_s* render_lines(image_s* picture, render_progress_fn progress, void* user);
+// The same with the settings' line weight, detail and two colours (render_lines is it at the
+// defaults).
+image_s* render_lines_with(image_s* picture, const settings_s& settings,
+                           render_progress_fn progress, void* user);

@@ -9,6 +9,7 @@
 #include "analysis/lines.h"
 #include "analysis/orient.h"
 #include "render/render.h"
+#include "render/render_colour.h"
 
 // Shares of the whole render: the field, each of the three passes, then the drawing.
 static constexpr float RENDER_FIELD_SHARE = 0.15f;
@@ -33,7 +34,8 @@ static void render_lines_report(void* data, float done) {
   part->progress(part->user, {part->stage, done, overall});
 }
 
-static image_s* render_lines_steps(image_s* picture, render_progress_fn progress, void* user) {
+static image_s* render_lines_steps(image_s* picture, const settings_s& settings,
+                                   render_progress_fn progress, void* user) {
   if (!picture) return nullptr;
   orient_s* field = orient_new(picture);
   if (!field) return nullptr;
@@ -58,15 +60,24 @@ static image_s* render_lines_steps(image_s* picture, render_progress_fn progress
   part.stage = RENDER_DRAWING;
   part.base = RENDER_FIELD_SHARE + RENDER_PASS_SHARE * RENDER_PASSES;
   part.span = 1.0f - part.base;
-  return image_line_drawing_with(picture, field, 5, 8, 8, 2, 0.98f, 0.9999f, render_lines_report,
-                                 &part);
+  // The outer blur is 1.6 times the inner one, rounded: 5 and 8 at the default weight.
+  const int inner = settings.line_weight, outer = (settings.line_weight * 16 + 5) / 10;
+  image_s* drawing = image_line_drawing_with(picture, field, inner, outer, 8, 2, settings.detail,
+                                             0.9999f, render_lines_report, &part);
+  render_lines_colour(drawing, settings);
+  return drawing;
 }
 
 image_s* render_lines(image_s* picture, render_progress_fn progress, void* user) {
+  return render_lines_with(picture, settings_defaults(), progress, user);
+}
+
+image_s* render_lines_with(image_s* picture, const settings_s& settings,
+                           render_progress_fn progress, void* user) {
   // The passes reuse each other's freed planes; once the drawing is made (or abandoned) the
   // ones still kept go back to the system.
   struct trim_s {
     ~trim_s() { plane_memory_trim(); }
   } trim;
-  return render_lines_steps(picture, progress, user);
+  return render_lines_steps(picture, settings, progress, user);
 }

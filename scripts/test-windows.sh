@@ -103,6 +103,23 @@ for sample in samples/*.png samples/*.jpg; do
   done
   echo "   $name: lines and grow, ${levels[*]}"
 done
+# The colour pass and the line drawing's settings are integer work over tables a few float
+# operations make: one run of each, off their defaults, gives Linux's bytes too.
+colour=(--seed 7 --steps 30 --quiet --colours gradient --softness 40 --opacity 80
+  --gradient "0:#102040,0.5:#d04020,1:#ffe0a080" --transparent-background --threshold 45)
+lined=(--quiet --line-weight 3 --detail 0.99 --line-colour "#402010" --paper-colour "#f0e8d0")
+for run in "grow:${colour[*]}" "lines:${lined[*]}"; do
+  job="${run%%:*}"
+  read -r -a args <<<"${run#*:}"
+  build/app/vornix "$job" samples/camera.png -o "$scratch/settings-$job-linux.png" "${args[@]}"
+  if ! timeout 300 "$wine" build-win/app/vornix.exe "$job" samples/camera.png \
+      -o "$scratch/settings-$job.png" "${args[@]}"; then
+    fail "vornix.exe $job with settings ${args[*]}"
+  elif ! cmp -s "$scratch/settings-$job.png" "$scratch/settings-$job-linux.png"; then
+    fail "vornix.exe $job with settings ${args[*]} differs from Linux"
+  fi
+done
+echo "   camera: grow with colours, lines with their settings"
 
 echo "== Picture files read as on Linux"
 # The damaged and turned pictures are made from the samples, the CMYK JPEG is the test

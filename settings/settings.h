@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 // What the pattern's tones become. Its type is fixed so that any number a caller stores can
 // be checked without undefined behaviour.
@@ -93,3 +94,20 @@ std::string settings_to_json(const settings_s& settings);
 // (it is 1). False with *why naming the key on a syntax error, an unknown key, a value of the
 // wrong type or out of range, or a version other than 1; *settings is then untouched.
 bool settings_from_json(const std::string& text, settings_s* settings, std::string* why);
+
+// ---- The command line -----------------------------------------------------------------------
+// One setting as an option: its key (the option is --key), whether it is a flag, the value's
+// name, and a help line that ends with the range and the default.
+struct settings_option_s {
+  const char* key;
+  bool flag;
+  bool lines;  // the line drawing's, else the pattern's
+  std::string value_name;
+  std::string help;
+};
+std::vector<settings_option_s> settings_options();
+// Sets key from the word the command line gave it (a number, "#rrggbb[aa]", a colour mode's
+// name, a seed or "random", "true" or "false", a gradient "0:#000000,1:#ffffff"). False with
+// *why naming the key and what it takes; *settings is then untouched.
+bool settings_set(settings_s* settings, const std::string& key, const std::string& text,
+                  std::string* why);

@@ -245,3 +245,61 @@ bool settings_from_json(const std::string& text, settings_s* settings, std::stri
   *settings = s;
   return true;
 }
+
+namespace {
+
+// "0:#000000,0.5:#ff8000,1:#ffffff" as the stops a file lists; null when a stop lacks its colon.
+json gradient_words(const std::string& text) {
+  json stops = json::array();
+  size_t start = 0;
+  for (;;) {
+    const size_t comma = text.find(',', start);
+    const std::string word = text.substr(start, comma == std::string::npos ? comma : comma - start);
+    const size_t colon = word.find(':');
+    if (colon == std::string::npos) return nullptr;
+    json position = json::parse(word.substr(0, colon), nullptr, false);
+    stops.push_back({{"position", position.is_discarded() ? json(word.substr(0, colon)) : position},
+                     {"colour", word.substr(colon + 1)}});
+    if (comma == std::string::npos) return stops;
+    start = comma + 1;
+  }
+}
+
+// The command line's word as the JSON a file would hold for the key; strings stay strings so
+// that the message quotes what was written.
+json word_json(const settings_key_s& k, const std::string& text) {
+  switch (k.kind) {
+    case SETTINGS_KIND_NUMBER:
+    case SETTINGS_KIND_WHOLE:
+    case SETTINGS_KIND_SEED: {
+      if (k.kind == SETTINGS_KIND_SEED && text == "random") return text;
+      // Only a plain number: JSON would also take "[1]" or "true".
+      json number = json::parse(text, nullptr, false);
+      return number.is_number() ? number : json(text);
+    }
+    case SETTINGS_KIND_FLAG:
+      if (text == "true" || text == "false") return text == "true";
+      return text;
+    case SETTINGS_KIND_GRADIENT: return gradient_words(text);
+    case SETTINGS_KIND_COLOR:
+    case SETTINGS_KIND_MODE: break;
+  }
+  return text;
+}
+
+}  // namespace
+
+bool settings_set(settings_s* settings, const std::string& key, const std::string& text,
+                  std::string* why) {
+  const settings_key_s* k = key_find(key);
+  if (!k) return fail(why, "unknown setting \"" + key + "\"");
+  const json value = word_json(*k, text);
+  if (k->kind == SETTINGS_KIND_GRADIENT && value.is_null())
+    return fail(why, "gradient '" + text +
+                         "' is no list of stops: write position:colour pairs, "
+                         "\"0:#000000,0.5:#ff8000,1:#ffffff\" (2 to 5 stops)");
+  settings_s s = *settings;
+  if (!value_read(*k, value, &s, why) || !settings_check(s, why)) return false;
+  *settings = s;
+  return true;
+}

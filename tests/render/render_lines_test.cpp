@@ -17,19 +17,21 @@
 #include "analysis/lines.h"
 #include "analysis/orient.h"
 #include "render/render.h"
+#include "settings/settings.h"
 
 namespace {
 
 // The picture's words, leaving the caller's reference.
 std::vector<uint32_t> pixels_of(image_s* image) { return test_take_words(image_retain(image)); }
 
-// The render's steps taken one by one: field radius 3, three passes radius 5, the drawing.
-std::vector<uint32_t> steps_of(image_s* picture) {
+// The render's steps taken one by one: field radius 3, three passes radius 5, the drawing
+// (blur radii inner and outer, tau).
+std::vector<uint32_t> steps_of(image_s* picture, int inner = 5, int outer = 8, float tau = 0.98f) {
   orient_s* o = orient_new(picture);
   orient_compute(o, 3, nullptr, nullptr);
   for (int i = 0; i < 3; ++i) orient_etf(o, 5);
   std::vector<uint32_t> words =
-      test_take_words(image_line_drawing(picture, o, 5, 8, 8, 2, 0.98f, 0.9999f));
+      test_take_words(image_line_drawing(picture, o, inner, outer, 8, 2, tau, 0.9999f));
   orient_free(o);
   return words;
 }
@@ -63,6 +65,27 @@ TEST(RenderLines, EqualsTheStepsAndReportsProgress) {
     EXPECT_GE(heard.overall[i], heard.overall[i - 1])
         << "overall progress went back at report " << i;
   image_release(out);
+  image_release(picture);
+}
+
+// Weight sets both blurs (the outer 1.6 times the inner, rounded) and detail the outer one's
+// weight; the defaults are the plain render.
+TEST(RenderLines, WeightAndDetailSetTheDrawingsBlurs) {
+  image_s* picture = test_picture(64, 150, test_lines_scene);
+  const struct {
+    int weight;
+    float detail;
+    int inner, outer;
+  } cases[] = {{5, 0.98f, 5, 8}, {2, 0.98f, 2, 3}, {8, 0.98f, 8, 13}, {5, 0.995f, 5, 8}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.weight);
+    settings_s s = settings_defaults();
+    s.line_weight = c.weight;
+    s.detail = c.detail;
+    EXPECT_EQ(test_take_words(render_lines_with(picture, s, nullptr, nullptr)),
+              steps_of(picture, c.inner, c.outer, c.detail));
+  }
+  EXPECT_NE(steps_of(picture, 2, 3), steps_of(picture));
   image_release(picture);
 }
 
