@@ -104,10 +104,11 @@ SIMD_INLINE void rd_group_load(const rd_rows_s<S>& rows, int32_t x, int32_t y, i
     g->c = S::load(in_c);
     g->s = S::load(in_s);
   }
-  F r = S::set1((float)state->radius) * sc;
+  const rd_params_s& p = state->params;
+  F r = S::set1(p.size_shadows) + S::set1(p.size_highlights - p.size_shadows) * sc;
   r = S::select(S::ge(r, S::set1(3.0f)), r, S::set1(3.0f));  // also a NaN scale
   g->r = r;
-  g->r2 = r * S::set1(2.0f);
+  g->r2 = r * S::set1(p.ratio);
   const auto fits = S::mand(S::le(g->r2, rows.reach),
                             S::le(g->c * g->c + g->s * g->s, S::set1(1.0001f)));  // false on NaN
   g->vector = S::all(fits);
@@ -149,16 +150,17 @@ SIMD_INLINE void rd_group_store(const rd_state_s* state, const rd_group_s<S>& g,
   constexpr int N = S::N;
   const F a = small * S::set1(0.015625f);
   const F b = large * S::set1(0.015625f);
-  const F up = S::set1(state->delta), down = S::set1(-state->delta);
+  const F up = S::set1(state->params.delta), down = S::set1(-state->params.delta);
+  const F bal = S::set1(state->params.balance);
   // Equal means and NaN comparisons take the falling branch.
   if (g.lanes == N) {
     const F v = S::load(state->cur + g.i);
-    S::store(state->next + g.i, S::select(S::gt(a, b), up + v, down + v));
+    S::store(state->next + g.i, S::select(S::gt(a, b + bal), up + v, down + v));
   } else {
     alignas(64) float out[N] = {};
     for (int l = 0; l < g.lanes; ++l) out[l] = state->cur[g.i + l];
     const F v = S::load(out);
-    S::store(out, S::select(S::gt(a, b), up + v, down + v));
+    S::store(out, S::select(S::gt(a, b + bal), up + v, down + v));
     for (int l = 0; l < g.lanes; ++l) state->next[g.i + l] = out[l];
   }
 }
@@ -192,8 +194,9 @@ void rd_rows_gather(rd_state_s* state, const rd_pad_view_s* view, int32_t x0, in
       const auto normal = [&](F a) {
         return S::mor(S::eq(a, S::set1(0.0f)), S::ge(S::abs(a), tiny));
       };
-      const bool doubled = rows.points_normal && S::all(S::mand(S::mand(normal(g.c), normal(g.s)),
-                                                                S::le(g.r, S::set1(0x1p60f))));
+      const bool doubled =
+          rows.points_normal && state->params.ratio == 2.0f &&
+          S::all(S::mand(S::mand(normal(g.c), normal(g.s)), S::le(g.r, S::set1(0x1p60f))));
       const auto to_index = [&](F fx, F fy) { return rd_coord_index<S, narrow>(rows, fx, fy); };
       F acc_small = S::set1(0.0f), acc_large = S::set1(0.0f);
       if (doubled) {

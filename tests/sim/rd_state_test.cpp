@@ -40,8 +40,8 @@ TEST(RdState, ConstructionDrawsPatternThenSamplePointsInOrder) {
   const int32_t w = 7, h = 5;
   rd_state_s* s = rd_state_new_seeded(w, h, 7);
   ASSERT_NE(s, nullptr);
-  EXPECT_EQ(s->radius, 20);
-  EXPECT_EQ(float_bits(s->delta), 0x3D23D70Au);
+  EXPECT_EQ(s->params.size_highlights, 20.0f);
+  EXPECT_EQ(float_bits(s->params.delta), 0x3D23D70Au);
   EXPECT_EQ(s->width, w);
   EXPECT_EQ(s->height, h);
   EXPECT_EQ(s->sample_set, 0);
