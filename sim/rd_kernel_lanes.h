@@ -63,7 +63,7 @@ SIMD_INLINE rd_rows_s<S> rd_rows_make(const rd_state_s* state, const rd_pad_view
                                (double)rows.points[j][1] * rows.points[j][1]);
     if (!(d <= longest)) longest = d == d ? d : INFINITY;
   }
-  rows.reach = S::set1((float)((RD_PAD - 2) / (longest * 1.0001 + 1e-30)));
+  rows.reach = S::set1((float)((view->border - 2) / (longest * 1.0001 + 1e-30)));
   rows.points_normal = true;
   for (int j = 0; j < 64; ++j)
     for (int k = 0; k < 2; ++k) {
@@ -381,8 +381,8 @@ enum rd_form { RD_FORM_PIPELINED, RD_FORM_GATHER };
 template <class S, rd_form form>
 void rd_tile_lanes(rd_state_s* state, const rd_pad_view_s* view, int32_t x0, int32_t y0, int32_t x1,
                    int32_t y1) {
-  // Rows of the view from −RD_PAD to height + RD_PAD, and its stride, within 16 bits.
-  const bool narrow = view->stride < 32768 && (int64_t)state->height + RD_PAD < 32768;
+  // Rows of the view from −border to height + border, and its stride, within 16 bits.
+  const bool narrow = view->stride < 32768 && (int64_t)state->height + view->border < 32768;
   if constexpr (form == RD_FORM_GATHER) {
     if (narrow)
       rd_rows_gather<S, true>(state, view, x0, y0, x1, y1);

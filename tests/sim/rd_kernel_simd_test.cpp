@@ -225,8 +225,8 @@ rd_params_s shaped(float rd_params_s::*field, float value) {
   return p;
 }
 
-// Settings away from the defaults: the radius mapping (its ends swapped, a size whose large
-// ellipse leaves the padded border), ratios that are not a doubling, a balance either way, a
+// Settings away from the defaults: the radius mapping (its ends swapped, sizes that widen the
+// padded border), ratios that are not a doubling, a balance either way, a
 // smaller step and other sample ellipses, on single kernel calls and on whole steps.
 TEST(RdKernelSimd, ShapeSettingsComputeTheScalarPlaneOnEveryLevel) {
   simd_guard_s guard;
@@ -234,8 +234,11 @@ TEST(RdKernelSimd, ShapeSettingsComputeTheScalarPlaneOnEveryLevel) {
   rd_params_s swapped;
   swapped.size_highlights = 4.0f;
   swapped.size_shadows = 14.0f;
+  rd_params_s wide = shaped(&rd_params_s::size_highlights, 60.0f);
+  wide.ratio = 3.0f;
   const shape_case cases[] = {
       {"sizes swapped", swapped},
+      {"size 60 ratio 3 (a border wider than the plane)", wide},
       {"size 30", shaped(&rd_params_s::size_highlights, 30.0f)},
       {"ratio 1.5", shaped(&rd_params_s::ratio, 1.5f)},
       {"ratio 3", shaped(&rd_params_s::ratio, 3.0f)},
