@@ -188,8 +188,8 @@ void rd_rows_gather(rd_state_s* state, const rd_pad_view_s* view, int32_t x0, in
         rd_group_scalar(state, g, rows.extent);
         continue;
       }
-      // Doubling is exact for these lanes when no factor is so small that a product could
-      // fall below the normal range (nor r so large that one could overflow).
+      // At ratio 2, doubling is exact for these lanes when no factor is so small that a
+      // product could fall below the normal range (nor r so large that one could overflow).
       const F tiny = S::set1(0x1p-60f);
       const auto normal = [&](F a) {
         return S::mor(S::eq(a, S::set1(0.0f)), S::ge(S::abs(a), tiny));

@@ -41,9 +41,9 @@ rd_state_s* rd_state_new_with(int32_t width, int32_t height, uint32_t seed,
 void rd_state_free(rd_state_s* state);
 
 // ---- Loading and output ----------------------------------------------------------------
-// Pattern and scale from the picture's luminance (same size), then a new orientation field
-// computed with radius 13 on this thread. False, with the state unchanged, when the
-// picture's size differs; false, without a field, when the field cannot be allocated.
+// Pattern from the picture's luminance and scale from it raised to the tone gamma (same size), then
+// a new orientation field computed with radius 13 on this thread. False, with the state unchanged,
+// when the picture's size differs; false, without a field, when the field cannot be allocated.
 bool rd_state_load_image(rd_state_s* state, image_s* image);
 // Below full edge following, turns the field's tangents toward a smooth random field of
 // directions drawn from the seed (normalised mix); at 1 the field is left as it is. Once,
