@@ -21,26 +21,46 @@
 
 namespace {
 
+// The shapes BM_StepShaped compares: 0 the defaults, then one setting or a mix away from them.
+rd_params_s bench_shape(int64_t shape) {
+  rd_params_s p;
+  switch (shape) {
+    case 1: p.ratio = 2.5f; break;
+    case 2: p.ratio = 3.0f; break;
+    case 3: p.balance = 0.05f; break;
+    case 4: p.follow_edges = 0.5f; break;
+    case 5:
+      p.size_shadows = 5.0f;
+      p.tone_gamma = 0.8f;
+      p.elongation = 3.0f;
+      p.delta = 0.02f;
+      break;
+    default: break;
+  }
+  return p;
+}
+
 // A session record that holds a prepared state but runs no threads of its own, so the
-// benchmark drives the worker's step itself. Made once per size and kept.
-rd_s* bench_session(uint32_t w, uint32_t h) {
-  static std::map<std::pair<uint32_t, uint32_t>, rd_s*> sessions;
-  auto found = sessions.find({w, h});
+// benchmark drives the worker's step itself. Made once per size and shape and kept.
+rd_s* bench_session(uint32_t w, uint32_t h, int64_t shape = 0) {
+  static std::map<std::pair<std::pair<uint32_t, uint32_t>, int64_t>, rd_s*> sessions;
+  auto found = sessions.find({{w, h}, shape});
   if (found != sessions.end()) return found->second;
   const char* sample = w > 4096 ? "meadow-5312x2988.jpg" : h == w ? "camera.png" : "coffee.jpg";
   image_s* picture = bench_sample_sized(sample, w, h);
-  rd_state_s* state = rd_state_new_seeded((int32_t)w, (int32_t)h, 1);
+  rd_state_s* state = rd_state_new_with((int32_t)w, (int32_t)h, 1, bench_shape(shape));
   if (!picture || !state || !rd_state_load_image(state, picture)) {
     std::fprintf(stderr, "cannot prepare a %u x %u state\n", w, h);
     std::exit(1);
   }
   for (int i = 0; i < 8; i++) orient_etf(state->orient, 3);
+  rd_state_follow_edges(state);
   // One step so the pattern is in [−1, 1], as it is during a run.
   rd_state_step(state);
   rd_s* rd = new rd_s();
   rd->source = picture;
   rd->state.store(state);
-  sessions[{w, h}] = rd;
+  sessions[{{w, h}, shape}] = rd;
   return rd;
 }
 
@@ -113,6 +133,27 @@ void BM_StepCallerOnly(benchmark::State& st) {
   st.counters["steps_per_s"] =
       benchmark::Counter((double)st.iterations(), benchmark::Counter::kIsRate);
 }
+
+// One step on the calling thread at the level and form the program picks, with the shape
+// settings of bench_shape: what a setting away from the defaults costs.
+void BM_StepShaped(benchmark::State& st) {
+  rd_state_s* state =
+      bench_session((uint32_t)st.range(0), (uint32_t)st.range(1), st.range(2))->state.load();
+  if (rd_step_prepare(state)) rd_fetch_time(state);
+  for (auto _ : st) {
+    rd_state_step(state);
+    benchmark::DoNotOptimize(state->cur[0]);
+  }
+  st.counters["steps_per_s"] =
+      benchmark::Counter((double)st.iterations(), benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BM_StepShaped)
+    ->ArgNames({"w", "h", "shape"})
+    ->ArgsProduct({{1024}, {1024}, {0, 1, 2, 3, 4, 5}})
+    ->UseRealTime()
+    ->MinTime(3.0)
+    ->Unit(benchmark::kMillisecond);
 
 // simd −1 is the level chosen at start-up; fetch −1 the form the program picks by timing, 0 the
 // pipelined kernel, 1 the gather one.

@@ -46,7 +46,7 @@ rd_s* rd_new_with(image_s* image, const rd_options_s& options) {
     return nullptr;
   }
 
-  rd_state_s* state = rd_state_new_seeded((int32_t)w, (int32_t)h, rd->seed);
+  rd_state_s* state = rd_state_new_with((int32_t)w, (int32_t)h, rd->seed, options.params);
   // Loading computes the structure tensor here, on the caller's thread.
   if (!state || !rd_state_load_image(state, image)) {
     rd_release(rd, state);
@@ -99,6 +99,7 @@ void rd_prepare(rd_s* rd, rd_state_s* state) {
     rd->failed.store(true);
     return;
   }
+  rd_state_follow_edges(state);
   rd_replay_restarts(rd, state);
   rd->progress.store(1.0f);
   // `state` before `prepared`: whoever sees prepared (acquire) also sees the state.

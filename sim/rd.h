@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "sim/rd_params.h"
+
 struct image_s;
 
 struct rd_options_s {
@@ -14,6 +16,7 @@ struct rd_options_s {
   // described. 0 restarts: an ordinary run.
   int32_t restarts = 0;
   int32_t restart_step = 0;
+  rd_params_s params = {};  // the pattern's shape; the session is not made when they are not valid
 };
 
 // How the pattern on screen grew: what the windowless pattern render needs, with the same

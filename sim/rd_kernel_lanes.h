@@ -63,7 +63,7 @@ SIMD_INLINE rd_rows_s<S> rd_rows_make(const rd_state_s* state, const rd_pad_view
                                (double)rows.points[j][1] * rows.points[j][1]);
     if (!(d <= longest)) longest = d == d ? d : INFINITY;
   }
-  rows.reach = S::set1((float)((RD_PAD - 2) / (longest * 1.0001 + 1e-30)));
+  rows.reach = S::set1((float)((view->border - 2) / (longest * 1.0001 + 1e-30)));
   rows.points_normal = true;
   for (int j = 0; j < 64; ++j)
     for (int k = 0; k < 2; ++k) {
@@ -104,10 +104,11 @@ SIMD_INLINE void rd_group_load(const rd_rows_s<S>& rows, int32_t x, int32_t y, i
     g->c = S::load(in_c);
     g->s = S::load(in_s);
   }
-  F r = S::set1((float)state->radius) * sc;
+  const rd_params_s& p = state->params;
+  F r = S::set1(p.size_shadows) + S::set1(p.size_highlights - p.size_shadows) * sc;
   r = S::select(S::ge(r, S::set1(3.0f)), r, S::set1(3.0f));  // also a NaN scale
   g->r = r;
-  g->r2 = r * S::set1(2.0f);
+  g->r2 = r * S::set1(p.ratio);
   const auto fits = S::mand(S::le(g->r2, rows.reach),
                             S::le(g->c * g->c + g->s * g->s, S::set1(1.0001f)));  // false on NaN
   g->vector = S::all(fits);
@@ -149,16 +150,17 @@ SIMD_INLINE void rd_group_store(const rd_state_s* state, const rd_group_s<S>& g,
   constexpr int N = S::N;
   const F a = small * S::set1(0.015625f);
   const F b = large * S::set1(0.015625f);
-  const F up = S::set1(state->delta), down = S::set1(-state->delta);
+  const F up = S::set1(state->params.delta), down = S::set1(-state->params.delta);
+  const F bal = S::set1(state->params.balance);
   // Equal means and NaN comparisons take the falling branch.
   if (g.lanes == N) {
     const F v = S::load(state->cur + g.i);
-    S::store(state->next + g.i, S::select(S::gt(a, b), up + v, down + v));
+    S::store(state->next + g.i, S::select(S::gt(a, b + bal), up + v, down + v));
   } else {
     alignas(64) float out[N] = {};
     for (int l = 0; l < g.lanes; ++l) out[l] = state->cur[g.i + l];
     const F v = S::load(out);
-    S::store(out, S::select(S::gt(a, b), up + v, down + v));
+    S::store(out, S::select(S::gt(a, b + bal), up + v, down + v));
     for (int l = 0; l < g.lanes; ++l) state->next[g.i + l] = out[l];
   }
 }
@@ -186,14 +188,15 @@ void rd_rows_gather(rd_state_s* state, const rd_pad_view_s* view, int32_t x0, in
         rd_group_scalar(state, g, rows.extent);
         continue;
       }
-      // Doubling is exact for these lanes when no factor is so small that a product could
-      // fall below the normal range (nor r so large that one could overflow).
+      // At ratio 2, doubling is exact for these lanes when no factor is so small that a
+      // product could fall below the normal range (nor r so large that one could overflow).
       const F tiny = S::set1(0x1p-60f);
       const auto normal = [&](F a) {
         return S::mor(S::eq(a, S::set1(0.0f)), S::ge(S::abs(a), tiny));
       };
-      const bool doubled = rows.points_normal && S::all(S::mand(S::mand(normal(g.c), normal(g.s)),
-                                                                S::le(g.r, S::set1(0x1p60f))));
+      const bool doubled =
+          rows.points_normal && state->params.ratio == 2.0f &&
+          S::all(S::mand(S::mand(normal(g.c), normal(g.s)), S::le(g.r, S::set1(0x1p60f))));
       const auto to_index = [&](F fx, F fy) { return rd_coord_index<S, narrow>(rows, fx, fy); };
       F acc_small = S::set1(0.0f), acc_large = S::set1(0.0f);
       if (doubled) {
@@ -378,8 +381,8 @@ enum rd_form { RD_FORM_PIPELINED, RD_FORM_GATHER };
 template <class S, rd_form form>
 void rd_tile_lanes(rd_state_s* state, const rd_pad_view_s* view, int32_t x0, int32_t y0, int32_t x1,
                    int32_t y1) {
-  // Rows of the view from −RD_PAD to height + RD_PAD, and its stride, within 16 bits.
-  const bool narrow = view->stride < 32768 && (int64_t)state->height + RD_PAD < 32768;
+  // Rows of the view from −border to height + border, and its stride, within 16 bits.
+  const bool narrow = view->stride < 32768 && (int64_t)state->height + view->border < 32768;
   if constexpr (form == RD_FORM_GATHER) {
     if (narrow)
       rd_rows_gather<S, true>(state, view, x0, y0, x1, y1);

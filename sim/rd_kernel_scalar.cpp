@@ -111,7 +111,9 @@ float rd_ellipse_mean(const rd_state_s* state, int32_t x, int32_t y, float r, fl
 
 float rd_pixel_next(const rd_state_s* state, int32_t x, int32_t y, float extent) {
   const size_t i = (size_t)y * (size_t)state->width + (size_t)x;
-  float r = (float)state->radius * state->scale[i];
+  const rd_params_s& p = state->params;
+  // Sizes 0 and 20 give 0 + 20 × scale: the product itself (or +0 for −0, floored alike).
+  float r = p.size_shadows + (p.size_highlights - p.size_shadows) * state->scale[i];
   if (!(r >= 3.0f)) r = 3.0f;        // also a NaN scale
   float dir_x = 0.0f, dir_y = 0.0f;  // no field yet: no direction
   if (state->orient) {
@@ -120,9 +122,10 @@ float rd_pixel_next(const rd_state_s* state, int32_t x, int32_t y, float extent)
     dir_y = o.ty;
   }
   const float a = rd_ellipse_mean_within(state, x, y, r, dir_x, dir_y, extent);
-  const float b = rd_ellipse_mean_within(state, x, y, r * 2.0f, dir_x, dir_y, extent);
-  // Equal means and NaN comparisons take the falling branch.
-  return a > b ? state->delta + state->cur[i] : -state->delta + state->cur[i];
+  const float b = rd_ellipse_mean_within(state, x, y, r * p.ratio, dir_x, dir_y, extent);
+  // Equal means and NaN comparisons take the falling branch; a balance of 0 compares with b
+  // itself (b + 0 differs from b only for −0, which compares the same).
+  return a > b + p.balance ? p.delta + state->cur[i] : -p.delta + state->cur[i];
 }
 
 // The vector kernels compute several pixels of a row at once, each lane exactly as

@@ -6,16 +6,22 @@
 
 struct rd_state_s;
 
-// Border of wrapped pixels around the padded copy of cur: the largest ellipse reaches 40
-// pixels (2r at scale 1) from its centre, plus the rounding of the coordinates.
+// Least border of wrapped pixels around the padded copy of cur: the largest ellipse of the
+// default sizes reaches 40 pixels (2r at scale 1) from its centre, plus the rounding of the
+// coordinates.
 constexpr int32_t RD_PAD = 48;
 
-// Where the tiles read cur: pixel (x, y), for x in −RD_PAD … width + RD_PAD − 1 and likewise
+// The border the state's sizes need: RD_PAD, or wider when the large ellipse can reach
+// further (so the vector tiles keep their lanes at large sizes).
+int32_t rd_pad_border(const rd_state_s* state);
+
+// Where the tiles read cur: pixel (x, y), for x in −border … width + border − 1 and likewise
 // y, is base[(y + oy) · stride + x + ox], holding cur at (x mod width, y mod height).
 struct rd_pad_view_s {
   const float* base;
   int32_t stride;
   int32_t ox, oy;
+  int32_t border;
 };
 
 // A vector tile kernel reading a view of cur.

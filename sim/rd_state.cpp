@@ -2,8 +2,10 @@
 // a picture, restarting from noise and the grey picture of the pattern.
 #include "sim/rd_state.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "base/debug.h"
 #include "base/plane_memory.h"
@@ -22,6 +24,8 @@ static float* rd_plane_new(size_t count) {
 }
 
 static void rd_state_draw_samples(rd_state_s* state) {
+  // At elongation 2 this is 4.0, as the sum always had.
+  const double e2 = (double)state->params.elongation * (double)state->params.elongation;
   for (int32_t k = 0; k < 8; k++) {
     for (int32_t j = 0; j < 64; j++) {
       for (;;) {
@@ -29,7 +33,7 @@ static void rd_state_draw_samples(rd_state_s* state) {
         float y = rng_signed(&state->rng);
         float x2 = x * x;
         float y2 = y * y;
-        double sum = 4.0 * (double)y2 + (double)x2;
+        double sum = e2 * (double)y2 + (double)x2;
         if (sum > 1.0) continue;  // outside the ellipse: both values are discarded
         state->samples[64 * k + j][0] = x;
         state->samples[64 * k + j][1] = y;
@@ -41,12 +45,13 @@ static void rd_state_draw_samples(rd_state_s* state) {
 
 // Construction in a fixed order: the pattern takes the first width × height draws, the
 // sample points the draws after them.
-static rd_state_s* rd_state_build(int32_t width, int32_t height, bool seeded, uint32_t seed) {
-  if (width < 0 || height < 0) return nullptr;
+static rd_state_s* rd_state_build(int32_t width, int32_t height, bool seeded, uint32_t seed,
+                                  const rd_params_s& params) {
+  if (width < 0 || height < 0 || !rd_params_valid(params)) return nullptr;
   rd_state_s* state = (rd_state_s*)calloc(1, sizeof(rd_state_s));
   if (!state) return nullptr;
-  state->radius = 20;
-  state->delta = 0.04f;
+  state->params = params;
+  state->wander_seed = seed;
   state->width = width;
   state->height = height;
   if (seeded)
@@ -70,11 +75,25 @@ static rd_state_s* rd_state_build(int32_t width, int32_t height, bool seeded, ui
 }
 
 rd_state_s* rd_state_new(int32_t width, int32_t height) {
-  return rd_state_build(width, height, false, 0);
+  return rd_state_build(width, height, false, 0, rd_params_s{});
 }
 
 rd_state_s* rd_state_new_seeded(int32_t width, int32_t height, uint32_t seed) {
-  return rd_state_build(width, height, true, seed);
+  return rd_state_build(width, height, true, seed, rd_params_s{});
+}
+
+rd_state_s* rd_state_new_with(int32_t width, int32_t height, uint32_t seed,
+                              const rd_params_s& params) {
+  return rd_state_build(width, height, true, seed, params);
+}
+
+bool rd_params_valid(const rd_params_s& p) {
+  const float all[] = {p.size_highlights, p.size_shadows, p.tone_gamma, p.ratio,
+                       p.balance,         p.delta,        p.elongation, p.follow_edges};
+  for (float v : all)
+    if (!std::isfinite(v)) return false;
+  return p.size_highlights >= 0.0f && p.size_shadows >= 0.0f && p.tone_gamma > 0.0f &&
+         p.ratio > 0.0f && p.elongation > 0.0f && p.follow_edges >= 0.0f && p.follow_edges <= 1.0f;
 }
 
 void rd_state_free(rd_state_s* state) {
@@ -100,9 +119,12 @@ bool rd_state_load_image(rd_state_s* state, image_s* image) {
   size_t count = (size_t)state->width * (size_t)state->height;
   state->pad_ready = false;  // the padded copy no longer shows cur
   const uint32_t* pixels = image_lock(image);
+  const float gamma = state->params.tone_gamma;
   for (size_t i = 0; i < count; i++) {
-    state->scale[i] = color_luma(pixels[i]);
-    state->cur[i] = state->scale[i];
+    const float luma = color_luma(pixels[i]);
+    // Gamma 1 leaves the luminance untouched (no pow, whose result could differ).
+    state->scale[i] = gamma == 1.0f ? luma : std::pow(luma, gamma);
+    state->cur[i] = luma;
   }
   image_unlock(image, false);
 
@@ -111,6 +133,60 @@ bool rd_state_load_image(rd_state_s* state, image_s* image) {
   if (!state->orient) return false;
   orient_compute(state->orient, 13, rd_state_sst_progress, nullptr);
   return true;
+}
+
+// Node spacing of the random field of directions, in small radii at luminance 1: a few
+// stripes fit between two nodes, so the directions turn slowly against the pattern.
+static constexpr float RD_WANDER_CELL = 6.0f;
+
+void rd_state_follow_edges(rd_state_s* state) {
+  const float follow = state->params.follow_edges;
+  orient_s* field = state->orient;
+  if (follow == 1.0f || !field || state->width <= 0 || state->height <= 0) return;
+  const int32_t w = state->width, h = state->height;
+  float size = state->params.size_highlights > state->params.size_shadows
+                   ? state->params.size_highlights
+                   : state->params.size_shadows;
+  if (size < 3.0f) size = 3.0f;
+  const float cell = RD_WANDER_CELL * size;
+  const int32_t nx = (int32_t)((float)w / cell) + 2, ny = (int32_t)((float)h / cell) + 2;
+  // A generator of its own, so the pattern's and the samples' draws stay as they are.
+  rng_s rng;
+  rng_seed_u32(&rng, state->wander_seed ^ 0x5bd1e995u);
+  std::vector<float> node_x((size_t)nx * ny), node_y((size_t)nx * ny);
+  for (size_t k = 0; k < node_x.size(); k++) {
+    const float angle = rng_signed(&rng) * 3.14159265f;
+    node_x[k] = std::cos(angle);
+    node_y[k] = std::sin(angle);
+  }
+  const float keep = 1.0f - follow;
+  for (int32_t y = 0; y < h; y++) {
+    const float gy = (float)y / cell;
+    const int32_t j = (int32_t)gy;
+    const float fy = gy - (float)j;
+    for (int32_t x = 0; x < w; x++) {
+      const float gx = (float)x / cell;
+      const int32_t k = (int32_t)gx;
+      const float fx = gx - (float)k;
+      const size_t n00 = (size_t)j * nx + k, n10 = n00 + 1, n01 = n00 + nx, n11 = n01 + 1;
+      float rx = (node_x[n00] * (1.0f - fx) + node_x[n10] * fx) * (1.0f - fy) +
+                 (node_x[n01] * (1.0f - fx) + node_x[n11] * fx) * fy;
+      float ry = (node_y[n00] * (1.0f - fx) + node_y[n10] * fx) * (1.0f - fy) +
+                 (node_y[n01] * (1.0f - fx) + node_y[n11] * fx) * fy;
+      const size_t i = (size_t)y * w + x;
+      const float tx = field->tx[i], ty = field->ty[i];
+      // A tangent has no sign: the random direction is taken on the tangent's side, so the
+      // two never cancel.
+      if (tx * rx + ty * ry < 0.0f) {
+        rx = -rx;
+        ry = -ry;
+      }
+      const float mx = follow * tx + keep * rx, my = follow * ty + keep * ry;
+      const float len = std::sqrt(mx * mx + my * my);
+      field->tx[i] = len > 0.0f ? mx / len : 0.0f;
+      field->ty[i] = len > 0.0f ? my / len : 0.0f;
+    }
+  }
 }
 
 void rd_state_randomize(rd_state_s* state) {

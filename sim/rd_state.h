@@ -3,20 +3,20 @@
 #pragma once
 #include <cstdint>
 
+#include "sim/rd_params.h"
 #include "sim/rng.h"
 
 struct image_s;
 struct orient_s;
 
 struct rd_state_s {
-  int32_t radius;         // 20
-  float delta;            // 0.04
-  float samples[512][2];  // eight sets of 64 (x, y) points inside x² + 4y² ≤ 1
+  rd_params_s params;
+  float samples[512][2];  // eight sets of 64 (x, y) points inside x² + e²y² ≤ 1 (e elongation)
   int32_t width;
   int32_t height;
   float* cur;
   float* next;
-  float* scale;
+  float* scale;  // the luminance raised to the tone gamma: where the size is between its ends
   rng_s rng;
   int32_t sample_set;  // 0…7, the set of the step in progress
   orient_s* orient;    // owned; null until loaded from a picture
@@ -25,6 +25,7 @@ struct rd_state_s {
   float* pad;
   int32_t pad_stride;  // floats per padded row
   bool pad_ready;
+  uint32_t wander_seed;  // the smooth random field of directions is drawn from it
 };
 
 // ---- Records ---------------------------------------------------------------------------
@@ -32,14 +33,22 @@ struct rd_state_s {
 rd_state_s* rd_state_new(int32_t width, int32_t height);
 // The same with a reproducible seed (rng_seed_u32).
 rd_state_s* rd_state_new_seeded(int32_t width, int32_t height, uint32_t seed);
+// The same with the pattern's shape (its elongation sets the sample points); null also when
+// the parameters are not valid (rd_params_valid).
+rd_state_s* rd_state_new_with(int32_t width, int32_t height, uint32_t seed,
+                              const rd_params_s& params);
 // Frees planes, orientation field and record; null does nothing.
 void rd_state_free(rd_state_s* state);
 
 // ---- Loading and output ----------------------------------------------------------------
-// Pattern and scale from the picture's luminance (same size), then a new orientation field
-// computed with radius 13 on this thread. False, with the state unchanged, when the
-// picture's size differs; false, without a field, when the field cannot be allocated.
+// Pattern from the picture's luminance and scale from it raised to the tone gamma (same size), then
+// a new orientation field computed with radius 13 on this thread. False, with the state unchanged,
+// when the picture's size differs; false, without a field, when the field cannot be allocated.
 bool rd_state_load_image(rd_state_s* state, image_s* image);
+// Below full edge following, turns the field's tangents toward a smooth random field of
+// directions drawn from the seed (normalised mix); at 1 the field is left as it is. Once,
+// after the edge tangent flow passes.
+void rd_state_follow_edges(rd_state_s* state);
 // Fresh random pattern in cur; scale, orientation and samples stay.
 void rd_state_randomize(rd_state_s* state);
 // Grey picture of cur into width × height colour words.

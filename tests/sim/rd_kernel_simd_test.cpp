@@ -56,10 +56,10 @@ void for_each_vector_kernel(Body body) {
 struct plane_s {
   image_s* picture = nullptr;
   rd_state_s* s = nullptr;
-  plane_s(int32_t w, int32_t h, field_kind kind) {
+  plane_s(int32_t w, int32_t h, field_kind kind, const rd_params_s& params = {}) {
     std::vector<uint32_t> words((size_t)w * h, 0xFF808080u);
     picture = image_new_copy((uint32_t)w, (uint32_t)h, words.data());
-    s = rd_state_new_seeded(w, h, 11);
+    s = rd_state_new_with(w, h, 11, params);
     for (int32_t y = 0; y < h; y++) {
       for (int32_t x = 0; x < w; x++) {
         const size_t i = (size_t)y * w + x;
@@ -210,6 +210,69 @@ TEST(RdKernelSimd, StepsLeaveTheSamePatternOnEveryLevel) {
       else
         ASSERT_TRUE(test_same_bits(p.cur(), want, 83))
             << simd_name((simd_level)level) << " form " << fetch << " (in use " << used << ")";
+    }
+  }
+}
+
+struct shape_case {
+  const char* what;
+  rd_params_s params;
+};
+
+rd_params_s shaped(float rd_params_s::*field, float value) {
+  rd_params_s p;
+  p.*field = value;
+  return p;
+}
+
+// Settings away from the defaults: the radius mapping (its ends swapped, sizes that widen the
+// padded border), ratios that are not a doubling, a balance either way, a
+// smaller step and other sample ellipses, on single kernel calls and on whole steps.
+TEST(RdKernelSimd, ShapeSettingsComputeTheScalarPlaneOnEveryLevel) {
+  simd_guard_s guard;
+  fetch_guard_s fetch_guard;
+  rd_params_s swapped;
+  swapped.size_highlights = 4.0f;
+  swapped.size_shadows = 14.0f;
+  rd_params_s wide = shaped(&rd_params_s::size_highlights, 60.0f);
+  wide.ratio = 3.0f;
+  const shape_case cases[] = {
+      {"sizes swapped", swapped},
+      {"size 60 ratio 3 (a border wider than the plane)", wide},
+      {"size 30", shaped(&rd_params_s::size_highlights, 30.0f)},
+      {"ratio 1.5", shaped(&rd_params_s::ratio, 1.5f)},
+      {"ratio 3", shaped(&rd_params_s::ratio, 3.0f)},
+      {"balance 0.05", shaped(&rd_params_s::balance, 0.05f)},
+      {"balance -0.1", shaped(&rd_params_s::balance, -0.1f)},
+      {"speed 0.003", shaped(&rd_params_s::delta, 0.003f)},
+      {"elongation 1", shaped(&rd_params_s::elongation, 1.0f)},
+      {"elongation 3.7", shaped(&rd_params_s::elongation, 3.7f)},
+  };
+  for (const shape_case& c : cases) {
+    for (field_kind kind : {RANDOM, SMOOTH}) {
+      plane_s p(67, 29, kind, c.params);
+      for (int32_t set : {1, 6}) {
+        simd_force(SIMD_SCALAR);
+        const std::vector<float> want = p.tiles(set, false);
+        for_each_vector_kernel([&](const std::string& kernel) {
+          for (split_kind split : {TILES, BANDS})
+            ASSERT_TRUE(test_same_bits(p.tiles(set, true, split), want, 67))
+                << c.what << ", " << kernel << ", set " << set << ", field " << kind << ", "
+                << split_name(split);
+          ASSERT_TRUE(test_same_bits(p.tiles(set, false), want, 67)) << c.what << ", " << kernel;
+        });
+      }
+    }
+    std::vector<float> want;
+    for (int level = SIMD_SCALAR; level <= simd_best(); ++level) {
+      simd_force(static_cast<simd_level>(level));
+      plane_s p(51, 38, SMOOTH, c.params);
+      for (int i = 0; i < 4; i++) rd_state_step(p.s);
+      if (level == SIMD_SCALAR)
+        want = p.cur();
+      else
+        ASSERT_TRUE(test_same_bits(p.cur(), want, 51))
+            << c.what << ", steps on " << simd_name((simd_level)level);
     }
   }
 }

@@ -40,8 +40,8 @@ TEST(RdState, ConstructionDrawsPatternThenSamplePointsInOrder) {
   const int32_t w = 7, h = 5;
   rd_state_s* s = rd_state_new_seeded(w, h, 7);
   ASSERT_NE(s, nullptr);
-  EXPECT_EQ(s->radius, 20);
-  EXPECT_EQ(float_bits(s->delta), 0x3D23D70Au);
+  EXPECT_EQ(s->params.size_highlights, 20.0f);
+  EXPECT_EQ(float_bits(s->params.delta), 0x3D23D70Au);
   EXPECT_EQ(s->width, w);
   EXPECT_EQ(s->height, h);
   EXPECT_EQ(s->sample_set, 0);
@@ -215,4 +215,78 @@ TEST(RdState, GreyPictureMapsMinusOneToBlackAndOneToWhite) {
     EXPECT_EQ(out[i], cases[i].word)
         << "value " << cases[i].value << " gave 0x" << std::hex << out[i];
   rd_state_free(s);
+}
+
+// The shape settings that act on the state itself: the sample ellipse's aspect, the gamma
+// the scale is bent by, the random field of directions, and settings the step cannot use.
+TEST(RdState, ShapeSettingsSetSamplesScaleAndDirections) {
+  for (float e : {1.0f, 2.0f, 3.5f}) {
+    rd_params_s p;
+    p.elongation = e;
+    rd_state_s* s = rd_state_new_with(4, 4, 7, p);
+    ASSERT_NE(s, nullptr);
+    float widest = 0.0f;
+    for (const auto& point : s->samples) {
+      ASSERT_LE(e * e * (double)point[1] * point[1] + (double)point[0] * point[0], 1.0) << e;
+      widest = std::fmax(widest, std::fabs(point[1]));
+    }
+    EXPECT_GT(widest, 0.8f / e) << "the points fill the ellipse across, elongation " << e;
+    rd_state_free(s);
+  }
+
+  image_s* picture = uniform_picture(6, 4, 0xFF808080u);
+  rd_params_s bent;
+  bent.tone_gamma = 2.0f;
+  rd_state_s* s = rd_state_new_with(6, 4, 3, bent);
+  ASSERT_TRUE(rd_state_load_image(s, picture));
+  EXPECT_EQ(s->scale[5], std::pow(0.50196081f, 2.0f));
+  EXPECT_EQ(s->cur[5], 0.50196081f) << "the pattern starts from the luminance itself";
+  rd_state_free(s);
+  image_release(picture);
+
+  // A picture whose flow runs along the rows everywhere: 100 % keeps it, less turns it away
+  // by an amount that grows as the following falls, always to unit directions, the same for
+  // the same seed.
+  image_s* ramp = image_new(48, 48);
+  uint32_t* words = image_lock(ramp);
+  for (int i = 0; i < 48 * 48; i++) words[i] = 0xFF000000u | (uint32_t)(i / 48 * 5) * 0x010101u;
+  image_unlock(ramp, true);
+  double turned[3] = {};
+  const float follows[3] = {1.0f, 0.6f, 0.0f};
+  for (int k = 0; k < 3; k++) {
+    for (int again = 0; again < 2; again++) {
+      rd_params_s p;
+      p.size_highlights = 3.0f;  // a random field cell of 18 px: several over the picture
+      p.follow_edges = follows[k];
+      rd_state_s* f = rd_state_new_with(48, 48, 9, p);
+      ASSERT_TRUE(rd_state_load_image(f, ramp));
+      std::vector<float> before(f->orient->tx, f->orient->tx + 48 * 48);
+      rd_state_follow_edges(f);
+      double sum = 0.0;
+      for (int i = 0; i < 48 * 48; i++) {
+        const float tx = f->orient->tx[i], ty = f->orient->ty[i];
+        ASSERT_NEAR(tx * tx + ty * ty, 1.0f, 1e-5f) << follows[k];
+        sum += 1.0 - std::fabs(tx * before[i]);
+      }
+      if (k == 0) {
+        EXPECT_EQ(std::memcmp(before.data(), f->orient->tx, before.size() * 4), 0);
+      }
+      if (again == 0) {
+        turned[k] = sum;
+      } else {
+        EXPECT_EQ(sum, turned[k]) << "the same seed turns the same way";
+      }
+      rd_state_free(f);
+    }
+  }
+  EXPECT_LT(turned[0], turned[1]);
+  EXPECT_LT(turned[1], turned[2]);
+  image_release(ramp);
+
+  rd_params_s bad[4];
+  bad[0].size_highlights = -1.0f;
+  bad[1].ratio = std::numeric_limits<float>::quiet_NaN();
+  bad[2].follow_edges = 1.5f;
+  bad[3].elongation = 0.0f;
+  for (const rd_params_s& p : bad) EXPECT_EQ(rd_state_new_with(4, 4, 1, p), nullptr);
 }

@@ -1,0 +1,20 @@
+// rd_params_s: the numbers that shape the pattern. The defaults are the original pattern's, and
+// each one reduces the step to its original float operations, so default runs keep their bits.
+#pragma once
+#include <cstdint>
+
+struct rd_params_s {
+  // The small ellipse's radius in pixels at luminance 1 and 0 (floored at 3).
+  float size_highlights = 20.0f;
+  float size_shadows = 0.0f;
+  float tone_gamma = 1.0f;    // the luminance is raised to it before it sets the size
+  float ratio = 2.0f;         // the large ellipse's radius over the small one's
+  float balance = 0.0f;       // a pixel rises when the small mean exceeds the large by more
+  float delta = 0.04f;        // the rise or fall of a step
+  float elongation = 2.0f;    // the ellipses' length over their width
+  float follow_edges = 1.0f;  // 1: along the picture's flow; 0: a smooth random field
+};
+
+// True when every field has a value the step can use (finite, sizes ≥ 0, gamma, ratio and
+// elongation > 0, follow 0 … 1); the callers' settings give narrower ranges.
+bool rd_params_valid(const rd_params_s& params);
