@@ -5,6 +5,6 @@
 
 struct rd_options_s;
 
-// Today the seed (none: the session draws its own); the shape's settings join as the session
-// learns them. Leaves the step limit and the replay fields as they are.
+// The seed (none: the session draws its own) and the pattern's shape. Leaves the step limit
+// and the replay fields as they are.
 void render_options_from(const settings_s& settings, rd_options_s* options);
