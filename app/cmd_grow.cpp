@@ -148,7 +148,8 @@ CLI::App* grow_add(CLI::App& app) {
       sub->add_option(
              "-o,--output", o.output,
              "Pattern to write: PNG, JPEG, TIFF or WebP by the name's ending; - writes to the "
-             "standard output; FOLDER/ takes a batch's patterns, named by --name")
+             "standard output; FOLDER/ takes a batch's patterns, named by --name; optional "
+             "with --animate")
           ->required()
           ->type_name("FILE");
   sub->add_option("-n,--steps", o.steps, "Simulation steps to run")
