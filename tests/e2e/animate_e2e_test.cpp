@@ -1,17 +1,22 @@
 // `vornix grow --animate` end to end: the growth written as an animated WebP or numbered PNG
 // files, read back from the outside and set against the still pattern of the same run.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 
 #include "support/file_bytes.h"
 #include "support/picture_files.h"
 #include "support/run_program.h"
+#include "support/spawn_program.h"
 #include "support/temp_folder.h"
 
 #if VORNIX_IMAGE_LIBS
@@ -152,6 +157,60 @@ TEST_F(GrowAnimation, MistakesAreRefusedBeforeAnyWork) {
     EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
   }
   EXPECT_EQ(names_in(dir / "refused"), std::set<std::string>{}) << "a mistake wrote a file";
+}
+
+// Ctrl+C while frames are written, or while the growth runs before a WebP is, ends the
+// program by the signal with no temporary file left; PNG frames written stay whole.
+TEST(GrowAnimationSignals, StoppingLeavesNoTemporaryFile) {
+  test_temp_folder_s folder("vornix-animate-signals");
+  ASSERT_FALSE(folder.path.empty()) << folder.error;
+  const std::string meadow = test_sample("meadow-5312x2988.jpg");
+  auto names = [&](bool temporary) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(folder.path)) {
+      const std::string name = entry.path().filename().string();
+      if ((name.rfind(".vornix-", 0) == 0) == temporary) found.push_back(name);
+    }
+    return found;
+  };
+  struct case_s {
+    const char* animation;
+    bool while_writing;  // else while growing
+  };
+  const case_s cases[] = {{"%04d.png", true}, {"growth.webp", false}};
+  for (const case_s& c : cases) {
+    SCOPED_TRACE(c.animation);
+    const pid_t pid = test_spawn(
+        TEST_VORNIX, {"grow", "-q", meadow, "--seed", "3", "--steps", "100000", "--frames", "10000",
+                      "--animate", (folder.path / c.animation).string()});
+    ASSERT_GT(pid, 0);
+    if (c.while_writing) {
+      // The check of the folder makes and removes a file within microseconds: a frame's file
+      // is the one still there at the next look.
+      const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      std::vector<std::string> last, now;
+      while (std::chrono::steady_clock::now() < give_up) {
+        now = names(true);
+        if (!now.empty() && now == last) break;
+        last = now;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      EXPECT_FALSE(now.empty() || now != last) << "no frame was seen being written";
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    }
+    kill(pid, SIGINT);
+    const int status = test_wait(pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exited with status " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), SIGINT);
+    EXPECT_EQ(names(true), std::vector<std::string>{}) << "a temporary file is left";
+    for (const std::string& frame : names(false))
+      EXPECT_GT(test_load_rgba((folder.path / frame).string()).width, 0) << frame;
+    if (!c.while_writing) {
+      EXPECT_EQ(names(false), std::vector<std::string>{});
+    }
+    for (const auto& entry : fs::directory_iterator(folder.path)) fs::remove(entry.path());
+  }
 }
 
 }  // namespace
