@@ -177,7 +177,8 @@ TEST(GrowAnimationSignals, StoppingLeavesNoTemporaryFile) {
     const char* animation;
     bool while_writing;  // else while growing
   };
-  const case_s cases[] = {{"%04d.png", true}, {"growth.webp", false}};
+  std::vector<case_s> cases = {{"%04d.png", true}};
+  if (VORNIX_IMAGE_LIBS) cases.push_back({"growth.webp", false});  // else no WebP is written
   for (const case_s& c : cases) {
     SCOPED_TRACE(c.animation);
     const pid_t pid = test_spawn(
