@@ -419,8 +419,12 @@ int grow_run() {
   if (batch && animated)
     return cli_fail("--animate takes one picture, not a batch: animate each picture on its own", 2);
   if (batch) return grow_batch(o, settings);
-  if (animated)
+  if (animated) {
     if (int status = grow_animation_name(o.animate)) return status;
+    // The still would replace the animation just written.
+    if (o.animate == o.output)
+      return cli_fail("--animate and -o both name '" + o.output + "': give each its own file", 2);
+  }
   o.input = o.inputs.front();
   const cli_work_s job = grow_work(o);
   uint32_t width = 0, height = 0;

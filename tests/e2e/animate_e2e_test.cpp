@@ -145,6 +145,8 @@ TEST_F(GrowAnimation, MistakesAreRefusedBeforeAnyWork) {
       {"the number in the folder", "--animate " + test_quote(out + "/%d/f.png"), 2, "vornix:"},
       {"frames without an animation", "--frames 3 -o " + out + "/x.png", 2, "--animate"},
       {"too few frames", "--frames 1 --animate " + out + "/a.webp", 2, "--frames"},
+      {"the still onto the animation", "--animate " + out + "/a.webp -o " + out + "/a.webp", 2,
+       "both name"},
       {"a batch", CHELSEA + " --animate " + out + "/a.webp -o " + out + "/", 2, "batch"},
       {"a folder that is not there", "--animate " + test_quote(out + "/none/%04d.png"), 1,
        "does not exist"},
