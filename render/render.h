@@ -61,8 +61,8 @@ image_s* render_pattern(image_s* picture, uint32_t max_side, const rd_options_s&
                         render_progress_fn progress, void* user, render_result* result);
 // The growth frame by frame: the pattern after each of the steps asked for, at the working
 // size, with the working picture it grew on (for the colour pass). Both are borrowed and valid
-// only during the call: the session writes the next step into the same pattern. False stops
-// the render.
+// only during the call: the session steps on meanwhile and later writes the next frame into
+// the same pattern. False stops the render.
 using render_frame_fn = bool (*)(void* user, image_s* pattern, image_s* working, uint32_t frame);
 
 struct render_frames_s {

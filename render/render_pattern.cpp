@@ -96,16 +96,17 @@ image_s* render_pattern_frames(image_s* picture, uint32_t max_side, const rd_opt
   std::unique_ptr<rd_s, void (*)(rd_s*)> rd(made, rd_free);
   if (!rd || !render_pattern_prepare(rd.get(), progress, user)) return nullptr;
   for (uint32_t i = 0; i < frames.count; i++) {
-    const int32_t step = frames.steps[i];
-    rd_set_step_limit(rd.get(), step);
+    const int32_t step = frames.steps[i];  // the limit the worker idles at
     if (!render_pattern_steps(rd.get(), step, options.step_limit, progress, user)) return nullptr;
     render_pattern_show(rd.get(), step);
+    // The display changes only when this thread copies a step into it: the worker steps on
+    // to the next frame while the hook encodes this one.
+    rd_set_step_limit(rd.get(), i + 1 < frames.count ? frames.steps[i + 1] : options.step_limit);
     if (!frames.frame(frames.user, rd_display(rd.get()), rd_source(rd.get()), i)) {
       *result = RENDER_STOPPED;
       return nullptr;
     }
   }
-  rd_set_step_limit(rd.get(), options.step_limit);
   if (!render_pattern_steps(rd.get(), options.step_limit, options.step_limit, progress, user))
     return nullptr;
   render_pattern_show(rd.get(), options.step_limit);
