@@ -412,7 +412,8 @@ std::string cli_size_text(uint32_t width, uint32_t height) {
 int cli_preflight(const std::string& input, const std::string& output, const cli_work_s* work,
                   uint32_t* width, uint32_t* height, image_format format) {
   // A name without a known extension is a mistake on the command line, not a file problem.
-  if (format == IMAGE_FORMAT_NONE && !cli_is_stdio(output) &&
+  const bool still = !output.empty();
+  if (still && format == IMAGE_FORMAT_NONE && !cli_is_stdio(output) &&
       image_format_of(output.c_str()) == IMAGE_FORMAT_NONE)
     return cli_fail("cannot tell what to write to " + quoted(output) + ": name the output file " +
                         output_names(),
@@ -420,7 +421,8 @@ int cli_preflight(const std::string& input, const std::string& output, const cli
   std::string error;
   uint64_t load_bytes = 0;
   if (!cli_picture_size(input, width, height, &error, &load_bytes)) return cli_fail(error, 1);
-  if (!cli_check_output(output, *width, *height, &error, format)) return cli_fail(error, 1);
+  if (still && !cli_check_output(output, *width, *height, &error, format))
+    return cli_fail(error, 1);
   // A picture beyond the pixel limit is refused when it is loaded, with a clearer message.
   uint64_t pixels = uint64_t(*width) * *height;
   if (pixels > CLI_MAX_PIXELS) return 0;

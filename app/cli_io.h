@@ -70,6 +70,7 @@ struct cli_work_s {
 // size (1), that the output can be written (1), that the memory decoding the input takes is
 // there (1) and, when work is not null, that the memory the work needs is there (1). Prints the
 // message and returns the status, or returns 0 with the input's size in *width and *height.
-// format: the one asked for with --format, NONE when the output's name says it.
+// format: the one asked for with --format, NONE when the output's name says it. An empty output
+// (a run that writes only an animation) checks the input and the memory alone.
 int cli_preflight(const std::string& input, const std::string& output, const cli_work_s* work,
                   uint32_t* width, uint32_t* height, image_format format = IMAGE_FORMAT_NONE);

@@ -10,11 +10,13 @@
 #include "app/cli_io.h"
 #include "app/cli_progress.h"
 #include "app/cli_settings.h"
+#include "app/cli_signals.h"
 #include "base/utf8.h"
 #include "image/image.h"
 #include "sim/rd.h"
 #include "sim/rng.h"
 
+#include "formats/anim.h"
 #include "formats/image_io.h"
 #include "render/render.h"
 #include "render/render_colour.h"
@@ -30,6 +32,9 @@ constexpr uint64_t GROW_BYTES_PER_WORK_PIXEL = 68;
 constexpr uint64_t GROW_BYTES_PER_INPUT_PIXEL = 8;
 // The colour pass's picture, beside the pattern it is made from, when the settings ask for one.
 constexpr uint64_t GROW_BYTES_PER_COLOURED_PIXEL = 4;
+// An animation's frame per pixel of the working picture: the coloured frame and libwebp's
+// canvases and candidate encodings (about 0.6 GB at 16 megapixels).
+constexpr uint64_t GROW_BYTES_PER_FRAME_PIXEL = 40;
 
 struct grow_options_s {
   std::vector<std::string> inputs;  // one picture, or a batch
@@ -44,6 +49,9 @@ struct grow_options_s {
   cli_batch_s batch;  // --name, --overwrite
   cli_settings_s settings;
   bool coloured = false;  // the colour pass runs
+  std::string animate;    // --animate: the growth's frames go here
+  uint32_t frames = 50;
+  int frame_ms = 80;
 };
 
 grow_options_s& options() {
@@ -92,6 +100,18 @@ const char* const GROW_FOOTER =
     "  where stderr is not a terminal too (a log, a pipe).\n"
     "  Errors are one line on stderr starting \"vornix:\".\n"
     "\n"
+    "Animated growth:\n"
+    "  With --animate out.webp the growth is written as an animated WebP (lossless,\n"
+    "  looping), with --animate 'frames/%04d.png' as numbered PNG files (frames/0001.png,\n"
+    "  ...: %d, or %0Nd for at least N digits, stands for the number, %% for a percent\n"
+    "  sign). The --frames frames are spread evenly over the --steps steps, the last one\n"
+    "  after the final step (more frames than steps give one a step). Each is the pattern\n"
+    "  at its step through the colour settings, at the working size (the picture reduced\n"
+    "  to --max-side), and a WebP shows it --frame-ms milliseconds. -o is then optional;\n"
+    "  given too, it takes the final pattern at the input's size as it does alone. Frames\n"
+    "  are written as they are made, never all held, and the same seed gives the same\n"
+    "  frames whatever the number of threads. An animation takes one picture, not a batch.\n"
+    "\n"
     "Batches:\n"
     "  Several INPUTs, or folders of pictures (their .png, .jpg, .jpeg, .tif, .tiff and .webp\n"
     "  files, not hidden ones), with -o FOLDER/ write one pattern per picture into FOLDER\n"
@@ -111,7 +131,8 @@ const char* const GROW_FOOTER =
     "  (no output written) and not started.\n"
     "\n"
     "Example:\n"
-    "  vornix grow photo.jpg -o photo-pattern.png --steps 300 --seed 7";
+    "  vornix grow photo.jpg -o photo-pattern.png --steps 300 --seed 7\n"
+    "  vornix grow photo.jpg --animate growth.webp --frames 60 --steps 300";
 
 CLI::App* grow_add(CLI::App& app) {
   grow_options_s& o = options();
@@ -127,7 +148,8 @@ CLI::App* grow_add(CLI::App& app) {
       sub->add_option(
              "-o,--output", o.output,
              "Pattern to write: PNG, JPEG, TIFF or WebP by the name's ending; - writes to the "
-             "standard output; FOLDER/ takes a batch's patterns, named by --name")
+             "standard output; FOLDER/ takes a batch's patterns, named by --name; optional "
+             "with --animate")
           ->required()
           ->type_name("FILE");
   sub->add_option("-n,--steps", o.steps, "Simulation steps to run")
@@ -141,6 +163,26 @@ CLI::App* grow_add(CLI::App& app) {
       ->type_name("M");
   cli_add_format_option(sub, &o.format);
   cli_progress_options(sub, &o.quiet, &o.progress);
+  CLI::Option* animate =
+      sub->add_option("--animate", o.animate,
+                      "Write the growth as an animation: an animated .webp, or numbered PNG "
+                      "files named like 'frames/%04d.png'; -o is then optional")
+          ->type_name("FILE")
+          ->group("Animation");
+  // Callbacks run before the parse checks what is required.
+  animate->each([output](const std::string&) { output->required(false); });
+  sub->add_option("--frames", o.frames, "Frames of the animation, spread over the steps")
+      ->capture_default_str()
+      ->check(cli_whole_number(2, 10000))
+      ->needs(animate)
+      ->type_name("N")
+      ->group("Animation");
+  sub->add_option("--frame-ms", o.frame_ms, "How long each frame of an animated WebP shows")
+      ->capture_default_str()
+      ->check(cli_whole_number(1, ANIM_FRAME_MS_MAX))
+      ->needs(animate)
+      ->type_name("MS")
+      ->group("Animation");
   sub->add_flag("-v,--verbose", o.verbose,
                 "Print the output's name, size and time on stdout (stderr with -o -)");
   name_option() = cli_batch_options(sub, &o.batch, "{stem}-pattern.png");
@@ -179,13 +221,71 @@ void grow_report(void* user, const render_progress_s& progress) {
   cli_progress_set(bars->bar, double(progress.done));
 }
 
+// An animation under way: its writer, the steps its frames show, and the first failure.
+struct grow_animation_s {
+  anim_writer_s* writer = nullptr;
+  uint32_t width = 0, height = 0;  // the frames': the working size
+  std::vector<int32_t> steps;
+  const settings_s* settings = nullptr;
+  grow_bars_s* bars = nullptr;
+  std::string error;
+};
+
+// Checks the animation's name before any work: a wrong one is a mistake on the command line.
+int grow_animation_name(const std::string& path) {
+  const anim_format format = anim_format_of(path.c_str());
+  if (format == ANIM_FORMAT_NONE)
+    return cli_fail("cannot tell what animation to write to '" + path +
+                        "': name an animated .webp file, or numbered PNG files such as "
+                        "'frames/%04d.png'",
+                    2);
+  anim_pattern_s pattern;
+  std::string why;
+  if (format == ANIM_FORMAT_PNG_SEQUENCE && !anim_pattern_parse(path.c_str(), &pattern, &why))
+    return cli_fail(why, 2);
+  return 0;
+}
+
+// The frames' steps, said on stderr when there are fewer than asked (also with --quiet: the
+// animation is not what the command line says).
+std::vector<int32_t> grow_animation_steps(const grow_options_s& o) {
+  anim_schedule_s schedule;
+  anim_schedule_make(uint32_t(o.steps), o.frames, &schedule);
+  if (schedule.clamped)
+    utf8_print(stderr, "vornix: --frames " + std::to_string(o.frames) + " is more than --steps " +
+                           std::to_string(o.steps) + ": writing one frame a step, " +
+                           std::to_string(schedule.frames) + " frames\n");
+  std::vector<int32_t> steps(schedule.frames);
+  for (uint32_t i = 0; i < schedule.frames; i++)
+    steps[i] = int32_t(anim_schedule_step(schedule, i));
+  return steps;
+}
+
+bool grow_frame(void* user, image_s* pattern, image_s* working, uint32_t frame) {
+  auto* animation = static_cast<grow_animation_s*>(user);
+  image_s* coloured = render_colour(pattern, working, *animation->settings);
+  if (!coloured) {
+    animation->error = "not enough memory for frame " + std::to_string(frame + 1);
+    return false;
+  }
+  const bool added = anim_writer_add(animation->writer, coloured, &animation->error);
+  image_release(coloured);
+  if (animation->bars->bar)
+    cli_progress_note(
+        animation->bars->bar,
+        std::to_string(frame + 1) + " of " + std::to_string(animation->steps.size()) + " frames");
+  return added;
+}
+
 cli_work_s grow_work(const grow_options_s& o) {
   return {
       "growing a pattern on", "use a smaller --max-side or scale the picture down first",
       [&o](uint32_t w, uint32_t h) {
         return uint64_t(w) * h *
                    (GROW_BYTES_PER_INPUT_PIXEL + (o.coloured ? GROW_BYTES_PER_COLOURED_PIXEL : 0)) +
-               working_pixels(w, h, o.max_side) * GROW_BYTES_PER_WORK_PIXEL;
+               working_pixels(w, h, o.max_side) *
+                   (GROW_BYTES_PER_WORK_PIXEL +
+                    (o.animate.empty() ? 0 : GROW_BYTES_PER_FRAME_PIXEL));
       }};
 }
 
@@ -213,24 +313,12 @@ int grow_batch(grow_options_s& o, const settings_s& settings) {
   return cli_batch_run(batch);
 }
 
-int grow_run() {
-  grow_options_s& o = options();
-  settings_s settings;
-  bool done = false;
-  if (int status =
-          cli_settings_run(o.settings, !o.inputs.empty(), !o.output.empty(), &settings, &done))
-    return status;
-  if (done) return 0;
-  o.coloured = !render_colour_is_identity(settings);
-  if (cli_batch_wanted(o.inputs, o.output, name_option()->count() > 0))
-    return grow_batch(o, settings);
-  o.input = o.inputs.front();
-  auto start = std::chrono::steady_clock::now();
-  const cli_work_s job = grow_work(o);
-  uint32_t width = 0, height = 0;
-  if (int status = cli_preflight(o.input, o.output, &job, &width, &height, o.format)) return status;
-
-  const bool shown = cli_progress_shown(o.quiet, o.progress);
+// Grows the pattern over the one picture: the animation's frames on the way when one is given,
+// the still output at the end when -o is.
+int grow_picture(grow_options_s& o, const settings_s& settings, grow_bars_s& bars,
+                 grow_animation_s* animation) {
+  const auto start = std::chrono::steady_clock::now();
+  const bool shown = bars.enabled;
   cli_progress_before_work();
   std::string error;
   image_meta_s meta;  // the input's colour profile goes into the output
@@ -240,8 +328,8 @@ int grow_run() {
         return picture != nullptr;
       }))
     return cli_fail(error, 1);
-  width = image_width(picture);
-  height = image_height(picture);
+  const uint32_t width = image_width(picture);
+  const uint32_t height = image_height(picture);
 
   rd_options_s session_options;
   render_options_from(settings, &session_options);
@@ -255,28 +343,43 @@ int grow_run() {
                            std::to_string(session_options.seed) + " to grow this again)\n");
   }
 
-  grow_bars_s bars{shown};
+  render_frames_s frames;
+  if (animation) {
+    frames.steps = animation->steps.data();
+    frames.count = uint32_t(animation->steps.size());
+    frames.frame = grow_frame;
+    frames.user = animation;
+  }
   render_result outcome = RENDER_OK;
-  image_s* pattern =
-      render_pattern(picture, o.max_side, session_options, grow_report, &bars, &outcome);
-  image_s* result = pattern ? render_colour(pattern, picture, settings) : nullptr;
-  image_release(pattern);
+  image_s* pattern = render_pattern_frames(picture, o.max_side, session_options, frames,
+                                           grow_report, &bars, &outcome);
+  const bool still = !o.output.empty();
+  image_s* result = pattern && still ? render_colour(pattern, picture, settings) : nullptr;
   image_release(picture);
-  if (!result) {
+  if (!pattern || (still && !result)) {
+    image_release(pattern);
     cli_progress_abandon(bars.bar);
+    if (outcome == RENDER_STOPPED) return cli_fail(animation->error, 1);
     if (outcome == RENDER_REDUCE_MEMORY)
       return cli_fail("not enough memory to reduce the picture '" + o.input + "'", 1);
     return cli_fail("cannot grow a pattern on the " + cli_size_text(width, height) + " picture '" +
                         o.input + "': not enough memory or threads",
                     1);
   }
+  image_release(pattern);
   cli_progress_finish(bars.bar);
 
-  bool written = cli_progress_phase("Writing", shown, [&] {
-    return cli_write_picture(result, o.output, &error, &meta, o.format);
-  });
-  image_release(result);
-  if (!written) return cli_fail(error, 1);
+  if (animation &&
+      !cli_progress_phase("Writing", shown && anim_format_of(o.animate.c_str()) == ANIM_FORMAT_WEBP,
+                          [&] { return anim_writer_finish(animation->writer, &error); }))
+    return cli_fail(error, 1);
+  if (still) {
+    bool written = cli_progress_phase("Writing", shown, [&] {
+      return cli_write_picture(result, o.output, &error, &meta, o.format);
+    });
+    image_release(result);
+    if (!written) return cli_fail(error, 1);
+  }
 
   if (o.verbose) {
     double seconds =
@@ -285,15 +388,67 @@ int grow_run() {
     const double stepping =
         std::chrono::duration<double>(bars.steps_end - bars.steps_start).count();
     char said[160];
-    int length = std::snprintf(said, sizeof said, ": %u x %u pattern of %d steps written in %.2f s",
-                               width, height, o.steps, seconds);
+    int length =
+        std::snprintf(said, sizeof said, " of %d steps written in %.2f s", o.steps, seconds);
     if (stepping > 0.0)
       std::snprintf(said + length, sizeof said - size_t(length), " (%.1f steps/s)",
                     double(o.steps) / stepping);
     // The picture itself may be on stdout.
-    utf8_print(cli_is_stdio(o.output) ? stderr : stdout, o.output + said + "\n");
+    FILE* out = cli_is_stdio(o.output) ? stderr : stdout;
+    if (still)
+      utf8_print(out, o.output + ": " + cli_size_text(width, height) + " pattern" + said + "\n");
+    if (animation)
+      utf8_print(out, o.animate + ": " + std::to_string(anim_writer_frames(animation->writer)) +
+                          " frames of the growth at " +
+                          cli_size_text(animation->width, animation->height) + said + "\n");
   }
   return 0;
+}
+
+int grow_run() {
+  grow_options_s& o = options();
+  settings_s settings;
+  bool done = false;
+  const bool animated = !o.animate.empty();
+  if (int status = cli_settings_run(o.settings, !o.inputs.empty(), !o.output.empty() || animated,
+                                    &settings, &done))
+    return status;
+  if (done) return 0;
+  o.coloured = !render_colour_is_identity(settings);
+  const bool batch = cli_batch_wanted(o.inputs, o.output, name_option()->count() > 0);
+  if (batch && animated)
+    return cli_fail("--animate takes one picture, not a batch: animate each picture on its own", 2);
+  if (batch) return grow_batch(o, settings);
+  if (animated) {
+    if (int status = grow_animation_name(o.animate)) return status;
+    // The still would replace the animation just written.
+    if (o.animate == o.output)
+      return cli_fail("--animate and -o both name '" + o.output + "': give each its own file", 2);
+  }
+  o.input = o.inputs.front();
+  const cli_work_s job = grow_work(o);
+  uint32_t width = 0, height = 0;
+  if (int status = cli_preflight(o.input, o.output, &job, &width, &height, o.format)) return status;
+
+  grow_bars_s bars{cli_progress_shown(o.quiet, o.progress)};
+  if (!animated) return grow_picture(o, settings, bars, nullptr);
+
+  grow_animation_s animation;
+  animation.settings = &settings;
+  animation.bars = &bars;
+  animation.steps = grow_animation_steps(o);
+  image_reduced_size(width, height, o.max_side, &animation.width, &animation.height);
+  // Caught from the writer's first look at its folder until the animation is written, so a
+  // stopping signal leaves none of its temporary files.
+  cli_signals_s* signals = cli_signals_catch();
+  animation.writer =
+      anim_writer_create(o.animate.c_str(), animation.width, animation.height,
+                         anim_format_of(o.animate.c_str()), o.frame_ms, &animation.error);
+  const int status =
+      animation.writer ? grow_picture(o, settings, bars, &animation) : cli_fail(animation.error, 1);
+  anim_writer_destroy(animation.writer);
+  cli_signals_restore(signals);
+  return status;
 }
 
 const cli_registrar_s grow_registrar({10, grow_add, grow_run});

@@ -50,6 +50,7 @@ enum render_result {
   RENDER_OK = 0,
   RENDER_REDUCE_MEMORY,  // no memory for the reduced picture
   RENDER_FAILED,         // the session, its threads or the enlarged pattern had no memory
+  RENDER_STOPPED,        // a frame hook asked to stop
 };
 
 // The window's run without a window: the picture reduced to max_side, a session with options
@@ -58,6 +59,25 @@ enum render_result {
 // RENDER_STEPPING; the preparation is a quarter of the whole.
 image_s* render_pattern(image_s* picture, uint32_t max_side, const rd_options_s& options,
                         render_progress_fn progress, void* user, render_result* result);
+// The growth frame by frame: the pattern after each of the steps asked for, at the working
+// size, with the working picture it grew on (for the colour pass). Both are borrowed and valid
+// only during the call: the session steps on meanwhile and later writes the next frame into
+// the same pattern. False stops the render.
+using render_frame_fn = bool (*)(void* user, image_s* pattern, image_s* working, uint32_t frame);
+
+struct render_frames_s {
+  const int32_t* steps = nullptr;  // strictly increasing, each 1 … step_limit
+  uint32_t count = 0;              // 0: no frames
+  render_frame_fn frame = nullptr;
+  void* user = nullptr;
+};
+
+// render_pattern, handing frames over on the way: the session stops at each frame's step, so
+// a frame is the same whatever the number of threads. The result is render_pattern's, or null
+// with RENDER_STOPPED when a frame hook returned false.
+image_s* render_pattern_frames(image_s* picture, uint32_t max_side, const rd_options_s& options,
+                               const render_frames_s& frames, render_progress_fn progress,
+                               void* user, render_result* result);
 // The line drawing at full size: orientation field radius 3 (RENDER_FIELD hears 0, 0.333,
 // 0.666, 1), three edge tangent flow passes radius 5 (RENDER_FLOW), the drawing 5, 8, 8, 2,
 // 0.98, 0.9999 (RENDER_DRAWING). Null when memory cannot be had or without a picture.

@@ -37,19 +37,36 @@ static bool render_pattern_prepare(rd_s* rd, render_progress_fn progress, void* 
   return true;
 }
 
-// Waits for the worker to complete n steps (it then idles at its step limit).
-static bool render_pattern_steps(rd_s* rd, int32_t n, render_progress_fn progress, void* user) {
+// Waits for the worker to complete n steps of all (it then idles at its step limit).
+static bool render_pattern_steps(rd_s* rd, int32_t n, int32_t all, render_progress_fn progress,
+                                 void* user) {
   for (;;) {
     int32_t done = rd_steps(rd);
-    render_pattern_report(progress, user, RENDER_STEPPING, float(double(done) / double(n)));
+    render_pattern_report(progress, user, RENDER_STEPPING, float(double(done) / double(all)));
     if (done >= n) return true;
     if (rd_failed(rd)) return false;
     std::this_thread::sleep_for(RENDER_POLL);
   }
 }
 
+// Brings the display to the step the worker idles at. The copy only skips while the worker
+// still holds the planes after that step, so this settles at once.
+static void render_pattern_show(rd_s* rd, int32_t step) {
+  while (rd_shown(rd) < step) {
+    rd_update_display(rd);
+    if (rd_shown(rd) < step) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
 image_s* render_pattern(image_s* picture, uint32_t max_side, const rd_options_s& options,
                         render_progress_fn progress, void* user, render_result* result) {
+  return render_pattern_frames(picture, max_side, options, render_frames_s{}, progress, user,
+                               result);
+}
+
+image_s* render_pattern_frames(image_s* picture, uint32_t max_side, const rd_options_s& options,
+                               const render_frames_s& frames, render_progress_fn progress,
+                               void* user, render_result* result) {
   *result = RENDER_FAILED;
   if (!picture || options.step_limit < 1) return nullptr;
 
@@ -65,24 +82,34 @@ image_s* render_pattern(image_s* picture, uint32_t max_side, const rd_options_s&
     return nullptr;
   }
 
+  // The first frame's step is the session's limit from the start, so the worker never
+  // passes it before it is seen.
+  rd_options_s first = options;
+  if (frames.count > 0) first.step_limit = frames.steps[0];
   rd_s* made = nullptr;
   try {
-    made = rd_new_with(working.get(), options);
+    made = rd_new_with(working.get(), first);
   } catch (const std::bad_alloc&) {
     made = nullptr;
   }
   working.reset();  // the session holds its own reference
   std::unique_ptr<rd_s, void (*)(rd_s*)> rd(made, rd_free);
-  if (!rd || !render_pattern_prepare(rd.get(), progress, user) ||
-      !render_pattern_steps(rd.get(), options.step_limit, progress, user))
-    return nullptr;
-  // The worker idles at its limit; the copy only skips while it still holds the planes
-  // after the last step, so this settles at once.
-  while (rd_shown(rd.get()) < options.step_limit) {
-    rd_update_display(rd.get());
-    if (rd_shown(rd.get()) < options.step_limit)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (!rd || !render_pattern_prepare(rd.get(), progress, user)) return nullptr;
+  for (uint32_t i = 0; i < frames.count; i++) {
+    const int32_t step = frames.steps[i];  // the limit the worker idles at
+    if (!render_pattern_steps(rd.get(), step, options.step_limit, progress, user)) return nullptr;
+    render_pattern_show(rd.get(), step);
+    // The display changes only when this thread copies a step into it: the worker steps on
+    // to the next frame while the hook encodes this one.
+    rd_set_step_limit(rd.get(), i + 1 < frames.count ? frames.steps[i + 1] : options.step_limit);
+    if (!frames.frame(frames.user, rd_display(rd.get()), rd_source(rd.get()), i)) {
+      *result = RENDER_STOPPED;
+      return nullptr;
+    }
   }
+  if (!render_pattern_steps(rd.get(), options.step_limit, options.step_limit, progress, user))
+    return nullptr;
+  render_pattern_show(rd.get(), options.step_limit);
 
   image_s* pattern = rd_result(rd.get());
   rd.reset();  // its planes go back before the enlarged copy is made

@@ -134,7 +134,8 @@ static void rd_worker_loop(rd_s* rd, rd_state_s* state) {
       rd->restarts++;
       rd->restart_step = rd->steps.load();
     }
-    const bool at_limit = rd->step_limit > 0 && rd->steps.load() >= rd->step_limit;
+    const int32_t limit = rd->step_limit.load();
+    const bool at_limit = limit > 0 && rd->steps.load() >= limit;
     if (rd->paused.load() || at_limit) {
       std::this_thread::sleep_for(RD_IDLE_SLICE);
       continue;
@@ -190,6 +191,10 @@ void rd_request_randomize(rd_s* rd) {
 
 void rd_set_paused(rd_s* rd, bool paused) { rd->paused.store(paused); }
 
+void rd_set_step_limit(rd_s* rd, int32_t limit) {
+  if (limit > 0) rd->step_limit.store(limit);
+}
+
 float rd_progress(const rd_s* rd) { return rd->progress.load(); }
 
 bool rd_prepared(const rd_s* rd) { return rd->prepared.load(); }
@@ -214,7 +219,8 @@ bool rd_wait_steps(rd_s* rd, int32_t n) {
   for (;;) {
     if (rd->steps.load() >= n) return true;
     if (rd->failed.load()) return false;
-    if (rd->step_limit > 0 && n > rd->step_limit) return false;
+    const int32_t limit = rd->step_limit.load();
+    if (limit > 0 && n > limit) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 }

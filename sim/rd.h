@@ -54,6 +54,9 @@ image_s* rd_result(rd_s* rd);
 void rd_request_randomize(rd_s* rd);
 // Pauses or resumes the worker; also during preparation, when the worker then starts paused.
 void rd_set_paused(rd_s* rd, bool paused);
+// Moves the step limit (> 0) of a session made with one: a worker idling at the old limit
+// steps on to the new one, so a caller can look at the pattern after exact steps.
+void rd_set_step_limit(rd_s* rd, int32_t limit);
 
 // ---- Queries ---------------------------------------------------------------------------
 // Any thread unless said otherwise; each reads one value at the moment of the call.

@@ -31,8 +31,9 @@ struct rd_s {
   // Held by the worker while it finishes a step or randomizes, and tried by the display
   // copy, so a copy shows exactly one completed step and the window never waits.
   std::mutex planes_lock;
-  int32_t step_limit;  // > 0: the worker idles once steps reaches it
-  uint32_t seed;       // the state's generator started from it
+  // > 0: the worker idles once steps reaches it; raised between captures of an animation
+  std::atomic<int32_t> step_limit;
+  uint32_t seed;  // the state's generator started from it
   // Restarts from noise carried out, and the steps completed at the last one: written by the
   // worker (or the preparation, replaying a recipe) under planes_lock, read with the display
   // copy under it, so they always describe the planes copied.

@@ -21,7 +21,7 @@
 #include "formats/image_io.h"
 
 #if VORNIX_IMAGE_LIBS
-#include <webp/demux.h>
+#include "support/webp_anim.h"
 #endif
 #ifndef _WIN32
 #include "support/device_nodes.h"
@@ -71,41 +71,6 @@ class AnimFiles : public ::testing::Test {
 
 #if VORNIX_IMAGE_LIBS
 
-// The animation as libwebp's decoder shows it: each frame's whole canvas and the time it ends.
-struct decoded_s {
-  uint32_t width = 0, height = 0, loop_count = 99, frames = 0;
-  std::vector<std::vector<uint32_t>> canvases;
-  std::vector<int> end_ms;
-};
-
-decoded_s decode(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                             std::istreambuf_iterator<char>());
-  decoded_s out;
-  WebPAnimDecoderOptions options;
-  WebPAnimDecoderOptionsInit(&options);
-  options.color_mode = MODE_BGRA;  // the picture words' byte order
-  WebPData data = {bytes.data(), bytes.size()};
-  WebPAnimDecoder* decoder = WebPAnimDecoderNew(&data, &options);
-  if (!decoder) return out;
-  WebPAnimInfo info;
-  WebPAnimDecoderGetInfo(decoder, &info);
-  out.width = info.canvas_width;
-  out.height = info.canvas_height;
-  out.loop_count = info.loop_count;
-  out.frames = info.frame_count;
-  uint8_t* canvas = nullptr;
-  int end = 0;
-  while (WebPAnimDecoderGetNext(decoder, &canvas, &end)) {
-    const auto* w = reinterpret_cast<const uint32_t*>(canvas);
-    out.canvases.emplace_back(w, w + size_t(out.width) * out.height);
-    out.end_ms.push_back(end);
-  }
-  WebPAnimDecoderDelete(decoder);
-  return out;
-}
-
 TEST_F(AnimFiles, WebpReadsBackFrameForFrameWithItsTimesAndLoopsForever) {
   const fs::path path = dir_ / "growth.webp";
   anim_writer_s* writer =
@@ -117,7 +82,7 @@ TEST_F(AnimFiles, WebpReadsBackFrameForFrameWithItsTimesAndLoopsForever) {
   ASSERT_TRUE(anim_writer_finish(writer, &why_)) << why_;
   anim_writer_destroy(writer);
 
-  decoded_s got = decode(path);
+  test_webp_anim_s got = test_webp_anim_decode(path);
   EXPECT_EQ(got.width, 8u);
   EXPECT_EQ(got.height, 6u);
   EXPECT_EQ(got.loop_count, 0u);
@@ -136,7 +101,7 @@ TEST_F(AnimFiles, WebpShowsAFrameEqualToTheOneBeforeLonger) {
   ASSERT_TRUE(add(writer, {0, 0, 1})) << why_;
   ASSERT_TRUE(anim_writer_finish(writer, &why_)) << why_;
   anim_writer_destroy(writer);
-  decoded_s got = decode(path);
+  test_webp_anim_s got = test_webp_anim_decode(path);
   ASSERT_EQ(got.canvases.size(), 2u);
   EXPECT_EQ(got.canvases[1], words(1));
   EXPECT_EQ(got.end_ms, (std::vector<int>{200, 300}));

@@ -192,3 +192,47 @@ TEST(RenderPattern, WhatTheWindowShowedGrowsAgainFromItsRecipe) {
 }
 
 }  // namespace
+
+// What the frame hook saw: each frame's pattern words, and the frame that stops the run.
+struct frames_heard_s {
+  std::vector<std::vector<uint32_t>> patterns;
+  int stop_at = -1;
+};
+
+bool keep_frame(void* user, image_s* pattern, image_s* working, uint32_t frame) {
+  auto* heard = static_cast<frames_heard_s*>(user);
+  EXPECT_EQ(frame, heard->patterns.size());
+  EXPECT_EQ(image_width(working), image_width(pattern)) << "the colour pass needs both alike";
+  heard->patterns.push_back(test_take_words(image_retain(pattern)));
+  return int(frame) != heard->stop_at;
+}
+
+TEST(RenderPattern, FramesAreThePatternAfterExactlyTheirSteps) {
+  image_s* picture = bands(90, 40);
+  const int32_t steps[] = {1, 4, 6};
+  frames_heard_s heard;
+  render_result result = RENDER_FAILED;
+  image_s* final = render_pattern_frames(picture, 0, seeded(6), {steps, 3, keep_frame, &heard},
+                                         nullptr, nullptr, &result);
+  ASSERT_EQ(result, RENDER_OK);
+  ASSERT_EQ(heard.patterns.size(), 3u);
+  // Each frame is what a run stopped at its step grows: the worker never ran past it.
+  for (size_t i = 0; i < 3; i++) {
+    render_result alone = RENDER_FAILED;
+    EXPECT_EQ(heard.patterns[i], test_take_words(render_pattern(picture, 0, seeded(steps[i]),
+                                                                nullptr, nullptr, &alone)))
+        << "frame " << i;
+  }
+  EXPECT_EQ(test_take_words(final), heard.patterns.back());
+
+  // A hook that says stop ends the run there, with nothing made and the picture as lent.
+  frames_heard_s stopped;
+  stopped.stop_at = 1;
+  EXPECT_EQ(render_pattern_frames(picture, 0, seeded(6), {steps, 3, keep_frame, &stopped}, nullptr,
+                                  nullptr, &result),
+            nullptr);
+  EXPECT_EQ(result, RENDER_STOPPED);
+  EXPECT_EQ(stopped.patterns.size(), 2u);
+  EXPECT_EQ(picture->refs, 1);
+  image_release(picture);
+}
