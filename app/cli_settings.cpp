@@ -3,6 +3,8 @@
 // the table's order, over the preset's.
 #include "app/cli_settings.h"
 
+#include <algorithm>
+
 #include "app/cli_io.h"
 #include "base/utf8.h"
 
@@ -73,14 +75,26 @@ int resolve(const cli_settings_s& s, settings_s* settings) {
   return 0;
 }
 
+// A terminal column per character (a user's preset may be named in any script): UTF-8's
+// continuation bytes take none.
+size_t name_columns(const std::string& name) {
+  size_t columns = 0;
+  for (unsigned char c : name) columns += (c & 0xC0) != 0x80;
+  return columns;
+}
+
 int list(const cli_settings_s& s) {
   if (!s.list) return 0;
   std::vector<settings_preset_s> presets;
   std::string why;
   const bool read = settings_preset_list(&presets, &why);
+  // The names in a column, so the descriptions and paths line up on a terminal.
+  size_t width = 0;
+  for (const settings_preset_s& p : presets) width = std::max(width, name_columns(p.name));
   std::string text;
   for (const settings_preset_s& p : presets) {
-    text += p.name + "  " + (p.path.empty() ? "(comes with vornix)" : p.path);
+    text += p.name + std::string(width - name_columns(p.name) + 2, ' ');
+    text += p.path.empty() ? p.description + " (comes with vornix)" : p.path;
     if (p.hidden) text += " (your preset of this name is used)";
     text += "\n";
   }

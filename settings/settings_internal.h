@@ -39,8 +39,9 @@ extern const char* const SETTINGS_COLOR_NAMES[3];
 
 // A preset that comes with the program.
 struct settings_shipped_s {
-  const char* name;
-  const char* json;  // a preset file's text
+  const char* name;         // lower case, words joined by hyphens, so it needs no quotes in a shell
+  const char* description;  // what it looks like, in a few words, for --list-presets
+  const char* json;         // a preset file's text
 };
 
 // The shipped presets, in the order they are listed.

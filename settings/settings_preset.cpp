@@ -242,7 +242,7 @@ bool settings_preset_save(const settings_s& settings, const std::string& path, s
 bool settings_preset_list(std::vector<settings_preset_s>* presets, std::string* why) {
   presets->clear();
   for (const settings_shipped_s& preset : settings_shipped())
-    presets->push_back({preset.name, "", false});
+    presets->push_back({preset.name, "", preset.description, false});
   std::string folder;
   if (!settings_preset_folder(&folder)) return true;
   std::error_code ec;
@@ -262,7 +262,7 @@ bool settings_preset_list(std::vector<settings_preset_s>* presets, std::string* 
     if (!ends_with(file, PRESET_SUFFIX)) continue;
     const std::string name = file.substr(0, file.size() - std::strlen(PRESET_SUFFIX));
     if (settings_preset_is_file(name) || !settings_preset_name_check(name, nullptr)) continue;
-    own.push_back({name, user_file(folder, name), false});
+    own.push_back({name, user_file(folder, name), "", false});
   }
   std::sort(own.begin(), own.end(),
             [](const settings_preset_s& a, const settings_preset_s& b) { return a.name < b.name; });

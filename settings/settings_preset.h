@@ -11,8 +11,9 @@
 // One preset as listed.
 struct settings_preset_s {
   std::string name;
-  std::string path;     // the user's file; empty for a shipped preset
-  bool hidden = false;  // shipped, and a user's preset of the same name is found first
+  std::string path;         // the user's file; empty for a shipped preset
+  std::string description;  // a shipped preset's look in a few words; empty for the user's
+  bool hidden = false;      // shipped, and a user's preset of the same name is found first
 };
 
 // ---- Names and places ---------------------------------------------------------------------

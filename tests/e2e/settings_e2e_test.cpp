@@ -2,7 +2,10 @@
 // options that override them, a saved preset read back, the list of presets with a user's
 // own, a preset file that cannot be used, and the seed a run prints growing the same bytes.
 #include <filesystem>
+#include <iterator>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -76,15 +79,54 @@ TEST_F(SettingsCommand, ASavedPresetReadsBackToTheSameSettings) {
 TEST_F(SettingsCommand, ListShowsTheShippedPresetsAndTheUsersOwn) {
   fs::create_directories(folder_.path / "config/vornix/presets");
   test_write_file(folder_.path / "config/vornix/presets/mine.json", "{\"ratio\": 3}");
+  test_write_file(folder_.path / "config/vornix/presets/zebra.json", "{\"ratio\": 3}");
   const test_run_s r = grow("--list-presets");
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("Vornix  (comes with vornix)"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("mine  " + (folder_.path / "config/vornix/presets/mine.json").string()),
+  // Each shipped one on a line of its own with what it looks like, then the user's by name,
+  // the names in one column.
+  const char* const shipped[] = {"Vornix",   "fine-engraving", "zebra", "fingerprint",
+                                 "maze",     "leopard",        "coral", "woodcut",
+                                 "ink-dots", "photo-stripes"};
+  std::istringstream lines(r.out);
+  std::string line;
+  std::vector<std::string> names;
+  size_t column = 0;
+  while (std::getline(lines, line)) {
+    const size_t space = line.find(' ');
+    names.push_back(line.substr(0, space));
+    const size_t said = line.find_first_not_of(' ', space);
+    if (column == 0) column = said;
+    EXPECT_EQ(said, column) << line;
+  }
+  std::vector<std::string> expected(std::begin(shipped), std::end(shipped));
+  expected.insert(expected.end(), {"mine", "zebra"});
+  EXPECT_EQ(names, expected) << r.out;
+  EXPECT_NE(r.out.find("bold black-and-white stripes, hard-edged (comes with vornix) (your "
+                       "preset of this name is used)"),
             std::string::npos)
       << r.out;
-  // By name, as listed.
+  EXPECT_NE(
+      r.out.find("mine            " + (folder_.path / "config/vornix/presets/mine.json").string()),
+      std::string::npos)
+      << r.out;
+  // By name, as listed; the user's zebra is the one used.
   EXPECT_EQ(grow("--preset mine --save-preset " + at("copy.json")).status, 0);
   EXPECT_NE(test_read_file(at("copy.json")).find("\"ratio\": 3"), std::string::npos);
+  EXPECT_EQ(grow("--preset zebra --save-preset " + at("zebra.json")).status, 0);
+  const std::string zebra = test_read_file(at("zebra.json"));
+  EXPECT_NE(zebra.find("\"ratio\": 3"), std::string::npos) << zebra;
+  EXPECT_NE(zebra.find("\"elongation\": 2.0,"), std::string::npos) << zebra;
+  // And its listed names are the ones every shipped preset grows a picture by, each its own.
+  std::vector<std::string> pictures;
+  for (const char* name : shipped) {
+    if (std::string(name) == "zebra") continue;
+    const test_run_s run =
+        grown(std::string(name) + ".png", "--seed 7 --preset " + std::string(name));
+    ASSERT_EQ(run.status, 0) << name << ": " << run.err;
+    pictures.push_back(test_read_file(at(std::string(name) + ".png")));
+    for (size_t i = 0; i + 1 < pictures.size(); ++i)
+      EXPECT_NE(pictures[i], pictures.back()) << name << " grows another preset's picture";
+  }
 }
 
 TEST_F(SettingsCommand, APresetFileThatCannotBeUsedIsAUsageError) {

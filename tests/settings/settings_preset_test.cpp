@@ -117,11 +117,28 @@ TEST_F(SettingsPreset, FolderIsTheUsersConfigurationFolder) {
 #endif
 }
 
-TEST_F(SettingsPreset, ShippedPresetsAllLoadAndVornixIsTheDefaults) {
+TEST_F(SettingsPreset, ShippedPresetsAllLoadCheckAndRoundTripAndVornixIsTheDefaults) {
+  std::vector<settings_s> seen;
   for (const settings_shipped_s& preset : settings_shipped()) {
+    SCOPED_TRACE(preset.name);
     std::string why;
     EXPECT_TRUE(settings_preset_name_check(preset.name, &why)) << why;
-    load(preset.name);
+    // Typed in a shell as they are listed: no quotes, no capitals to get wrong.
+    if (std::string(preset.name) != "Vornix") {
+      EXPECT_EQ(std::string(preset.name).find_first_not_of("abcdefghijklmnopqrstuvwxyz-"),
+                std::string::npos);
+    }
+    EXPECT_FALSE(std::string(preset.description).empty());
+    const settings_s s = load(preset.name);
+    EXPECT_TRUE(settings_check(s, &why)) << why;
+    // No seed: each run of a preset draws its own unless --seed is given.
+    EXPECT_FALSE(s.seed.has_value());
+    settings_s again;
+    ASSERT_TRUE(settings_from_json(settings_to_json(s), &again, &why)) << why;
+    EXPECT_EQ(again, s);
+    // A preset pasted from another one, or one that grows the defaults, is no look of its own.
+    for (const settings_s& other : seen) EXPECT_NE(s, other);
+    seen.push_back(s);
   }
   EXPECT_EQ(load("Vornix"), settings_defaults());
 }
@@ -209,25 +226,30 @@ TEST_F(SettingsPreset, SaveRefusesWhatIsNoFileOfItsOwn) {
 TEST_F(SettingsPreset, ListHasTheShippedThenTheUsersByName) {
   write_user("zebra", "{}");
   write_user("Vornix", "{}");
-  write_user("coral", "{}");
+  write_user("mine", "{}");
   test_write_file(presets_ / "notes.txt", "not a preset");
   test_write_file(presets_ / "CON.json", "{}");  // a name no one can ask for
   fs::create_directory(presets_ / "folder.json");
   std::vector<settings_preset_s> list;
   std::string why;
   ASSERT_TRUE(settings_preset_list(&list, &why)) << why;
-  std::vector<std::string> names;
-  for (const settings_preset_s& p : list)
+  std::vector<std::string> names, expected;
+  for (const settings_preset_s& p : list) {
     names.push_back(p.name + (p.path.empty() ? " shipped" : ""));
-  EXPECT_EQ(names, (std::vector<std::string>{"Vornix shipped", "Vornix", "coral", "zebra"}));
-  EXPECT_TRUE(list[0].hidden);
-  EXPECT_FALSE(list[1].hidden);
-  EXPECT_EQ(fs::path(list[3].path), presets_ / "zebra.json");
+    // The user's preset of a shipped one's name is the one used; only shipped ones say a look.
+    EXPECT_EQ(p.hidden, p.path.empty() && (p.name == "zebra" || p.name == "Vornix")) << p.name;
+    EXPECT_EQ(p.description.empty(), !p.path.empty()) << p.name;
+  }
+  for (const settings_shipped_s& preset : settings_shipped())
+    expected.push_back(std::string(preset.name) + " shipped");
+  expected.insert(expected.end(), {"Vornix", "mine", "zebra"});
+  EXPECT_EQ(names, expected);
+  EXPECT_EQ(fs::path(list.back().path), presets_ / "zebra.json");
   // Without a folder of the user's there are the shipped ones alone.
   fs::remove_all(presets_);
   ASSERT_TRUE(settings_preset_list(&list, &why)) << why;
   ASSERT_EQ(list.size(), settings_shipped().size());
-  EXPECT_FALSE(list[0].hidden);
+  for (const settings_preset_s& p : list) EXPECT_FALSE(p.hidden) << p.name;
 }
 
 }  // namespace
