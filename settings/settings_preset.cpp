@@ -206,8 +206,9 @@ bool settings_preset_load(const std::string& text, settings_s* settings, std::st
       return fail(why, "the shipped preset " + quoted(text) + " cannot be used: " + wrong);
     return true;
   }
-  return fail(why, "no preset is named " + quoted(text) +
-                       (has_folder ? " (none shipped, none in " + folder + ")" : ""));
+  return fail(why, "no preset is named " + quoted(text) + ": it is not one of the shipped ones" +
+                       (has_folder ? " and not in " + folder : "") +
+                       " ('--list-presets' lists them)");
 }
 
 bool settings_preset_save(const settings_s& settings, const std::string& path, std::string* why) {

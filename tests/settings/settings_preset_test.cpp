@@ -159,7 +159,8 @@ TEST_F(SettingsPreset, UsersFolderComesBeforeTheShippedPresets) {
 
 TEST_F(SettingsPreset, UnknownNamesAndBadFilesAreRefusedSayingWhy) {
   EXPECT_EQ(refused("Nothing"),
-            "no preset is named \"Nothing\" (none shipped, none in " + presets_.string() + ")");
+            "no preset is named \"Nothing\": it is not one of the shipped ones and not in " +
+                presets_.string() + " ('--list-presets' lists them)");
   EXPECT_NE(refused("..").find("\"..\""), std::string::npos);
   const fs::path missing = temp_.path / "missing.json";
   EXPECT_NE(refused(missing.string()).find("cannot read the preset"), std::string::npos);
