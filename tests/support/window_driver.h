@@ -105,11 +105,14 @@ inline std::string window_search_line(const std::string& pid,
 }
 
 // Moves the pointer to (x, y) of the window (window coordinates), waiting until it is there,
-// and runs the xdotool commands that follow (a click, keys, a drag) from that point.
+// and runs the xdotool commands that follow (a click, keys, a drag) from that point. The
+// pointer first goes to the screen's corner: --sync waits for the pointer to move, so when it
+// already stood at (x, y), as it does when one case follows another at the same place, the
+// wait lasted until xdotool gave up, seconds later.
 inline std::string window_at_line(const std::string& window, int x, int y,
                                   const std::string& commands) {
-  return "xdotool mousemove --sync --window " + window + " " + std::to_string(x) + " " +
-         std::to_string(y) + " " + commands + " >/dev/null 2>&1";
+  return "xdotool mousemove 0 0 mousemove --sync --window " + window + " " + std::to_string(x) +
+         " " + std::to_string(y) + " " + commands + " >/dev/null 2>&1";
 }
 
 // Clicks the left button at (x, y) of the window.
