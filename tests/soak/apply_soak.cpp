@@ -254,7 +254,7 @@ TEST_F(Soak, AWindowKeptOpenUnderZoomAndPanStaysFlat) {
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
       if (!warmed && elapsed() >= warm_up) {
         warmed = true;
-        warm = process_figures();
+        warm = process_figures_peak();
         warm_threads = process_thread_names();
         warm_fds = process_fd_targets();
         warm_rss = process_rss_by_mapping();
@@ -264,7 +264,7 @@ TEST_F(Soak, AWindowKeptOpenUnderZoomAndPanStaysFlat) {
         soak_print((std::to_string(int(elapsed())) + " s open").c_str(), process_figures());
       }
     }
-    end = process_figures();
+    end = process_figures_peak();
     soak_print(
         ("end, " + std::to_string(int(elapsed())) + " s, " + std::to_string(gestures) + " gestures")
             .c_str(),

@@ -2,7 +2,9 @@
 // file descriptors and memory mappings, read from /proc/self and the allocator, with the
 // names behind the threads and descriptors so a failure says what was left.
 #pragma once
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +13,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include <malloc.h>
 #include <unistd.h>
@@ -56,6 +59,26 @@ inline process_figures_s process_figures() {
   std::ifstream maps("/proc/self/maps");
   for (std::string line; std::getline(maps, line);) f.maps++;
   return f;
+}
+
+// The highest of each figure over a few readings a little apart. A running window takes
+// and frees working buffers as it steps (a copy of the plane, a frame's vertices), so one
+// reading can fall between them and make what follows look like growth; a leak raises the
+// peak itself.
+inline process_figures_s process_figures_peak(
+    int readings = 10, std::chrono::milliseconds apart = std::chrono::milliseconds(100)) {
+  process_figures_s peak = process_figures();
+  for (int i = 1; i < readings; i++) {
+    std::this_thread::sleep_for(apart);
+    const process_figures_s f = process_figures();
+    peak.rss_kb = std::max(peak.rss_kb, f.rss_kb);
+    peak.heap_bytes = std::max(peak.heap_bytes, f.heap_bytes);
+    peak.held_bytes = std::max(peak.held_bytes, f.held_bytes);
+    peak.threads = std::max(peak.threads, f.threads);
+    peak.fds = std::max(peak.fds, f.fds);
+    peak.maps = std::max(peak.maps, f.maps);
+  }
+  return peak;
 }
 
 inline std::string process_figures_text(const process_figures_s& f) {
