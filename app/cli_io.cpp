@@ -356,10 +356,7 @@ bool write_file(image_s* image, const std::string& path, image_format format, st
   file_replace_status_s replaced;
   file_replace_s* replace = file_replace_begin(path, &replaced);
   if (!replace) {
-    file_replace_plan_s plan;
-    file_replace_status_s ignored;
-    file_replace_plan(path, &plan, &ignored);
-    *error = file_replace_text(path, plan.target, replaced);
+    *error = file_replace_begin_text(path, replaced);
     return false;
   }
   image_io_status_s written;

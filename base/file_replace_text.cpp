@@ -68,3 +68,10 @@ std::string file_replace_text(const std::string& path, const std::string& target
     default: return "cannot write " + quoted(path) + ": " + file_error_text(status.error);
   }
 }
+
+std::string file_replace_begin_text(const std::string& path, const file_replace_status_s& status) {
+  file_replace_plan_s plan;
+  file_replace_status_s ignored;
+  file_replace_plan(path, &plan, &ignored);
+  return file_replace_text(path, plan.target, status);
+}

@@ -13,3 +13,6 @@ std::string file_folder_text(const std::string& path);
 // symbolic links name).
 std::string file_replace_text(const std::string& path, const std::string& target,
                               const file_replace_status_s& status);
+// Why file_replace_begin(path) refused, worded as file_replace_text does: the target its links
+// name is looked up again, as the begin call does not hand it back when it fails.
+std::string file_replace_begin_text(const std::string& path, const file_replace_status_s& status);

@@ -62,10 +62,7 @@ bool replace_file(const std::string& path, std::string* why, write_fn write) {
   file_replace_status_s status;
   file_replace_s* replace = file_replace_begin(path, &status);
   if (!replace) {
-    file_replace_plan_s plan;
-    file_replace_status_s ignored;
-    file_replace_plan(path, &plan, &ignored);
-    *why = file_replace_text(path, plan.target, status);
+    *why = file_replace_begin_text(path, status);
     return false;
   }
   if (!write(replace->fd)) {
