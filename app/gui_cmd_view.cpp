@@ -81,8 +81,9 @@ int view_run() {
   if (o.output.empty())
     filter_session_set_ok("Close without saving",
                           "Nothing is saved when the window closes; Ctrl+S saves the picture");
-  filter_session_result_s run = filter_session_run(picture, static_cast<int32_t>(width),
-                                                   static_cast<int32_t>(height), nullptr);
+  filter_session_result_s run =
+      filter_session_run(picture, static_cast<int32_t>(width), static_cast<int32_t>(height),
+                         nullptr, settings_defaults());
   image_release(picture);  // the run borrowed it
   image_s* result = run.picture;
   if (!run.accepted) {

@@ -108,7 +108,7 @@ gimp_job_outcome_s gimp_job_render(image_s* picture, const gimp_job_values_s& va
 gimp_job_outcome_s gimp_job_show(image_s* picture) {
   const uint32_t width = image_width(picture), height = image_height(picture);
   filter_session_result_s run =
-      filter_session_run(picture, int32_t(width), int32_t(height), nullptr);
+      filter_session_run(picture, int32_t(width), int32_t(height), nullptr, settings_defaults());
   if (run.accepted && !run.picture)
     return job_failed(GIMP_JOB_FAILED, "not enough memory to enlarge the pattern back to the " +
                                            job_size_text(width, height) + " picture");

@@ -266,7 +266,8 @@ void start_run() {
     } else {
       void* parent =
           g_filter->platformData ? reinterpret_cast<void*>(g_filter->platformData->hwnd) : nullptr;
-      run = filter_session_run(picture.get(), rect32_width(r), rect32_height(r), parent);
+      run = filter_session_run(picture.get(), rect32_width(r), rect32_height(r), parent,
+                               settings_defaults());
       picture.reset();  // done with: it need not stay beside the result while that is written
       ok = run.accepted;
       result = run.picture;

@@ -23,6 +23,9 @@
 
 #include "formats/image_io.h"
 #include "render/render.h"
+#include "render/render_colour.h"
+#include "render/render_options.h"
+#include "render/render_params.h"
 
 namespace {
 
@@ -37,10 +40,13 @@ struct filter_session_s {
   // Held by a watching thread while it reads the simulation, and by the teardown while it
   // takes the simulation away, so a watcher never reads one being freed.
   std::mutex watch_lock;
-  const char* ok_label = nullptr;   // the OK button's caption, null for "OK"
-  const char* ok_notice = nullptr;  // what the view says at first, or null
-  image_s* result = nullptr;        // what OK took, until the run hands it over
-  rd_recipe_s result_recipe{};      // how the picture it shows grew, its steps among them
+  const char* ok_label = nullptr;           // the OK button's caption, null for "OK"
+  const char* ok_notice = nullptr;          // what the view says at first, or null
+  image_s* result = nullptr;                // what OK took, until the run hands it over
+  rd_recipe_s result_recipe{};              // how the picture it shows grew, its steps among them
+  std::vector<rd_change_s> result_changes;  // the shape's changes in that recipe
+  settings_s settings;                      // what the run was made with and shows
+  settings_s result_settings;               // the settings at OK
 
   // The font bytes must outlive the drawing context that reads them: loaded with the run's
   // window, freed after it.
@@ -55,8 +61,11 @@ filter_session_s fs;
 }  // namespace
 
 filter_session_result_s filter_session_run(image_s* picture, int32_t target_width,
-                                           int32_t target_height, void* parent) {
-  filter_session_result_s outcome = {false, nullptr, 0, {}};
+                                           int32_t target_height, void* parent,
+                                           const settings_s& settings) {
+  filter_session_result_s outcome = {};
+  outcome.settings = settings;
+  if (!settings_check(settings, nullptr)) return outcome;
   render_scale_s scale;
   image_s* working = render_reduce(picture, FS_REDUCE_LIMIT, &scale);
   if (!working) return outcome;
@@ -64,7 +73,7 @@ filter_session_result_s filter_session_run(image_s* picture, int32_t target_widt
   scale.height = static_cast<uint32_t>(target_height);
 
   // No window (no display, no GL 3.2): nothing was shown, so it is a cancel.
-  const bool opened = filter_session_open(working);
+  const bool opened = filter_session_open(working, settings);
   image_release(working);  // the session holds its own reference
   if (!opened) return outcome;
 
@@ -72,12 +81,27 @@ filter_session_result_s filter_session_run(image_s* picture, int32_t target_widt
 
   image_s* taken = filter_session_take_result();
   const rd_recipe_s recipe = fs.result_recipe;
+  std::vector<rd_change_s> changes = std::move(fs.result_changes);
+  const settings_s accepted = fs.result_settings;
   filter_session_teardown();
   outcome.accepted = code == 1;
   if (outcome.accepted) {
-    outcome.picture = render_enlarge(taken, scale);
     outcome.steps = recipe.steps;
     outcome.recipe = recipe;
+    outcome.changes = std::move(changes);
+    outcome.settings = accepted;
+    outcome.settings.seed = recipe.seed;
+    image_s* grey = render_enlarge(taken, scale);
+    // The colours go on at the picture's size, as the windowless render puts them on, so
+    // that the same settings give the same bytes either way.
+    const bool matching =
+        image_width(picture) == scale.width && image_height(picture) == scale.height;
+    if (grey && !render_colour_is_identity(accepted)) {
+      outcome.picture = matching ? render_colour(grey, picture, accepted) : nullptr;
+      image_release(grey);
+    } else {
+      outcome.picture = grey;
+    }
   }
   image_release(taken);
   return outcome;
@@ -110,7 +134,9 @@ static void filter_session_build(void*, draw_s* drawing) {
   if (fs.text_font) draw_add_text_font(drawing, fs.text_font_size, fs.text_font);
   if (fs.icon_font) draw_add_icon_font(drawing, fs.icon_font_size, fs.icon_font);
 
-  rd_s* rd = rd_new(fs.picture);
+  rd_options_s options;
+  render_options_from(fs.settings, &options);
+  rd_s* rd = rd_new_with(fs.picture, options);
   fs.rd.store(rd, std::memory_order_release);
 
   fs.values = values_new();
@@ -137,10 +163,11 @@ static void filter_session_build(void*, draw_s* drawing) {
   if (!rd) window_end(fs.window, 0);
 }
 
-bool filter_session_open(image_s* picture) {
+bool filter_session_open(image_s* picture, const settings_s& settings) {
   fs.window = window_create(640, 480);
   if (!fs.window) return false;
   fs.picture = image_retain(picture);
+  fs.settings = settings;
   window_set_title(fs.window, "vornix");
   window_set_draw(fs.window, filter_session_draw, nullptr);
   window_init(fs.window, filter_session_build, nullptr);
@@ -155,6 +182,8 @@ void filter_session_set_ok(const char* label, const char* notice) {
 window_s* filter_session_window() { return fs.window; }
 
 ui_s* filter_session_ui() { return fs.ui; }
+
+settings_s* filter_session_settings() { return fs.window ? &fs.settings : nullptr; }
 
 values_s* filter_session_values() { return fs.values; }
 
@@ -200,6 +229,8 @@ void filter_session_ok(void*) {
   image_release(fs.result);
   fs.result = shown;
   fs.result_recipe = rd_shown_recipe(rd);
+  fs.result_changes = rd_shown_changes(rd);
+  fs.result_settings = fs.settings;
   window_end(fs.window, 1);
 }
 
@@ -229,4 +260,7 @@ void filter_session_teardown() {
   image_release(fs.result);
   fs.result = nullptr;
   fs.result_recipe = {};
+  fs.result_changes.clear();
+  fs.settings = settings_s{};
+  fs.result_settings = settings_s{};
 }

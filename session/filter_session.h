@@ -3,9 +3,12 @@
 // (render/render.h) it borrows the picture: the caller keeps its reference and releases it.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "image/image.h"
 #include "sim/rd.h"
+
+#include "settings/settings.h"
 
 struct image_s;
 struct draw_s;
@@ -24,14 +27,22 @@ struct filter_session_result_s {
                      // null unless accepted, and null when it could not be enlarged back
   int32_t steps;     // the steps of the pattern OK took; 0 unless accepted
   // How that pattern grew: render_pattern on the same picture with FS_REDUCE_LIMIT and these
-  // options gives the same pixels. Zero unless accepted.
+  // options (seeded with recipe.seed, params recipe.params, changes as below), then
+  // render_colour with settings, gives the same pixels. Zero unless accepted.
   rd_recipe_s recipe;
+  std::vector<rd_change_s> changes;  // the shape's changes while it grew, in step order
+  // The settings on screen at OK, with the seed the pattern grew from; the settings the run
+  // was given when not accepted.
+  settings_s settings;
 };
 
-// Runs the window on the picture (borrowed); parent (may be null) stays below it. A run
-// without a window (window_error tells why) is a cancel.
+// Runs the window on the picture (borrowed) with the settings (checked: a run is not opened
+// with settings that settings_check refuses); parent (may be null) stays below it. A run
+// without a window (window_error tells why) is a cancel. The accepted picture has been through
+// render_colour with the settings at OK, against the picture when it has the target size.
 filter_session_result_s filter_session_run(image_s* picture, int32_t target_width,
-                                           int32_t target_height, void* parent);
+                                           int32_t target_height, void* parent,
+                                           const settings_s& settings);
 
 // For a caller whose OK keeps nothing: the OK button reads label instead, and the view
 // shows notice for its first seconds. Null for either keeps the usual (OK, no notice). The
@@ -44,8 +55,11 @@ void filter_session_set_ok(const char* label, const char* notice);
 
 // Opens the 640 × 480 window titled "vornix" that draws with filter_session_draw and builds
 // the session in it from the picture (borrowed; the session holds its own reference until
-// the teardown). False when no window could be had (window_error tells why).
-bool filter_session_open(image_s* picture);
+// the teardown) with the settings. False when no window could be had (window_error tells why).
+bool filter_session_open(image_s* picture, const settings_s& settings = settings_s{});
+// The settings of the run: what the simulation was made with and the window shows. Window
+// thread only; null without a session.
+settings_s* filter_session_settings();
 // The session's parts, null without a session; the simulation is also null when it could
 // not be made. Window thread only: the run frees them when it ends.
 window_s* filter_session_window();

@@ -25,6 +25,23 @@ static void rd_release(rd_s* rd, rd_state_s* unpublished) {
   delete rd;
 }
 
+// Changes a replay can carry out: valid and in step order.
+static bool rd_changes_sound(const rd_options_s& options) {
+  int32_t after = 0;
+  for (const rd_change_s& change : options.changes) {
+    if (change.step < after || !rd_params_valid(change.params)) return false;
+    after = change.step + 1;
+  }
+  return true;
+}
+
+// The history as one change at `step` to `params` (none when they are the start's): what
+// is left of it once a restart has replaced the pattern. Under planes_lock.
+static void rd_collapse_changes(rd_s* rd, const rd_params_s& params, int32_t step) {
+  rd->changes.clear();
+  if (!(params == rd->start_params)) rd->changes.push_back({step, params});
+}
+
 rd_s* rd_new(image_s* image) { return rd_new_with(image, rd_options_s{}); }
 
 rd_s* rd_new_with(image_s* image, const rd_options_s& options) {
@@ -41,6 +58,11 @@ rd_s* rd_new_with(image_s* image, const rd_options_s& options) {
   // Even an unseeded run starts from a seed of its own, so what it grows can be grown again.
   rd->seed = options.seeded ? options.seed : rng_draw_seed();
   if (options.seeded) rd->replay = options;
+  rd->start_params = options.params;
+  if (!rd_changes_sound(options)) {
+    rd_release(rd, nullptr);
+    return nullptr;
+  }
   if (!rd->display) {
     rd_release(rd, nullptr);
     return nullptr;
@@ -72,10 +94,18 @@ static void rd_replay_restarts(rd_s* rd, rd_state_s* state) {
   if (replay.restarts <= 0) return;
   for (int32_t k = 0; k < replay.restart_step; k++) (void)rng_upto(&state->rng, 7);
   for (int32_t r = 0; r < replay.restarts; r++) rd_state_randomize(state);
+  // The shape the run had at its restart: its changes until then acted on the pattern the
+  // restart replaced, so only the last one still counts.
+  const rd_params_s* shape = nullptr;
+  while (rd->replayed < replay.changes.size() &&
+         replay.changes[rd->replayed].step <= replay.restart_step)
+    shape = &replay.changes[rd->replayed++].params;
+  if (shape) (void)rd_state_set_params(state, *shape, rd->source);
   std::lock_guard<std::mutex> hold(rd->planes_lock);
   rd->restarts = replay.restarts;
   rd->restart_step = replay.restart_step;
   rd->steps.store(replay.restart_step);
+  rd_collapse_changes(rd, state->params, replay.restart_step);
 }
 
 void rd_prepare(rd_s* rd, rd_state_s* state) {
@@ -124,6 +154,30 @@ void rd_step_launch(rd_s* rd, task_group* group, const rd_step_split_s& split) {
   task_launch(group, rd_piece_task, rd, split.across, split.down, 1);
 }
 
+// Before the step that follows `steps` completed ones: the replayed change due now, else the
+// newest shape the window asked for. Recorded under planes_lock with the step count, so a
+// display copy always gets the changes that shaped the planes it copies.
+static void rd_take_params(rd_s* rd, rd_state_s* state) {
+  const int32_t steps = rd->steps.load();
+  const std::vector<rd_change_s>& due = rd->replay.changes;
+  rd_params_s params;
+  if (rd->replayed < due.size() && due[rd->replayed].step <= steps) {
+    params = due[rd->replayed++].params;
+  } else {
+    std::lock_guard<std::mutex> hold(rd->params_lock);
+    if (!rd->params_pending) return;
+    rd->params_pending = false;
+    params = rd->params_wanted;
+  }
+  if (params == state->params) return;
+  std::lock_guard<std::mutex> hold(rd->planes_lock);
+  if (!rd_state_set_params(state, params, rd->source)) return;
+  if (!rd->changes.empty() && rd->changes.back().step == steps)
+    rd->changes.back().params = params;
+  else
+    rd->changes.push_back({steps, params});
+}
+
 static void rd_worker_loop(rd_s* rd, rd_state_s* state) {
   while (!rd->stop.load()) {
     // A restart from noise happens here, between two steps, so the window never writes
@@ -133,7 +187,11 @@ static void rd_worker_loop(rd_s* rd, rd_state_s* state) {
       rd_state_randomize(state);
       rd->restarts++;
       rd->restart_step = rd->steps.load();
+      // The changes before the restart no longer show in the pattern, only in the shape
+      // it has now: one change at the restart stands for them all.
+      rd_collapse_changes(rd, state->params, rd->restart_step);
     }
+    rd_take_params(rd, state);
     const int32_t limit = rd->step_limit.load();
     const bool at_limit = limit > 0 && rd->steps.load() >= limit;
     if (rd->paused.load() || at_limit) {
@@ -174,7 +232,9 @@ void rd_update_display(rd_s* rd) {
   const rd_state_s* state = rd->state.load(std::memory_order_acquire);
   if (!state) return;
   rd->shown = rd->steps.load();
-  rd->shown_recipe = {rd->seed, rd->shown, rd->restarts, rd->restart_step};
+  rd->shown_recipe = {rd->seed,         rd->shown,        rd->restarts,
+                      rd->restart_step, rd->start_params, int32_t(rd->changes.size())};
+  rd->shown_changes = rd->changes;
   uint32_t* pixels = image_lock(rd->display);
   rd_state_to_pixels(state, pixels);
   hold.unlock();
@@ -190,6 +250,15 @@ void rd_request_randomize(rd_s* rd) {
 }
 
 void rd_set_paused(rd_s* rd, bool paused) { rd->paused.store(paused); }
+
+void rd_set_params(rd_s* rd, const rd_params_s& params) {
+  if (!rd_params_valid(params)) return;
+  std::lock_guard<std::mutex> hold(rd->params_lock);
+  rd->params_wanted = params;
+  rd->params_pending = true;
+}
+
+std::vector<rd_change_s> rd_shown_changes(const rd_s* rd) { return rd->shown_changes; }
 
 void rd_set_step_limit(rd_s* rd, int32_t limit) {
   if (limit > 0) rd->step_limit.store(limit);

@@ -2,10 +2,21 @@
 // background (edge tangent flow passes), then stepped on a worker thread of its own.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "sim/rd_params.h"
 
 struct image_s;
+
+// A change of the pattern's shape while it grows: the steps from `step` on (the steps completed
+// when it took effect) use params. The window records one when a slider moves; a replay
+// carries them out at the same steps, so the same pattern grows again.
+struct rd_change_s {
+  int32_t step;
+  rd_params_s params;
+
+  bool operator==(const rd_change_s&) const = default;
+};
 
 struct rd_options_s {
   bool seeded = false;  // use seed instead of a fresh one drawn from the system
@@ -17,6 +28,10 @@ struct rd_options_s {
   int32_t restarts = 0;
   int32_t restart_step = 0;
   rd_params_s params = {};  // the pattern's shape; the session is not made when they are not valid
+  // Shape changes to carry out on the way, in increasing step order (those up to
+  // restart_step give the shape the replay starts from after its restarts); the session is
+  // not made when one is out of order or not valid.
+  std::vector<rd_change_s> changes = {};
 };
 
 // How the pattern on screen grew: what the windowless pattern render needs, with the same
@@ -27,6 +42,8 @@ struct rd_recipe_s {
   int32_t steps;         // completed steps, counted across restarts
   int32_t restarts;      // restarts from noise before the shown step
   int32_t restart_step;  // steps completed when the last of them happened; 0 without one
+  rd_params_s params;    // the shape it started with (options.params of a replay)
+  int32_t changes;       // how many shape changes it went through (rd_shown_changes)
 };
 
 // Opaque to its users: the operations below are all they need. The fields, the threads
@@ -54,6 +71,10 @@ image_s* rd_result(rd_s* rd);
 void rd_request_randomize(rd_s* rd);
 // Pauses or resumes the worker; also during preparation, when the worker then starts paused.
 void rd_set_paused(rd_s* rd, bool paused);
+// Changes the pattern's shape from the next step on, without a restart: the worker takes the
+// newest params between two steps and records the change (rd_shown_changes). Params that are
+// not valid, or equal to the ones in effect, change nothing. Window thread.
+void rd_set_params(rd_s* rd, const rd_params_s& params);
 // Moves the step limit (> 0) of a session made with one: a worker idling at the old limit
 // steps on to the new one, so a caller can look at the pattern after exact steps.
 void rd_set_step_limit(rd_s* rd, int32_t limit);
@@ -73,6 +94,10 @@ int32_t rd_steps(const rd_s* rd);
 int32_t rd_shown(const rd_s* rd);
 // How the pattern of the last display update grew; window thread only.
 rd_recipe_s rd_shown_recipe(const rd_s* rd);
+// The shape changes up to the last display update, in order (those before the last restart
+// collapsed into one at it): with rd_shown_recipe, everything a replay needs. Window thread
+// only.
+std::vector<rd_change_s> rd_shown_changes(const rd_s* rd);
 bool rd_paused(const rd_s* rd);
 // The display mode rd_set_vis set: 0 the simulation, 3 the source, other: no picture.
 // Window thread only.

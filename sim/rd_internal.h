@@ -7,6 +7,7 @@
 #include <future>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "base/task.h"
 #include "sim/rd.h"
@@ -39,10 +40,21 @@ struct rd_s {
   // copy under it, so they always describe the planes copied.
   int32_t restarts;
   int32_t restart_step;
+  // The newest shape the window asked for (rd_set_params), taken by the worker between two
+  // steps; the lock guards only these two.
+  std::mutex params_lock;
+  rd_params_s params_wanted;
+  bool params_pending;
+  // The shape the run started with, and the changes carried out since (the worker appends
+  // under planes_lock; the display copy reads them under it).
+  rd_params_s start_params;
+  std::vector<rd_change_s> changes;
+  size_t replayed;           // the options' changes carried out so far (replay.changes)
   rd_recipe_s shown_recipe;  // of the last display update; window thread only
-  rd_options_s replay;       // the recipe the preparation starts from (restarts > 0)
-  std::atomic<bool> failed;  // preparation or worker could not go on; no more steps
-  rd_step_split_s split;     // of the step in progress; the worker writes it before the launch
+  std::vector<rd_change_s> shown_changes;  // the recipe's changes; window thread only
+  rd_options_s replay;                     // the recipe the preparation starts from (restarts > 0)
+  std::atomic<bool> failed;                // preparation or worker could not go on; no more steps
+  rd_step_split_s split;  // of the step in progress; the worker writes it before the launch
 };
 
 // ---- Threads of the session --------------------------------------------------------------

@@ -13,6 +13,8 @@ struct rd_params_s {
   float delta = 0.04f;        // the rise or fall of a step
   float elongation = 2.0f;    // the ellipses' length over their width
   float follow_edges = 1.0f;  // 1: along the picture's flow; 0: a smooth random field
+
+  bool operator==(const rd_params_s&) const = default;
 };
 
 // True when every field has a value the step can use (finite, sizes ≥ 0, gamma, ratio and

@@ -189,6 +189,12 @@ void rd_state_follow_edges(rd_state_s* state) {
   }
 }
 
+bool rd_state_set_params(rd_state_s* state, const rd_params_s& params, image_s*) {
+  if (!rd_params_valid(params)) return false;
+  state->params = params;
+  return true;
+}
+
 void rd_state_randomize(rd_state_s* state) {
   state->pad_ready = false;  // the padded copy no longer shows cur
   size_t count = (size_t)state->width * (size_t)state->height;

@@ -49,6 +49,11 @@ bool rd_state_load_image(rd_state_s* state, image_s* image);
 // directions drawn from the seed (normalised mix); at 1 the field is left as it is. Once,
 // after the edge tangent flow passes.
 void rd_state_follow_edges(rd_state_s* state);
+// Gives the state a new shape between two steps, the pattern kept: what the shape sets up
+// beforehand (the size plane, the directions, the sample points) follows it. source is the
+// picture the state was loaded from. False, with the state unchanged, when the params are not
+// valid.
+bool rd_state_set_params(rd_state_s* state, const rd_params_s& params, image_s* source);
 // Fresh random pattern in cur; scale, orientation and samples stay.
 void rd_state_randomize(rd_state_s* state);
 // Grey picture of cur into width × height colour words.

@@ -47,7 +47,8 @@ bool open_on(uint32_t w, uint32_t h) {
 
 filter_session_result_s run_on(uint32_t w, uint32_t h) {
   image_s* picture = test_picture(w, h);
-  filter_session_result_s run = filter_session_run(picture, int32_t(w), int32_t(h), nullptr);
+  filter_session_result_s run =
+      filter_session_run(picture, int32_t(w), int32_t(h), nullptr, settings_defaults());
   image_release(picture);
   return run;
 }
@@ -342,7 +343,8 @@ TEST(SessionRun, WithoutADisplayTheRunIsACancelThatLeavesThePicture) {
         unsetenv("WAYLAND_DISPLAY");
         unsetenv("SDL_VIDEODRIVER");
         image_s* picture = test_picture(64, 48);
-        filter_session_result_s run = filter_session_run(picture, 64, 48, nullptr);
+        filter_session_result_s run =
+            filter_session_run(picture, 64, 48, nullptr, settings_defaults());
         bool ok = !run.accepted && picture->refs == 1 && all_slots_clear() && !run.picture &&
                   window_error() != nullptr;
         std::exit(ok ? 0 : 1);
@@ -412,7 +414,7 @@ class SessionPointerTest : public ::testing::Test {
   }
   void TearDown() override { image_release(run.picture); }
 
-  filter_session_result_s run = {false, nullptr, 0, {}};
+  filter_session_result_s run = {};
 };
 
 TEST_F(SessionPointerTest, ClickOnCancelEndsTheRunWithoutAResult) {
@@ -469,7 +471,7 @@ TEST_F(SessionPointerTest, EnterIsOkAndEscapeIsCancel) {
     EXPECT_EQ(run.picture != nullptr, c.accepted) << c.key;
     EXPECT_GE(run.steps, c.accepted ? 1 : 0) << c.key;
     image_release(run.picture);
-    run = {false, nullptr, 0, {}};
+    run = {};
     EXPECT_TRUE(all_slots_clear());
   }
 }
