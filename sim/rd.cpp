@@ -89,9 +89,10 @@ rd_s* rd_new_with(image_s* image, const rd_options_s& options) {
 // Brings a new state to where a run that was restarted replay.restarts times stood just after
 // its last restart: the generator draws one number per step and one per pixel per restart,
 // and a restart replaces the whole pattern, so the draws alone need replaying, not the steps.
-static void rd_replay_restarts(rd_s* rd, rd_state_s* state) {
+// False when the shape it had then cannot be set up (out of memory).
+static bool rd_replay_restarts(rd_s* rd, rd_state_s* state) {
   const rd_options_s& replay = rd->replay;
-  if (replay.restarts <= 0) return;
+  if (replay.restarts <= 0) return true;
   for (int32_t k = 0; k < replay.restart_step; k++) (void)rng_upto(&state->rng, 7);
   for (int32_t r = 0; r < replay.restarts; r++) rd_state_randomize(state);
   // The shape the run had at its restart: its changes until then acted on the pattern the
@@ -100,12 +101,13 @@ static void rd_replay_restarts(rd_s* rd, rd_state_s* state) {
   while (rd->replayed < replay.changes.size() &&
          replay.changes[rd->replayed].step <= replay.restart_step)
     shape = &replay.changes[rd->replayed++].params;
-  if (shape) (void)rd_state_set_params(state, *shape, rd->source);
+  if (shape && !rd_state_set_params(state, *shape, rd->source)) return false;
   std::lock_guard<std::mutex> hold(rd->planes_lock);
   rd->restarts = replay.restarts;
   rd->restart_step = replay.restart_step;
   rd->steps.store(replay.restart_step);
   rd_collapse_changes(rd, state->params, replay.restart_step);
+  return true;
 }
 
 void rd_prepare(rd_s* rd, rd_state_s* state) {
@@ -124,13 +126,15 @@ void rd_prepare(rd_s* rd, rd_state_s* state) {
   } catch (const std::exception&) {  // the launcher could not grow its tables
     abandoned = true;
   }
+  if (!abandoned && (!rd_state_follow_edges(state) || !rd_replay_restarts(rd, state))) {
+    debug_print("shape not set up: out of memory\n");
+    abandoned = true;
+  }
   if (abandoned || rd->stop.load()) {
     rd_state_free(state);  // never published, so nobody else frees it
     rd->failed.store(true);
     return;
   }
-  rd_state_follow_edges(state);
-  rd_replay_restarts(rd, state);
   rd->progress.store(1.0f);
   // `state` before `prepared`: whoever sees prepared (acquire) also sees the state.
   rd->state.store(state, std::memory_order_release);

@@ -67,11 +67,14 @@ bool rd_step_prepare(rd_state_s* state) {
   const int64_t floats = stride * ((int64_t)h + 2 * border);
   // The vector kernel indexes the copy with 32-bit lanes.
   if (floats >= INT32_MAX) return false;
-  if (!state->pad || state->pad_stride != stride) {
-    // Same size every step: allocated once, or again only when the plane changed size.
+  // The border follows the sizes, which change between steps, and a wider one can keep the
+  // stride (rounded to whole cache lines) while it needs more rows.
+  if (!state->pad || state->pad_stride != stride || state->pad_border != border) {
+    // Same size every step: allocated once, or again only when the plane or the sizes changed.
     plane_memory_free(state->pad);
     state->pad = (float*)plane_memory_alloc((size_t)floats * sizeof(float));
     state->pad_stride = state->pad ? (int32_t)stride : 0;
+    state->pad_border = state->pad ? border : 0;
     if (!state->pad) return false;
   }
   rd_pad_copy(state, state->pad, stride, border, 0, 0, w, h);
@@ -85,7 +88,7 @@ void rd_tile_padded(rd_state_s* state, int32_t x0, int32_t y0, int32_t x1, int32
   const int32_t border = rd_pad_border(state);
   rd_pad_view_s view;
   if (state->pad_ready) {
-    view = {state->pad, state->pad_stride, border, border, border};
+    view = {state->pad, state->pad_stride, state->pad_border, state->pad_border, state->pad_border};
   } else {
     const int64_t stride = (int64_t)(x1 - x0) + 2 * border;
     const int64_t floats = stride * ((int64_t)(y1 - y0) + 2 * border);

@@ -41,6 +41,23 @@ static void rd_state_draw_samples(rd_state_s* state) {
       }
     }
   }
+  memcpy(state->drawn, state->samples, sizeof state->drawn);
+  state->drawn_elongation = state->params.elongation;
+}
+
+// The drawn points fitted to another elongation: y scaled by e0 / e takes the ellipse
+// x² + e0²y² ≤ 1 onto x² + e²y² ≤ 1, so the points stay uniform in it. At e0 itself the
+// drawn points exactly, which is what a run that never changed its elongation uses.
+static void rd_state_fit_samples(rd_state_s* state, float elongation) {
+  if (elongation == state->drawn_elongation) {
+    memcpy(state->samples, state->drawn, sizeof state->samples);
+    return;
+  }
+  const float k = state->drawn_elongation / elongation;
+  for (int32_t i = 0; i < 512; i++) {
+    state->samples[i][0] = state->drawn[i][0];
+    state->samples[i][1] = state->drawn[i][1] * k;
+  }
 }
 
 // Construction in a fixed order: the pattern takes the first width × height draws, the
@@ -102,6 +119,8 @@ void rd_state_free(rd_state_s* state) {
   plane_memory_free(state->next);
   plane_memory_free(state->scale);
   plane_memory_free(state->pad);
+  plane_memory_free(state->flow_tx);
+  plane_memory_free(state->flow_ty);
   orient_free(state->orient);
   free(state);
   // Planes the preparation freed are kept for reuse until now.
@@ -112,6 +131,17 @@ static void rd_state_sst_progress(void*, float progress) {
   debug_print("SST: %g%%\n", progress * 100.0);
 }
 
+// The size plane from the picture's words at the tone gamma in effect.
+static void rd_state_scale_from(rd_state_s* state, const uint32_t* pixels) {
+  const size_t count = (size_t)state->width * (size_t)state->height;
+  const float gamma = state->params.tone_gamma;
+  for (size_t i = 0; i < count; i++) {
+    const float luma = color_luma(pixels[i]);
+    // Gamma 1 leaves the luminance untouched (no pow, whose result could differ).
+    state->scale[i] = gamma == 1.0f ? luma : std::pow(luma, gamma);
+  }
+}
+
 bool rd_state_load_image(rd_state_s* state, image_s* image) {
   if (!state || !image) return false;
   if ((int64_t)image_width(image) != state->width || (int64_t)image_height(image) != state->height)
@@ -119,13 +149,8 @@ bool rd_state_load_image(rd_state_s* state, image_s* image) {
   size_t count = (size_t)state->width * (size_t)state->height;
   state->pad_ready = false;  // the padded copy no longer shows cur
   const uint32_t* pixels = image_lock(image);
-  const float gamma = state->params.tone_gamma;
-  for (size_t i = 0; i < count; i++) {
-    const float luma = color_luma(pixels[i]);
-    // Gamma 1 leaves the luminance untouched (no pow, whose result could differ).
-    state->scale[i] = gamma == 1.0f ? luma : std::pow(luma, gamma);
-    state->cur[i] = luma;
-  }
+  rd_state_scale_from(state, pixels);
+  for (size_t i = 0; i < count; i++) state->cur[i] = color_luma(pixels[i]);
   image_unlock(image, false);
 
   orient_free(state->orient);
@@ -139,16 +164,46 @@ bool rd_state_load_image(rd_state_s* state, image_s* image) {
 // stripes fit between two nodes, so the directions turn slowly against the pattern.
 static constexpr float RD_WANDER_CELL = 6.0f;
 
-void rd_state_follow_edges(rd_state_s* state) {
-  const float follow = state->params.follow_edges;
-  orient_s* field = state->orient;
-  if (follow == 1.0f || !field || state->width <= 0 || state->height <= 0) return;
-  const int32_t w = state->width, h = state->height;
-  float size = state->params.size_highlights > state->params.size_shadows
-                   ? state->params.size_highlights
-                   : state->params.size_shadows;
+static float rd_wander_cell(const rd_params_s& p) {
+  float size = p.size_highlights > p.size_shadows ? p.size_highlights : p.size_shadows;
   if (size < 3.0f) size = 3.0f;
-  const float cell = RD_WANDER_CELL * size;
+  return RD_WANDER_CELL * size;
+}
+
+// Copies of the field's tangents as they are now, unless kept already (they are then the
+// ones before any mix). False when the memory cannot be had.
+static bool rd_state_keep_flow(rd_state_s* state) {
+  if (state->flow_tx) return true;
+  const size_t bytes = (size_t)state->width * (size_t)state->height * sizeof(float);
+  float* tx = (float*)plane_memory_alloc(bytes ? bytes : 1);
+  float* ty = (float*)plane_memory_alloc(bytes ? bytes : 1);
+  if (!tx || !ty) {
+    plane_memory_free(tx);
+    plane_memory_free(ty);
+    return false;
+  }
+  memcpy(tx, state->orient->tx, bytes);
+  memcpy(ty, state->orient->ty, bytes);
+  state->flow_tx = tx;
+  state->flow_ty = ty;
+  return true;
+}
+
+// The field's tangents from the kept ones under params: themselves at full following, else
+// turned toward the random field whose cell follows the size.
+static void rd_state_mix_flow(rd_state_s* state, const rd_params_s& params) {
+  orient_s* field = state->orient;
+  const int32_t w = state->width, h = state->height;
+  const size_t count = (size_t)w * (size_t)h;
+  const float* flow_tx = state->flow_tx;
+  const float* flow_ty = state->flow_ty;
+  const float follow = params.follow_edges;
+  if (follow == 1.0f) {
+    memcpy(field->tx, flow_tx, count * sizeof(float));
+    memcpy(field->ty, flow_ty, count * sizeof(float));
+    return;
+  }
+  const float cell = rd_wander_cell(params);
   const int32_t nx = (int32_t)((float)w / cell) + 2, ny = (int32_t)((float)h / cell) + 2;
   // A generator of its own, so the pattern's and the samples' draws stay as they are.
   rng_s rng;
@@ -174,7 +229,7 @@ void rd_state_follow_edges(rd_state_s* state) {
       float ry = (node_y[n00] * (1.0f - fx) + node_y[n10] * fx) * (1.0f - fy) +
                  (node_y[n01] * (1.0f - fx) + node_y[n11] * fx) * fy;
       const size_t i = (size_t)y * w + x;
-      const float tx = field->tx[i], ty = field->ty[i];
+      const float tx = flow_tx[i], ty = flow_ty[i];
       // A tangent has no sign: the random direction is taken on the tangent's side, so the
       // two never cancel.
       if (tx * rx + ty * ry < 0.0f) {
@@ -189,9 +244,33 @@ void rd_state_follow_edges(rd_state_s* state) {
   }
 }
 
-bool rd_state_set_params(rd_state_s* state, const rd_params_s& params, image_s*) {
+bool rd_state_follow_edges(rd_state_s* state) {
+  if (state->params.follow_edges == 1.0f || !state->orient || state->width <= 0 ||
+      state->height <= 0)
+    return true;
+  if (!rd_state_keep_flow(state)) return false;
+  rd_state_mix_flow(state, state->params);
+  return true;
+}
+
+bool rd_state_set_params(rd_state_s* state, const rd_params_s& params, const image_s* source) {
   if (!rd_params_valid(params)) return false;
+  const rd_params_s& was = state->params;
+  // The mix depends on the following and, below full following, on the random field's cell.
+  const bool remix =
+      state->orient && state->width > 0 && state->height > 0 &&
+      (params.follow_edges != was.follow_edges ||
+       (params.follow_edges != 1.0f && rd_wander_cell(params) != rd_wander_cell(was)));
+  // The only step that can fail comes first, so a refusal leaves the state as it was.
+  if (remix && !rd_state_keep_flow(state)) return false;
+  const bool rescale = params.tone_gamma != was.tone_gamma && source;
+  const bool refit = params.elongation != was.elongation;
   state->params = params;
+  if (remix) rd_state_mix_flow(state, params);
+  // The words are only read, by this thread alone while the steps wait; locking would tell
+  // the window's listeners on this one.
+  if (rescale) rd_state_scale_from(state, source->pixels);
+  if (refit) rd_state_fit_samples(state, params.elongation);
   return true;
 }
 

@@ -12,6 +12,10 @@ struct orient_s;
 struct rd_state_s {
   rd_params_s params;
   float samples[512][2];  // eight sets of 64 (x, y) points inside x² + e²y² ≤ 1 (e elongation)
+  // The points as construction drew them, for the elongation it had: samples is them fitted
+  // to another elongation, so a shape change never draws from the generator.
+  float drawn[512][2];
+  float drawn_elongation;
   int32_t width;
   int32_t height;
   float* cur;
@@ -26,6 +30,11 @@ struct rd_state_s {
   int32_t pad_stride;  // floats per padded row
   bool pad_ready;
   uint32_t wander_seed;  // the smooth random field of directions is drawn from it
+  int32_t pad_border;    // the border the padded copy was made with
+  // The field's tangents before any mix toward the random field (orient's tx, ty are the mix);
+  // owned, made by the first mix, so a run that always follows the edges fully has none.
+  float* flow_tx;
+  float* flow_ty;
 };
 
 // ---- Records ---------------------------------------------------------------------------
@@ -46,14 +55,18 @@ void rd_state_free(rd_state_s* state);
 // when the picture's size differs; false, without a field, when the field cannot be allocated.
 bool rd_state_load_image(rd_state_s* state, image_s* image);
 // Below full edge following, turns the field's tangents toward a smooth random field of
-// directions drawn from the seed (normalised mix); at 1 the field is left as it is. Once,
-// after the edge tangent flow passes.
-void rd_state_follow_edges(rd_state_s* state);
-// Gives the state a new shape between two steps, the pattern kept: what the shape sets up
-// beforehand (the size plane, the directions, the sample points) follows it. source is the
-// picture the state was loaded from. False, with the state unchanged, when the params are not
-// valid.
-bool rd_state_set_params(rd_state_s* state, const rd_params_s& params, image_s* source);
+// directions drawn from the seed (normalised mix), keeping the unmixed ones for later shape
+// changes; at 1 the field is left as it is. Once, after the edge tangent flow passes. False
+// (field unchanged) when memory for the kept tangents cannot be had.
+bool rd_state_follow_edges(rd_state_s* state);
+// Gives the state a new shape between two steps, the pattern and the generator kept: what the
+// shape sets up beforehand (the size plane, the directions, the sample points) follows it,
+// made from what construction and loading made and the new params alone, so that any path of
+// changes to the same params leaves the same state. source is the picture the state was
+// loaded from (null: never loaded); it is read without locking it, since its lock belongs to
+// the window thread. After rd_state_follow_edges. False, with the state unchanged, when the
+// params are not valid or memory for the kept tangents cannot be had.
+bool rd_state_set_params(rd_state_s* state, const rd_params_s& params, const image_s* source);
 // Fresh random pattern in cur; scale, orientation and samples stay.
 void rd_state_randomize(rd_state_s* state);
 // Grey picture of cur into width × height colour words.
