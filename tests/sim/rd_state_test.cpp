@@ -290,3 +290,170 @@ TEST(RdState, ShapeSettingsSetSamplesScaleAndDirections) {
   bad[3].elongation = 0.0f;
   for (const rd_params_s& p : bad) EXPECT_EQ(rd_state_new_with(4, 4, 1, p), nullptr);
 }
+
+namespace {
+
+// What a shape sets up beforehand, copied out of a state.
+struct derived_s {
+  std::vector<float> scale, tx, ty, samples;
+};
+
+derived_s derived_of(const rd_state_s* s) {
+  const size_t n = (size_t)s->width * s->height;
+  return {std::vector<float>(s->scale, s->scale + n),
+          std::vector<float>(s->orient->tx, s->orient->tx + n),
+          std::vector<float>(s->orient->ty, s->orient->ty + n),
+          std::vector<float>(&s->samples[0][0], &s->samples[0][0] + 1024)};
+}
+
+bool same_floats(const std::vector<float>& a, const std::vector<float>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+}
+
+// Bright and dark areas with edges across them: the gamma, the sizes and the mix of
+// directions all leave marks on it.
+image_s* shaded_picture(uint32_t w, uint32_t h) {
+  std::vector<uint32_t> words((size_t)w * h);
+  for (uint32_t y = 0; y < h; y++)
+    for (uint32_t x = 0; x < w; x++) {
+      const int dx = (int)x - (int)w / 2, dy = (int)y - (int)h / 2;
+      const uint32_t g = dx * dx + dy * dy < (int)(h * h / 9) ? 230 : (x + 3 * y) % 180 + 20;
+      words[(size_t)y * w + x] = 0xFF000000u | g * 0x010101u;
+    }
+  return image_new_copy(w, h, words.data());
+}
+
+// A state as a session prepares it: loaded, two flow passes, directions mixed.
+rd_state_s* prepared_state(image_s* picture, const rd_params_s& params) {
+  rd_state_s* s =
+      rd_state_new_with((int32_t)image_width(picture), (int32_t)image_height(picture), 5, params);
+  EXPECT_NE(s, nullptr);
+  EXPECT_TRUE(rd_state_load_image(s, picture));
+  for (int i = 0; i < 2; i++) orient_etf(s->orient, 3);
+  EXPECT_TRUE(rd_state_follow_edges(s));
+  return s;
+}
+
+rd_params_s with(rd_params_s p, float rd_params_s::*field, float value) {
+  p.*field = value;
+  return p;
+}
+
+struct change_case {
+  const char* what;
+  rd_params_s start, a, b;
+  // Which of the planes b sets up differ from those of start.
+  bool scale_moves, directions_move, samples_move;
+};
+
+}  // namespace
+
+// A change's planes depend on the construction and the params it asks for alone: going
+// through a first change a on the way to b leaves what b alone leaves, back at the start
+// gives the start's planes exactly (full following its tangents, the drawn elongation its
+// points), and each setting moves only the planes it shapes. The pattern and the generator
+// are never touched.
+TEST(RdState, ShapeChangesSetUpWhatTheParamsAskForWhateverCameBefore) {
+  const rd_params_s d;
+  rd_params_s mixed;
+  mixed.follow_edges = 0.4f;
+  mixed.elongation = 3.0f;
+  rd_params_s far = mixed;
+  far.tone_gamma = 2.2f;
+  far.size_highlights = 9.0f;
+  far.size_shadows = 4.0f;
+  far.elongation = 1.3f;
+  far.follow_edges = 0.1f;
+  const change_case cases[] = {
+      {"gamma", d, with(d, &rd_params_s::tone_gamma, 3.0f), with(d, &rd_params_s::tone_gamma, 0.5f),
+       true, false, false},
+      {"gamma back to 1", d, with(d, &rd_params_s::tone_gamma, 0.7f), d, false, false, false},
+      {"elongation", d, with(d, &rd_params_s::elongation, 4.0f),
+       with(d, &rd_params_s::elongation, 1.0f), false, false, true},
+      {"elongation back to the drawn one", mixed, with(mixed, &rd_params_s::elongation, 1.5f),
+       mixed, false, false, false},
+      {"following down", d, with(d, &rd_params_s::follow_edges, 0.0f),
+       with(d, &rd_params_s::follow_edges, 0.6f), false, true, false},
+      {"following back to full", mixed, with(mixed, &rd_params_s::follow_edges, 0.8f),
+       with(mixed, &rd_params_s::follow_edges, 1.0f), false, true, false},
+      {"full following from a mixed start, then mixed again", mixed,
+       with(mixed, &rd_params_s::follow_edges, 1.0f), mixed, false, false, false},
+      {"size below full following: the random field's cell", mixed,
+       with(mixed, &rd_params_s::size_highlights, 40.0f),
+       with(mixed, &rd_params_s::size_highlights, 6.0f), false, true, false},
+      {"shadow size above the highlights' sets the cell too", mixed,
+       with(mixed, &rd_params_s::size_shadows, 30.0f),
+       with(mixed, &rd_params_s::size_shadows, 25.0f), false, true, false},
+      {"size at full following leaves the tangents", d,
+       with(d, &rd_params_s::size_highlights, 7.0f), with(d, &rd_params_s::size_highlights, 33.0f),
+       false, false, false},
+      {"settings the step reads leave every plane", d, with(d, &rd_params_s::ratio, 3.0f),
+       with(with(with(d, &rd_params_s::ratio, 1.5f), &rd_params_s::balance, 0.1f),
+            &rd_params_s::delta, 0.01f),
+       false, false, false},
+      {"all at once", mixed, far, with(far, &rd_params_s::tone_gamma, 0.8f), true, true, true},
+  };
+  image_s* picture = shaded_picture(64, 48);
+  for (const change_case& c : cases) {
+    rd_state_s* fresh = prepared_state(picture, c.start);
+    rd_state_s* direct = prepared_state(picture, c.start);
+    rd_state_s* detour = prepared_state(picture, c.start);
+    const derived_s start = derived_of(fresh);
+    const std::vector<float> pattern(detour->cur, detour->cur + 64 * 48);
+    rng_s twin = detour->rng;
+    ASSERT_TRUE(rd_state_set_params(direct, c.b, picture)) << c.what;
+    ASSERT_TRUE(rd_state_set_params(detour, c.a, picture)) << c.what;
+    ASSERT_TRUE(rd_state_set_params(detour, c.b, picture)) << c.what;
+    EXPECT_TRUE(detour->params == c.b) << c.what;
+    const derived_s want = derived_of(direct), got = derived_of(detour);
+    EXPECT_TRUE(same_floats(got.scale, want.scale)) << c.what << ": scale";
+    EXPECT_TRUE(same_floats(got.tx, want.tx) && same_floats(got.ty, want.ty))
+        << c.what << ": directions";
+    EXPECT_TRUE(same_floats(got.samples, want.samples)) << c.what << ": sample points";
+    EXPECT_EQ(!same_floats(want.scale, start.scale), c.scale_moves) << c.what << ": scale";
+    EXPECT_EQ(!same_floats(want.tx, start.tx) || !same_floats(want.ty, start.ty), c.directions_move)
+        << c.what << ": directions";
+    EXPECT_EQ(!same_floats(want.samples, start.samples), c.samples_move) << c.what << ": points";
+    EXPECT_TRUE(same_floats(std::vector<float>(detour->cur, detour->cur + 64 * 48), pattern))
+        << c.what << ": the pattern is kept";
+    EXPECT_EQ(rng_signed(&detour->rng), rng_signed(&twin)) << c.what << ": no draws";
+    for (rd_state_s* s : {fresh, direct, detour}) rd_state_free(s);
+  }
+  image_release(picture);
+}
+
+// At another elongation the drawn points are squeezed or stretched across, so they stay inside
+// the new ellipse and still fill it; an invalid shape is refused and changes nothing.
+TEST(RdState, ShapeChangeFitsThePointsAndRefusesInvalidParams) {
+  image_s* picture = shaded_picture(32, 24);
+  rd_state_s* s = prepared_state(picture, rd_params_s{});
+  const std::vector<float> drawn(&s->samples[0][0], &s->samples[0][0] + 1024);
+  for (float e : {1.0f, 3.0f, 6.5f}) {
+    ASSERT_TRUE(rd_state_set_params(s, with(s->params, &rd_params_s::elongation, e), picture));
+    float widest = 0.0f;
+    for (int i = 0; i < 512; i++) {
+      const float x = s->samples[i][0], y = s->samples[i][1];
+      ASSERT_EQ(x, drawn[2 * i]) << "point " << i << ", elongation " << e;
+      ASSERT_EQ(y, drawn[2 * i + 1] * (2.0f / e)) << "point " << i << ", elongation " << e;
+      ASSERT_LE(e * e * (double)y * y + (double)x * x, 1.0 + 1e-6) << "point " << i << ", " << e;
+      widest = std::fmax(widest, std::fabs(y));
+    }
+    EXPECT_GT(widest, 0.8f / e) << "the points fill the ellipse across, elongation " << e;
+  }
+
+  const derived_s before = derived_of(s);
+  const rd_params_s kept = s->params;
+  rd_params_s bad[3];
+  bad[0].size_shadows = -2.0f;
+  bad[1].tone_gamma = 0.0f;
+  bad[2].follow_edges = std::numeric_limits<float>::infinity();
+  for (const rd_params_s& p : bad) {
+    EXPECT_FALSE(rd_state_set_params(s, p, picture));
+    EXPECT_TRUE(s->params == kept);
+    const derived_s after = derived_of(s);
+    EXPECT_TRUE(same_floats(after.scale, before.scale) && same_floats(after.tx, before.tx) &&
+                same_floats(after.samples, before.samples));
+  }
+  rd_state_free(s);
+  image_release(picture);
+}
