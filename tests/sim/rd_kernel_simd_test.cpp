@@ -277,6 +277,33 @@ TEST(RdKernelSimd, ShapeSettingsComputeTheScalarPlaneOnEveryLevel) {
   }
 }
 
+// Shape changes between steps, as the worker makes them: a wider border at the same padded
+// stride (96 columns keep 13 cache lines from border 48 to 52), a narrower one, other points
+// and ratios; every level keeps the scalar steps.
+TEST(RdKernelSimd, ShapeChangesBetweenStepsKeepEveryLevelExact) {
+  simd_guard_s guard;
+  fetch_guard_s fetch_guard;
+  rd_params_s wider = shaped(&rd_params_s::size_highlights, 22.0f);
+  rd_params_s longer = wider;
+  longer.elongation = 3.5f;
+  longer.ratio = 2.6f;
+  const rd_params_s changes[] = {wider, longer, shaped(&rd_params_s::size_highlights, 8.0f), {}};
+  std::vector<float> want;
+  for (int level = SIMD_SCALAR; level <= simd_best(); ++level) {
+    simd_force(static_cast<simd_level>(level));
+    plane_s p(96, 40, SMOOTH);
+    for (const rd_params_s& change : changes) {
+      for (int i = 0; i < 2; i++) rd_state_step(p.s);
+      ASSERT_TRUE(rd_state_set_params(p.s, change, p.picture));
+    }
+    rd_state_step(p.s);
+    if (level == SIMD_SCALAR)
+      want = p.cur();
+    else
+      ASSERT_TRUE(test_same_bits(p.cur(), want, 96)) << simd_name((simd_level)level);
+  }
+}
+
 struct finish_case {
   const char* what;
   std::vector<float> values;
