@@ -1,6 +1,7 @@
 // The simulation session: preparation, running and paused states, the display copy, the
 // randomize request, the step limit, teardown, and agreement with a one-thread reference.
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <set>
 #include <thread>
@@ -13,6 +14,7 @@
 #include "sim/rd.h"
 #include "sim/rd_internal.h"
 #include "sim/rd_state.h"
+#include "support/live_session.h"
 
 #include "analysis/orient.h"
 
@@ -234,5 +236,130 @@ TEST(RdSession, SameSeedGivesTheSameDisplayWithOneOrTwoPoolThreads) {
   }
   EXPECT_EQ(differ1, 0u) << "pixels differing from the one-thread reference (1 pool thread)";
   EXPECT_EQ(differ2, 0u) << "pixels differing from the one-thread reference (2 pool threads)";
+  image_release(picture);
+}
+
+namespace {
+
+rd_params_s shape_with(float rd_params_s::*field, float value, rd_params_s p = {}) {
+  p.*field = value;
+  return p;
+}
+
+size_t differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+  size_t n = a.size() == b.size() ? 0 : a.size() + b.size();
+  for (size_t i = 0; i < a.size() && i < b.size(); i++) n += a[i] != b[i];
+  return n;
+}
+
+live_event_s change_at(int32_t step, const rd_params_s& params) { return {step, false, params}; }
+live_event_s restart_at(int32_t step) { return {step, true, {}}; }
+
+struct live_case {
+  const char* what;
+  rd_params_s start;
+  std::vector<live_event_s> events;
+  int32_t recorded;  // shape changes the recipe holds at the end
+};
+
+}  // namespace
+
+// A shape change while the pattern grows acts from the next step on (the pattern then differs
+// from the unchanged run's), and the recipe with its changes grows the same pixels again, also
+// through restarts, on another number of pool threads than the live run had.
+TEST(RdSession, LiveShapeChangesActAtOnceAndReplayExactly) {
+  rd_params_s mixed;
+  mixed.follow_edges = 0.5f;
+  mixed.elongation = 3.0f;
+  rd_params_s many = shape_with(&rd_params_s::size_highlights, 12.0f, mixed);
+  many.tone_gamma = 1.8f;
+  many.balance = 0.02f;
+  const rd_params_s invalid = shape_with(&rd_params_s::ratio, -1.0f);
+  const std::vector<live_case> cases = {
+      {"size", {}, {change_at(3, shape_with(&rd_params_s::size_highlights, 9.0f))}, 1},
+      {"shadow size", {}, {change_at(3, shape_with(&rd_params_s::size_shadows, 14.0f))}, 1},
+      {"tone gamma", {}, {change_at(3, shape_with(&rd_params_s::tone_gamma, 2.5f))}, 1},
+      {"ratio", {}, {change_at(3, shape_with(&rd_params_s::ratio, 2.7f))}, 1},
+      {"balance", {}, {change_at(3, shape_with(&rd_params_s::balance, 0.03f))}, 1},
+      {"speed", {}, {change_at(3, shape_with(&rd_params_s::delta, 0.01f))}, 1},
+      {"elongation", {}, {change_at(3, shape_with(&rd_params_s::elongation, 1.2f))}, 1},
+      {"follow edges", {}, {change_at(3, shape_with(&rd_params_s::follow_edges, 0.2f))}, 1},
+      {"back to full following from a mixed start",
+       mixed,
+       {change_at(3, shape_with(&rd_params_s::follow_edges, 1.0f, mixed))},
+       1},
+      {"several changes, the same shape again and an invalid one (neither recorded)",
+       {},
+       {change_at(2, many), change_at(3, many), change_at(4, invalid), change_at(5, mixed)},
+       2},
+      {"a restart after changes keeps one at the restart",
+       {},
+       {change_at(2, many), change_at(4, mixed), restart_at(5),
+        change_at(6, shape_with(&rd_params_s::tone_gamma, 0.6f, mixed))},
+       2},
+      {"a change at the step of a restart", {}, {restart_at(3), change_at(3, many)}, 1},
+      {"back to the start before a restart",
+       {},
+       {change_at(2, many), change_at(4, {}), restart_at(5)},
+       0},
+  };
+  image_s* picture = test_picture(64, 48);
+  const int32_t steps = 9;
+  for (int threads : {1, 2}) {
+    for (const live_case& c : cases) {
+      task_set_thread_count(threads);
+      rd_s* unchanged = live_session(picture, 21, c.start, {}, steps);
+      rd_s* live = live_session(picture, 21, c.start, c.events, steps);
+      ASSERT_NE(unchanged, nullptr) << c.what;
+      ASSERT_NE(live, nullptr) << c.what;
+      const std::vector<uint32_t> shown = live_display_words(live);
+      EXPECT_GT(differing(shown, live_display_words(unchanged)), 0u)
+          << c.what << ": the change shows";
+      EXPECT_EQ(rd_shown_recipe(live).changes, c.recorded) << c.what;
+      EXPECT_EQ(rd_shown_changes(live).size(), (size_t)c.recorded) << c.what;
+      const rd_options_s replay = live_replay_options(live);
+      rd_free(unchanged);
+      rd_free(live);
+
+      task_set_thread_count(3 - threads);
+      rd_s* again = rd_new_with(picture, replay);
+      ASSERT_NE(again, nullptr) << c.what;
+      ASSERT_TRUE(live_run_to(again, replay.step_limit)) << c.what;
+      EXPECT_EQ(differing(live_display_words(again), shown), 0u)
+          << c.what << ": pixels the replay grew otherwise, live run on " << threads
+          << " pool threads";
+      EXPECT_EQ(rd_shown_changes(again), replay.changes) << c.what;
+      rd_free(again);
+    }
+  }
+  task_set_thread_count(task_thread_count());
+  image_release(picture);
+}
+
+// A replay whose changes it cannot carry out, or whose shape is not valid, is not made.
+TEST(RdSession, ReplayOfUnsoundChangesIsRefused) {
+  const rd_params_s size9 = shape_with(&rd_params_s::size_highlights, 9.0f);
+  const rd_params_s nan_delta = shape_with(&rd_params_s::delta, std::nanf(""));
+  struct refused_s {
+    const char* what;
+    rd_params_s params;
+    std::vector<rd_change_s> changes;
+  } cases[] = {
+      {"steps out of order", {}, {{5, size9}, {3, {}}}},
+      {"two at one step", {}, {{4, size9}, {4, {}}}},
+      {"a step before the start", {}, {{-1, size9}}},
+      {"a change that is not valid", {}, {{2, size9}, {6, nan_delta}}},
+      {"a start that is not valid", shape_with(&rd_params_s::elongation, 0.0f), {}},
+  };
+  image_s* picture = test_picture(32, 24);
+  for (const refused_s& c : cases) {
+    rd_options_s options;
+    options.seeded = true;
+    options.step_limit = 8;
+    options.params = c.params;
+    options.changes = c.changes;
+    EXPECT_EQ(rd_new_with(picture, options), nullptr) << c.what;
+  }
+  EXPECT_EQ(picture->refs, 1) << "a refused session keeps no reference";
   image_release(picture);
 }
