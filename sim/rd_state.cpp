@@ -267,8 +267,8 @@ bool rd_state_set_params(rd_state_s* state, const rd_params_s& params, const ima
   const bool refit = params.elongation != was.elongation;
   state->params = params;
   if (remix) rd_state_mix_flow(state, params);
-  // The words are only read, by this thread alone while the steps wait; locking would tell
-  // the window's listeners on this one.
+  // Nobody writes the picture's words during a run, so reading them beside the window's
+  // texture upload is safe; locking would call the window's listeners on this thread.
   if (rescale) rd_state_scale_from(state, source->pixels);
   if (refit) rd_state_fit_samples(state, params.elongation);
   return true;
