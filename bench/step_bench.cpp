@@ -1,6 +1,7 @@
 // One complete simulation step (the tile grid through the task launcher, then the plane
 // exchange and stretch) on prepared states of the sizes the filter works at, with one and
-// with two pool threads, and on the calling thread alone. Reports steps per second.
+// with two pool threads, and on the calling thread alone. Reports steps per second; beside it,
+// what a shape change costs between two steps.
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -147,6 +148,38 @@ void BM_StepShaped(benchmark::State& st) {
   st.counters["steps_per_s"] =
       benchmark::Counter((double)st.iterations(), benchmark::Counter::kIsRate);
 }
+
+// A shape change between two steps, as a moving slider makes them: 0 a setting the step reads
+// (nothing to set up), 1 the tone gamma (the size plane again), 2 the following (the directions
+// mixed again), 3 the elongation (the points refitted). What the worker spends before the next
+// step; the state ends at the defaults it started from.
+void BM_ShapeChange(benchmark::State& st) {
+  rd_s* rd = bench_session((uint32_t)st.range(0), (uint32_t)st.range(1));
+  rd_state_s* state = rd->state.load();
+  rd_params_s changed[2];
+  for (int k = 0; k < 2; k++) {
+    const float v = k ? 0.5f : 0.7f;
+    switch (st.range(2)) {
+      case 1: changed[k].tone_gamma = 1.0f + v; break;
+      case 2: changed[k].follow_edges = v; break;
+      case 3: changed[k].elongation = 2.0f + v; break;
+      default: changed[k].balance = v * 0.1f; break;
+    }
+  }
+  int k = 0;
+  for (auto _ : st) {
+    rd_state_set_params(state, changed[k], rd->source);
+    k = 1 - k;
+    benchmark::DoNotOptimize(state->scale[0]);
+  }
+  rd_state_set_params(state, rd_params_s{}, rd->source);
+}
+
+BENCHMARK(BM_ShapeChange)
+    ->ArgNames({"w", "h", "setting"})
+    ->ArgsProduct({{1024}, {1024}, {0, 1, 2, 3}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
 BENCHMARK(BM_StepShaped)
     ->ArgNames({"w", "h", "shape"})
