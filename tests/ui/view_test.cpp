@@ -7,9 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "formats/image_io.h"
 #include "image/image.h"
-#include "settings/settings.h"
 #include "sim/rd_internal.h"
 #include "support/environment.h"
 #include "support/gl_fixture.h"
@@ -18,6 +16,9 @@
 #include "ui/rd_view.h"
 #include "ui/ui.h"
 #include "ui/values.h"
+
+#include "formats/image_io.h"
+#include "settings/settings.h"
 
 namespace {
 
@@ -251,7 +252,9 @@ std::string hex(uint32_t c) {
   return text;
 }
 
-bool is_grey(uint32_t c) { return (c >> 16 & 255) == (c >> 8 & 255) && (c >> 8 & 255) == (c & 255); }
+bool is_grey(uint32_t c) {
+  return (c >> 16 & 255) == (c >> 8 & 255) && (c >> 8 & 255) == (c & 255);
+}
 
 uint32_t word_at(image_s* picture, uint32_t x, uint32_t y) {
   const uint32_t* px = image_lock(picture);
@@ -376,18 +379,15 @@ TEST_F(ViewSplitTest, HitTestTakesTheLineWithinItsGrabOnThePictureOnly) {
     bool hit;
     const char* what;
   } cases[] = {
-      {310, 200, true, "on the line"},
-      {316, 200, true, "at the grab's right edge"},
-      {304, 200, true, "at its left edge"},
-      {316.5f, 200, false, "just right of the grab"},
-      {303.5f, 200, false, "just left of it"},
-      {310, 60, true, "at the picture's top edge"},
-      {310, 360, true, "at its bottom edge"},
-      {310, 59, false, "above the picture"},
+      {310, 200, true, "on the line"},         {316, 200, true, "at the grab's right edge"},
+      {304, 200, true, "at its left edge"},    {316.5f, 200, false, "just right of the grab"},
+      {303.5f, 200, false, "just left of it"}, {310, 60, true, "at the picture's top edge"},
+      {310, 360, true, "at its bottom edge"},  {310, 59, false, "above the picture"},
       {310, 361, false, "below it"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(rd_view_split_hit(data(), c.x, c.y), c.hit) << c.what << " (" << c.x << ", " << c.y << ")";
+    EXPECT_EQ(rd_view_split_hit(data(), c.x, c.y), c.hit)
+        << c.what << " (" << c.x << ", " << c.y << ")";
 
   session.rd.vis = 3;
   EXPECT_FALSE(rd_view_split_hit(data(), 310, 200)) << "the source alone shows no line";
