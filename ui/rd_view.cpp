@@ -342,6 +342,7 @@ bool rd_view_handler(widget_s* widget, int32_t code, void* data) {
       const ui_pointer_s* p = static_cast<const ui_pointer_s*>(data);
       if (view->split_drag) rd_view_split_follow(view, p->x);
       view->split_over = view->split_drag || rd_view_split_hit(view, p->x, p->y);
+      if (view->split_over) widget_set_cursor(widget, UI_CURSOR_RESIZE_H);
       return true;
     }
     case UI_LEAVE:

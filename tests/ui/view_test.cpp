@@ -402,6 +402,7 @@ TEST_F(ViewSplitTest, HitTestTakesTheLineWithinItsGrabOnThePictureOnly) {
 TEST_F(ViewSplitTest, DraggingMovesTheLineAlongThePictureAndNoFurther) {
   ui_pointer_move(ui, 312, 200, 0);
   EXPECT_TRUE(data()->split_over) << "the pointer over the line";
+  EXPECT_EQ(ui->cursor, UI_CURSOR_RESIZE_H) << "the pointer's shape says it can be dragged";
   ui_pointer_down(ui, 312, 200, BUTTON_LEFT, 0);
   ui_pointer_move(ui, 160, 230, 0);
   EXPECT_EQ(data()->split_at, 0.2f) << "(160 - 60) / 500";
@@ -410,10 +411,12 @@ TEST_F(ViewSplitTest, DraggingMovesTheLineAlongThePictureAndNoFurther) {
   ui_pointer_move(ui, 700, 500, 0);  // outside the view: the capture keeps it
   EXPECT_EQ(data()->split_at, 1.0f) << "held at its right edge";
   EXPECT_TRUE(data()->split_over) << "still held, though away from the line";
+  EXPECT_EQ(ui->cursor, UI_CURSOR_RESIZE_H);
   ui_pointer_up(ui, 700, 500, BUTTON_LEFT, 0);
   ui_pointer_move(ui, 200, 200, 0);
   EXPECT_EQ(data()->split_at, 1.0f) << "released";
   EXPECT_FALSE(data()->split_over);
+  EXPECT_EQ(ui->cursor, UI_CURSOR_ARROW);
 
   ui_pointer_down(ui, 200, 200, BUTTON_LEFT, 0);  // away from the line: no hold
   ui_pointer_move(ui, 300, 200, 0);
