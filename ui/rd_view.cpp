@@ -51,7 +51,7 @@ image_s* rd_view_picture(rd_s* rd) {
   return nullptr;
 }
 
-// What the pixels of the look look like: a recolouring look (not the identity), or none.
+// True when the view's look changes the pattern's pixels (a look away from its defaults).
 bool rd_view_recolours(const rd_view_s* view) {
   return view->look && !render_colour_is_identity(*view->look);
 }
@@ -164,7 +164,6 @@ void rd_view_draw(rd_view_s* view, const ui_draw_s* d) {
   draw_s* draw = d->draw;
   const float w = d->w, h = d->h;
   view_zoom_s* z = &view->pan_zoom;
-  view->view_w = w;
   view->view_h = h;
 
   draw_stroke_color(draw, color_darken(theme_background(), 0.125f));
@@ -293,8 +292,8 @@ image_s* rd_view_result(rd_view_s* view) {
     if (!view->coloured) return picture;
     view->look_stale = true;
   }
-  // Once per shown step or change of the look, not per frame: at 1024 pixels a pass is
-  // several milliseconds.
+  // Once per shown step or change of the look, not per frame: at 1024 pixels a pass takes up
+  // to a few milliseconds.
   if (view->look_stale || view->coloured_from != picture->version) {
     if (!render_colour_into(picture, rd_source(rd), *view->look, view->coloured)) return picture;
     view->coloured_from = picture->version;

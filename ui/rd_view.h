@@ -48,11 +48,11 @@ struct rd_view_s {
   bool look_stale;         // the look changed since coloured was made
   image_s* checker;        // owned: the tile shown through transparent pixels, made on need
 
-  bool split;            // the original left of the line, the result right of it
-  float split_at;        // the line across the picture, 0 (left edge) … 1 (right edge)
-  bool split_drag;       // the pointer holds the line
-  bool split_over;       // the pointer is over the line (or holds it)
-  float view_w, view_h;  // the widget's size at the last draw
+  bool split;       // the original left of the line, the result right of it
+  float split_at;   // the line across the picture, 0 (left edge) … 1 (right edge)
+  bool split_drag;  // the pointer holds the line
+  bool split_over;  // the pointer is over the line (or holds it)
+  float view_h;     // the widget's height at the last draw
 };
 
 // The message handler to give ui_custom, with the session as the user pointer.
