@@ -1,6 +1,6 @@
-// The colour pass as the window runs it on every shown step: a grey pattern at the largest
-// working size (1024 pixels on the longer side) through each kind of look, into a picture
-// kept from step to step (render_colour_into).
+// The colour pass as the window runs it on every shown step: a grey pattern of the most pixels
+// a run shows (1024 × 1024) through each kind of look, into a picture kept from step to step
+// (render_colour_into).
 #include <cstdint>
 
 #include <benchmark/benchmark.h>
@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr uint32_t WIDTH = 1024, HEIGHT = 576;
+constexpr uint32_t WIDTH = 1024, HEIGHT = 1024;
 
 // A grey pattern of the working size: the rings' red byte in every channel.
 image_s* grey_pattern() {
