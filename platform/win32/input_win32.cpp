@@ -79,8 +79,9 @@ static void input_drop(window_s* window, HDROP drop) {
 // ---- Pointer shape ---------------------------------------------------------------------
 
 static HCURSOR input_cursor(int32_t cursor) {
-  const LPCWSTR id = cursor == UI_CURSOR_RESIZE_H ? IDC_SIZEWE : IDC_ARROW;
-  return LoadCursorW(nullptr, id);
+  // The system's shapes are resource numbers, which the headers spell as narrow strings.
+  const LPSTR id = cursor == UI_CURSOR_RESIZE_H ? IDC_SIZEWE : IDC_ARROW;
+  return LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(id));
 }
 
 // Shown at once; WM_SETCURSOR keeps it while the pointer stays in the client area.

@@ -226,7 +226,8 @@ uint32_t driver_pixel(window_s* window, int x, int y) {
 }
 
 int32_t driver_cursor(window_s*) {
-  return GetCursor() == LoadCursorW(nullptr, IDC_SIZEWE) ? UI_CURSOR_RESIZE_H : UI_CURSOR_ARROW;
+  const HCURSOR resize = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_SIZEWE));
+  return GetCursor() == resize ? UI_CURSOR_RESIZE_H : UI_CURSOR_ARROW;
 }
 
 bool driver_maximized(window_s* window) { return IsZoomed(window->native->hwnd); }
