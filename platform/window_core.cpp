@@ -160,7 +160,10 @@ bool window_core_pointer_up(window_s* window, int x, int y, int32_t button, int3
 
 void window_core_pointer_move(window_s* window, int x, int y, int32_t mods) {
   const float ux = window_unit(window, x), uy = window_unit(window, y);
-  if (window->ui) ui_pointer_move(window->ui, ux, uy, mods);
+  if (window->ui) {
+    ui_pointer_move(window->ui, ux, uy, mods);
+    window_core_set_cursor(window, window->ui->cursor);
+  }
   if (window->drag == 2) {
     if (window->ui) ui_pan(window->ui, ux, uy, ux - window->last_x, uy - window->last_y);
     window->last_x = ux;
@@ -175,6 +178,12 @@ void window_core_pointer_move(window_s* window, int x, int y, int32_t mods) {
     window->last_x = ux;
     window->last_y = uy;
   }
+}
+
+void window_core_set_cursor(window_s* window, int32_t cursor) {
+  if (cursor == window->cursor) return;
+  window->cursor = cursor;
+  window_native_cursor(window, cursor);
 }
 
 void window_core_wheel(window_s* window, int x, int y, float amount) {

@@ -28,6 +28,7 @@ struct window_s {
   int32_t drag;             // pointer drag: 0 none, 1 zoom drag, 2 pan drag
   float last_x, last_y;     // client position (widget units) where the current drag last acted
   uint32_t client_buttons;  // pointer buttons held since a press in the client area (bits)
+  int32_t cursor;           // UI_CURSOR_*: the pointer's shape over the client area
   caption_s caption;
   int32_t drop_count;  // names gathered so far by a drop in progress
   char** drop_names;
@@ -71,6 +72,11 @@ bool window_core_pointer_up(window_s* window, int x, int y, int32_t button, int3
 // / 100, anchored where the drag last acted (vertical movement alone does nothing).
 void window_core_pointer_move(window_s* window, int x, int y, int32_t mods);
 void window_core_wheel(window_s* window, int x, int y, float amount);
+// The pointer's shape over the client area from now on (UI_CURSOR_*); the back end is asked
+// only when it changes.
+void window_core_set_cursor(window_s* window, int32_t cursor);
+// Each back end's: shows the shape while the pointer is over the client area.
+void window_native_cursor(window_s* window, int32_t cursor);
 
 // ---- Drops -----------------------------------------------------------------------------
 // A drop's names arrive one by one and reach the drop callback in one call, in order.

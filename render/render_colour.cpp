@@ -2,6 +2,8 @@
 // bytes: the float work is a few hundred operations per run, each one rounded once.
 #include "render/render_colour.h"
 
+#include <algorithm>
+
 #include "image/image.h"
 
 namespace {
@@ -97,10 +99,31 @@ void render_colour_tones(const settings_s& s, uint8_t tones[256]) {
 image_s* render_colour(image_s* pattern, image_s* picture, const settings_s& s) {
   if (!pattern || !picture) return nullptr;
   if (render_colour_is_identity(s)) return image_retain(pattern);
+  if (image_width(picture) != image_width(pattern) ||
+      image_height(picture) != image_height(pattern))
+    return nullptr;
+  image_s* out = image_new(image_width(pattern), image_height(pattern));
+  if (out && !render_colour_into(pattern, picture, s, out)) {
+    image_release(out);
+    return nullptr;
+  }
+  return out;
+}
+
+bool render_colour_into(image_s* pattern, image_s* picture, const settings_s& s, image_s* out) {
+  if (!pattern || !picture || !out) return false;
   const uint32_t width = image_width(pattern), height = image_height(pattern);
-  if (image_width(picture) != width || image_height(picture) != height) return nullptr;
-  image_s* out = image_new(width, height);
-  if (!out) return nullptr;
+  if (image_width(picture) != width || image_height(picture) != height ||
+      image_width(out) != width || image_height(out) != height)
+    return false;
+  const size_t count = size_t(width) * height;
+  if (render_colour_is_identity(s)) {
+    const uint32_t* from = image_lock(pattern);
+    std::copy(from, from + count, image_lock(out));
+    image_unlock(out, true);
+    image_unlock(pattern, false);
+    return true;
+  }
 
   uint8_t tones[256];
   render_colour_tones(s, tones);
@@ -113,7 +136,6 @@ image_s* render_colour(image_s* pattern, image_s* picture, const settings_s& s) 
   const uint32_t* from = image_lock(pattern);
   const uint32_t* photo = image_lock(picture);
   uint32_t* to = image_lock(out);
-  const size_t count = size_t(width) * height;
   for (size_t i = 0; i < count; ++i) {
     const uint32_t tone = tones[channel(from[i], 16)];
     uint32_t colour = own_colours ? picture_colour(photo[i], tone) : colours[tone];
@@ -126,7 +148,7 @@ image_s* render_colour(image_s* pattern, image_s* picture, const settings_s& s) 
   image_unlock(out, true);
   image_unlock(picture, false);
   image_unlock(pattern, false);
-  return out;
+  return true;
 }
 
 void render_lines_colour(image_s* drawing, const settings_s& s) {

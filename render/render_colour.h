@@ -15,6 +15,11 @@ bool render_colour_is_identity(const settings_s& settings);
 // picture (the pattern itself, retained, at the defaults), null without memory or when the
 // sizes differ.
 image_s* render_colour(image_s* pattern, image_s* picture, const settings_s& settings);
+// As render_colour, into out (all three of one size), which a live view keeps from frame to
+// frame; at the defaults out becomes a copy of the pattern. False, out untouched, when the
+// sizes differ.
+bool render_colour_into(image_s* pattern, image_s* picture, const settings_s& settings,
+                        image_s* out);
 // The tone 0 … 255 each grey byte becomes through threshold, softness and invert.
 void render_colour_tones(const settings_s& settings, uint8_t tones[256]);
 

@@ -148,6 +148,7 @@ static void filter_session_build(void*, draw_s* drawing) {
   if (rd) {
     widget_s* view = ui_custom(fs.ui, rd_view_handler, rd);
     rd_view_set_save(view, filter_session_save, view);
+    rd_view_set_look(view, &fs.settings);
     if (fs.ok_notice) rd_view_notice(view, fs.ok_notice, FS_NOTICE_SECONDS);
   }
   ui_begin_row(fs.ui, 5);

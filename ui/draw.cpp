@@ -97,6 +97,10 @@ void draw_scissor(draw_s* draw, int x, int y, unsigned w, unsigned h) {
                static_cast<float>(h));
 }
 
+void draw_intersect_scissor(draw_s* draw, float x, float y, float w, float h) {
+  if (draw->vg) nvgIntersectScissor(draw->vg, x, y, w > 0.0f ? w : 0.0f, h > 0.0f ? h : 0.0f);
+}
+
 void draw_save(draw_s* draw) {
   if (draw->vg) nvgSave(draw->vg);
 }
@@ -186,14 +190,18 @@ void draw_text_size(draw_s* draw, const char* text, float* width, float* height)
 }
 
 void draw_image(draw_s* draw, image_s* image, int x, int y, unsigned w, unsigned h) {
+  // One tile the size of the rectangle: the picture stretched over it.
+  const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+  draw_image_tiled(draw, image, static_cast<float>(x), static_cast<float>(y), fw, fh, fw, fh);
+}
+
+void draw_image_tiled(draw_s* draw, image_s* image, float x, float y, float w, float h,
+                      float tile_w, float tile_h) {
   NVGcontext* vg = draw->vg;
   if (!vg) return;
-  const int handle = image_nvg(image, vg);
-  const float fx = static_cast<float>(x), fy = static_cast<float>(y);
-  const float fw = static_cast<float>(w), fh = static_cast<float>(h);
-  NVGpaint paint = nvgImagePattern(vg, fx, fy, fw, fh, 0.0f, handle, 1.0f);
+  NVGpaint paint = nvgImagePattern(vg, x, y, tile_w, tile_h, 0.0f, image_nvg(image, vg), 1.0f);
   nvgBeginPath(vg);
-  nvgRect(vg, fx, fy, fw, fh);
+  nvgRect(vg, x, y, w, h);
   nvgFillPaint(vg, paint);
   nvgFill(vg);
 }

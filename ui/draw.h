@@ -53,6 +53,8 @@ void draw_stroke_color(draw_s* draw, uint32_t color);
 // Face by name, size in units, left/top alignment.
 void draw_font(draw_s* draw, const char* name, float size);
 void draw_scissor(draw_s* draw, int x, int y, unsigned w, unsigned h);
+// Narrows the scissor to its overlap with the rectangle (a negative size counts as none).
+void draw_intersect_scissor(draw_s* draw, float x, float y, float w, float h);
 void draw_save(draw_s* draw);
 void draw_restore(draw_s* draw);
 void draw_translate(draw_s* draw, float x, float y);
@@ -70,6 +72,10 @@ void draw_text(draw_s* draw, float x, float y, const char* text);
 void draw_text_size(draw_s* draw, const char* text, float* width, float* height);
 // The whole picture stretched over the rectangle; makes its texture on first use.
 void draw_image(draw_s* draw, image_s* image, int x, int y, unsigned w, unsigned h);
+// The rectangle filled with copies of a picture made with IMAGE_FLAG_REPEAT, each tile_w ×
+// tile_h, the first at (x, y).
+void draw_image_tiled(draw_s* draw, image_s* image, float x, float y, float w, float h,
+                      float tile_w, float tile_h);
 
 // ---- Palette ---------------------------------------------------------------------------
 uint32_t theme_background();           // 0xff484848, every frame's clear colour

@@ -1,6 +1,7 @@
 // The simulation view widget: the session's progress while it prepares, then its picture on
-// a dark ground, zoomed about the pointer and panned within a limit; pause, restart and save
-// keys. The view never owns the session.
+// a dark ground, zoomed about the pointer and panned within a limit, coloured by the look, and
+// split against the original; pause, restart, save and split keys. The view never owns the
+// session.
 #include "ui/rd_view.h"
 
 #include <cmath>
@@ -14,6 +15,9 @@
 #include "sim/rd.h"
 #include "ui/draw.h"
 #include "ui/ui.h"
+
+#include "render/render_colour.h"
+#include "settings/settings.h"
 
 namespace {
 
@@ -29,6 +33,16 @@ constexpr float VIEW_BADGE_PAD_X = 8.0f;
 constexpr float VIEW_BADGE_PAD_Y = 4.0f;
 constexpr float VIEW_ZOOM_MAX = 16.0f;
 constexpr float VIEW_ZOOM_MIN = 0.0625f;
+// Transparent pixels show a checkerboard of these two greys in squares of this many units.
+constexpr uint32_t VIEW_CHECKER_LIGHT = 0xff9a9a9au;
+constexpr uint32_t VIEW_CHECKER_DARK = 0xff6a6a6au;
+constexpr uint32_t VIEW_CHECKER_SQUARE = 8;
+// The split line: light on a dark edge, the accent while the pointer is over it or holds it.
+constexpr uint32_t VIEW_SPLIT_LINE = 0xffe8e8e8u;
+constexpr uint32_t VIEW_SPLIT_EDGE = 0x80000000u;
+constexpr float VIEW_SPLIT_WIDTH = 2.0f;
+constexpr float VIEW_SPLIT_KNOB_W = 14.0f;
+constexpr float VIEW_SPLIT_KNOB_H = 32.0f;
 
 // The picture the session's display mode shows: 0 the simulation, 3 the source, else none.
 image_s* rd_view_picture(rd_s* rd) {
@@ -37,13 +51,48 @@ image_s* rd_view_picture(rd_s* rd) {
   return nullptr;
 }
 
-void rd_view_save(const rd_view_s* view) {
+// True when the view's look changes the pattern's pixels (a look away from its defaults).
+bool rd_view_recolours(const rd_view_s* view) {
+  return view->look && !render_colour_is_identity(*view->look);
+}
+
+void rd_view_save(rd_view_s* view) {
   if (!view->rd || !view->save) return;
-  image_s* picture = rd_view_picture(view->rd);
+  image_s* picture = rd_view_result(view);
   if (picture) view->save(view->save_ctx, picture);
 }
 
-void rd_view_key(const rd_view_s* view, const ui_key_s* key) {
+// Two squares each way at the display's pixels, repeated under the picture.
+image_s* rd_view_checker(rd_view_s* view) {
+  if (view->checker) return view->checker;
+  const uint32_t side = 2 * VIEW_CHECKER_SQUARE;
+  image_s* tile = image_new(side, side);
+  if (!tile) return nullptr;
+  uint32_t* px = image_lock(tile);
+  for (uint32_t y = 0; y < side; ++y)
+    for (uint32_t x = 0; x < side; ++x)
+      px[y * side + x] = ((x < VIEW_CHECKER_SQUARE) == (y < VIEW_CHECKER_SQUARE))
+                             ? VIEW_CHECKER_LIGHT
+                             : VIEW_CHECKER_DARK;
+  image_unlock(tile, true);
+  tile->flags |= IMAGE_FLAG_REPEAT;  // read once, when its texture is made
+  view->checker = tile;
+  return tile;
+}
+
+float rd_view_split_x(const rd_view_s* view) {
+  return view->pan_zoom.img_x + view->split_at * view->pan_zoom.img_w;
+}
+
+// The line's place from the pointer's x, kept on the picture.
+void rd_view_split_follow(rd_view_s* view, float x) {
+  const view_zoom_s& z = view->pan_zoom;
+  if (!(z.img_w > 0.0f)) return;
+  const float at = (x - z.img_x) / z.img_w;
+  view->split_at = at < 0.0f ? 0.0f : at > 1.0f ? 1.0f : at;
+}
+
+void rd_view_key(rd_view_s* view, const ui_key_s* key) {
   rd_s* rd = view->rd;
   debug_print("key %d\n", key->key);
   if (!rd) return;
@@ -54,6 +103,9 @@ void rd_view_key(const rd_view_s* view, const ui_key_s* key) {
     if (rd_prepared(rd)) rd_request_randomize(rd);
   } else if (key->key == RD_VIEW_KEY_SAVE && (key->mods & UI_MOD_CTRL)) {
     rd_view_save(view);
+  } else if (key->key == RD_VIEW_KEY_SPLIT && !(key->mods & (UI_MOD_CTRL | UI_MOD_ALT))) {
+    view->split = !view->split;
+    view->split_drag = view->split_over = false;
   }
 }
 
@@ -78,10 +130,41 @@ unsigned rd_view_extent(float v) {
   return i < 0 ? 0u : static_cast<unsigned>(i);
 }
 
+// The split line over the picture rectangle's height, with a knob where the view's middle
+// meets it, and which side is which.
+void rd_view_draw_split(rd_view_s* view, draw_s* draw, float y, float h) {
+  const float lx = rd_view_split_x(view);
+  const uint32_t line = view->split_over ? theme_accent() : VIEW_SPLIT_LINE;
+  draw_fill_color(draw, VIEW_SPLIT_EDGE);
+  draw_stroke_color(draw, 0u);
+  draw_rect(draw, lx - VIEW_SPLIT_WIDTH, y, 2.0f * VIEW_SPLIT_WIDTH, h);
+  draw_fill_color(draw, line);
+  draw_rect(draw, lx - VIEW_SPLIT_WIDTH * 0.5f, y, VIEW_SPLIT_WIDTH, h);
+
+  const float top = y > 0.0f ? y : 0.0f;
+  const float bottom = y + h < view->view_h ? y + h : view->view_h;
+  const float ky = std::round((top + bottom) * 0.5f - VIEW_SPLIT_KNOB_H * 0.5f);
+  const float kx = std::round(lx - VIEW_SPLIT_KNOB_W * 0.5f);
+  draw_fill_color(draw, line);
+  draw_stroke_color(draw, VIEW_SPLIT_EDGE);
+  draw_rounded_rect(draw, kx, ky, VIEW_SPLIT_KNOB_W, VIEW_SPLIT_KNOB_H, VIEW_SPLIT_KNOB_W * 0.5f,
+                    CORNER_ALL);
+  draw_fill_color(draw, VIEW_SPLIT_EDGE);
+  draw_stroke_color(draw, 0u);
+  for (float gx : {kx + 4.0f, kx + VIEW_SPLIT_KNOB_W - 5.0f})
+    draw_rect(draw, gx, ky + 9.0f, 1.0f, VIEW_SPLIT_KNOB_H - 18.0f);
+
+  // Above the bottom notice's place, so a notice and the names never meet.
+  const float by = bottom - VIEW_INSET - 2.0f * (VIEW_TEXT_SIZE + 2.0f * VIEW_BADGE_PAD_Y);
+  rd_view_badge(draw, lx - VIEW_INSET, by, true, "Original");
+  rd_view_badge(draw, lx + VIEW_INSET, by, false, "Result");
+}
+
 void rd_view_draw(rd_view_s* view, const ui_draw_s* d) {
   draw_s* draw = d->draw;
   const float w = d->w, h = d->h;
   view_zoom_s* z = &view->pan_zoom;
+  view->view_h = h;
 
   draw_stroke_color(draw, color_darken(theme_background(), 0.125f));
   draw_fill_color(draw, VIEW_GROUND);
@@ -158,9 +241,72 @@ void rd_view_draw_content(rd_view_s* view, draw_s* draw, float x, float y, float
   draw_text(draw, VIEW_INSET, VIEW_INSET + VIEW_BADGE_PAD_Y, text);
 
   draw_shadow(draw, x, y, w, h);
-  if (image_s* picture = rd_view_picture(rd))
-    draw_image(draw, picture, static_cast<int>(x), static_cast<int>(y), static_cast<unsigned>(w),
-               static_cast<unsigned>(h));
+  image_s* picture = rd_view_result(view);
+  if (!picture) return;
+  const int ix = static_cast<int>(x), iy = static_cast<int>(y);
+  const unsigned iw = static_cast<unsigned>(w), ih = static_cast<unsigned>(h);
+  const bool split = view->split && rd_vis(rd) == 0;
+  const float lx = rd_view_split_x(view);
+  if (split) {
+    draw_save(draw);
+    draw_intersect_scissor(draw, x, y, lx - x, h);
+    draw_image(draw, rd_source(rd), ix, iy, iw, ih);
+    draw_restore(draw);
+    draw_save(draw);
+    draw_intersect_scissor(draw, lx, y, x + w - lx, h);
+  }
+  // Transparent pixels over a checkerboard, which the ground would hide.
+  if (rd_view_recolours(view) && view->look->transparent_background && rd_vis(rd) == 0) {
+    if (image_s* checker = rd_view_checker(view)) {
+      const float side = float(2 * VIEW_CHECKER_SQUARE) / draw_ratio(draw);
+      draw_image_tiled(draw, checker, x, y, w, h, side, side);
+    }
+  }
+  draw_image(draw, picture, ix, iy, iw, ih);
+  if (split) {
+    draw_restore(draw);
+    rd_view_draw_split(view, draw, y, h);
+  }
+}
+
+void rd_view_set_look(widget_s* view, const settings_s* settings) {
+  rd_view_s* data = static_cast<rd_view_s*>(widget_data(view));
+  if (!data) return;
+  data->look = settings;
+  data->look_stale = true;
+}
+
+void rd_view_look_changed(widget_s* view) {
+  if (rd_view_s* data = static_cast<rd_view_s*>(widget_data(view))) data->look_stale = true;
+}
+
+image_s* rd_view_result(rd_view_s* view) {
+  rd_s* rd = view->rd;
+  if (!rd) return nullptr;
+  image_s* picture = rd_view_picture(rd);
+  // Until a step is shown the display is all zero words: nothing to colour yet.
+  if (picture != rd_display(rd) || !rd_view_recolours(view) || rd_shown(rd) <= 0) return picture;
+  const uint32_t width = image_width(picture), height = image_height(picture);
+  if (!view->coloured) {
+    view->coloured = image_new(width, height);
+    if (!view->coloured) return picture;
+    view->look_stale = true;
+  }
+  // Once per shown step or change of the look, not per frame: at 1024 pixels a pass takes up
+  // to a few milliseconds.
+  if (view->look_stale || view->coloured_from != picture->version) {
+    if (!render_colour_into(picture, rd_source(rd), *view->look, view->coloured)) return picture;
+    view->coloured_from = picture->version;
+    view->look_stale = false;
+  }
+  return view->coloured;
+}
+
+bool rd_view_split_hit(const rd_view_s* view, float x, float y) {
+  if (!view->split || !view->rd || !rd_prepared(view->rd) || rd_vis(view->rd) != 0) return false;
+  const view_zoom_s& z = view->pan_zoom;
+  return std::fabs(x - rd_view_split_x(view)) <= RD_VIEW_SPLIT_GRAB && y >= z.img_y &&
+         y <= z.img_y + z.img_h;
 }
 
 bool rd_view_handler(widget_s* widget, int32_t code, void* data) {
@@ -169,17 +315,38 @@ bool rd_view_handler(widget_s* widget, int32_t code, void* data) {
     case UI_CREATE: {
       view = static_cast<rd_view_s*>(calloc(1, sizeof(rd_view_s)));
       view->rd = static_cast<rd_s*>(data);
+      view->split_at = 0.5f;
       widget_set_data(widget, view);
       return view_zoom_handle(&view->pan_zoom, widget, UI_CREATE, data);
     }
     case UI_DESTROY:
+      image_release(view->coloured);
+      image_release(view->checker);
       free(view);
       widget_set_data(widget, nullptr);
       return true;
     case UI_KEY_DOWN: rd_view_key(view, static_cast<const ui_key_s*>(data)); break;
-    case UI_DOWN: widget_capture(widget); return true;
-    case UI_UP: widget_release(widget); return true;
-    case UI_MOVE: return true;
+    case UI_DOWN: {
+      const ui_pointer_s* p = static_cast<const ui_pointer_s*>(data);
+      widget_capture(widget);
+      if (p->button == BUTTON_LEFT && rd_view_split_hit(view, p->x, p->y))
+        view->split_drag = view->split_over = true;
+      return true;
+    }
+    case UI_UP:
+      view->split_drag = false;
+      widget_release(widget);
+      return true;
+    case UI_MOVE: {
+      const ui_pointer_s* p = static_cast<const ui_pointer_s*>(data);
+      if (view->split_drag) rd_view_split_follow(view, p->x);
+      view->split_over = view->split_drag || rd_view_split_hit(view, p->x, p->y);
+      if (view->split_over) widget_set_cursor(widget, UI_CURSOR_RESIZE_H);
+      return true;
+    }
+    case UI_LEAVE:
+      if (!view->split_drag) view->split_over = false;
+      break;
     case UI_MEASURE: {
       // No size of its own: the column gives it the free space by its weight.
       ui_measure_s* m = static_cast<ui_measure_s*>(data);

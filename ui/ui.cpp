@@ -369,6 +369,7 @@ void ui_pointer_move(ui_s* ui, float x, float y, int32_t mods) {
   }
   ui->pointer_x = x;
   ui->pointer_y = y;
+  ui->cursor = UI_CURSOR_ARROW;
   ui_send_pointer(target, UI_MOVE, x, y, 0, mods);
 }
 
@@ -419,6 +420,8 @@ widget_s* widget_next_child(widget_s* widget, widget_s* previous) {
 float widget_width(widget_s* widget) { return widget->w; }
 float widget_height(widget_s* widget) { return widget->h; }
 float widget_weight(widget_s* widget) { return widget->weight; }
+
+void widget_set_cursor(widget_s* widget, int32_t cursor) { widget->ui->cursor = cursor; }
 
 void widget_capture(widget_s* widget) { widget->ui->captured = widget; }
 

@@ -41,6 +41,10 @@ constexpr int32_t UI_MOD_SHIFT = 4;
 constexpr int32_t UI_KEY_ENTER = 13;
 constexpr int32_t UI_KEY_ESCAPE = 27;
 
+// Pointer shapes a widget asks for while the pointer moves over it (widget_set_cursor).
+constexpr int32_t UI_CURSOR_ARROW = 0;
+constexpr int32_t UI_CURSOR_RESIZE_H = 1;  // a left-right arrow: something to drag sideways
+
 constexpr int32_t BUTTON_LEFT = 0;
 constexpr int32_t BUTTON_MIDDLE = 1;
 constexpr int32_t BUTTON_RIGHT = 2;
@@ -108,7 +112,8 @@ struct ui_s {
   values_s* values;  // not owned
   widget_s* captured;
   widget_s* hover;
-  float pointer_x, pointer_y;      // window units; +infinity until the first pointer event
+  float pointer_x, pointer_y;  // window units; +infinity until the first pointer event
+  int32_t cursor;  // UI_CURSOR_*: what the widget that got the last pointer move asked for
   widget_s* stack[UI_STACK_SIZE];  // [0] the root; [1..top] the open containers ([1] the root)
   int32_t top;
   float next_weight;
@@ -167,6 +172,8 @@ widget_s* widget_next_child(widget_s* widget, widget_s* previous);
 float widget_width(widget_s* widget);
 float widget_height(widget_s* widget);
 float widget_weight(widget_s* widget);
+// The pointer's shape from this move on; every move starts from the arrow (UI_MOVE only).
+void widget_set_cursor(widget_s* widget, int32_t cursor);
 void widget_capture(widget_s* widget);
 void widget_release(widget_s* widget);
 bool widget_has_capture(widget_s* widget);

@@ -174,6 +174,7 @@ bool input_handle(window_s* window, const SDL_Event& event) {
       // While a button pressed in the client area is held, every pointer event belongs to
       // the client, wherever the pointer is.
       if (!window->client_buttons && input_is_frame(window, x, y)) {
+        window_core_set_cursor(window, UI_CURSOR_ARROW);
         input_caption_pointer(window, x, y, CAPTION_MOVE);
         return true;
       }

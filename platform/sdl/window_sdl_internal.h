@@ -16,6 +16,7 @@ struct window_native_s {
   float pixels_per_point;     // drawable pixels per unit of SDL's window coordinates
   int32_t text_font;          // caption face on the drawing context; -1 until looked up
   unsigned char* font_bytes;  // the caption face's bytes when the window registered it itself
+  SDL_Cursor* resize_cursor;  // made the first time a widget asks for it; null before
 };
 
 // The window's outer size in pixels.

@@ -1,6 +1,7 @@
 // Win32 input for the window: virtual keys with modifier bits, pointer messages in client
 // coordinates (the caption strip is outside the client area) for the window core, which
-// makes the drags; the wheel, dropped files and pen packets.
+// makes the drags; the wheel, dropped files and pen packets; the pointer shape a widget asks
+// for over the client area.
 #include "platform/win32/input_win32.h"
 
 #include <cmath>
@@ -75,6 +76,17 @@ static void input_drop(window_s* window, HDROP drop) {
   DragFinish(drop);
 }
 
+// ---- Pointer shape ---------------------------------------------------------------------
+
+static HCURSOR input_cursor(int32_t cursor) {
+  // The system's shapes are resource numbers, which the headers spell as narrow strings.
+  const LPSTR id = cursor == UI_CURSOR_RESIZE_H ? IDC_SIZEWE : IDC_ARROW;
+  return LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(id));
+}
+
+// Shown at once; WM_SETCURSOR keeps it while the pointer stays in the client area.
+void window_native_cursor(window_s*, int32_t cursor) { SetCursor(input_cursor(cursor)); }
+
 // ---- Messages --------------------------------------------------------------------------
 
 bool input_message(window_s* window, UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result) {
@@ -121,6 +133,12 @@ bool input_message(window_s* window, UINT message, WPARAM wparam, LPARAM lparam,
                         input_wheel_amount(static_cast<int16_t>(GET_WHEEL_DELTA_WPARAM(wparam))));
       return false;
     }
+    case WM_SETCURSOR:
+      // The frame's edges and caption keep the system's shapes.
+      if (LOWORD(lparam) != HTCLIENT) return false;
+      SetCursor(input_cursor(window->cursor));
+      *result = TRUE;
+      return true;
     case WM_DROPFILES: input_drop(window, reinterpret_cast<HDROP>(wparam)); return true;
     case WM_ACTIVATE:
       if (window->native->tablet)

@@ -51,6 +51,8 @@ void driver_outer_size(window_s* window, int* width, int* height);
 void driver_render(window_s* window);
 // A pixel of the frame just drawn as the window shows it (0xAARRGGBB).
 uint32_t driver_pixel(window_s* window, int x, int y);
+// The pointer shape the system shows over the client area now (UI_CURSOR_*).
+int32_t driver_cursor(window_s* window);
 // Whether the window is maximized now.
 bool driver_maximized(window_s* window);
 // Whether the two windows have native windows and GL contexts of their own.

@@ -349,6 +349,39 @@ TEST_P(WindowTest, SecondWindowGetsItsOwnContextAndDrawingContext) {
 
 // ---- Client input ----------------------------------------------------------------------
 
+// A widget that asks for the left-right arrow left of x = 200 of its own.
+bool cursor_widget(widget_s* widget, int32_t code, void* data) {
+  if (code == UI_MOVE && static_cast<const ui_pointer_s*>(data)->x < 200.0f)
+    widget_set_cursor(widget, UI_CURSOR_RESIZE_H);
+  return true;
+}
+
+TEST_P(WindowTest, TheClientAreaShowsThePointerShapeTheWidgetUnderItAsksFor) {
+  values_s* values = values_new();
+  ui_s* ui = ui_new(values);
+  widget_s* widget = ui_custom(ui, cursor_widget, nullptr);
+  widget->w = widget->h = 4000;
+  window_set_ui(window, ui);
+  const struct {
+    int x, y;
+    int32_t cursor;
+    const char* what;
+  } moves[] = {
+      {100, 124, UI_CURSOR_RESIZE_H, "where the widget asks"},
+      {150, 300, UI_CURSOR_RESIZE_H, "still there"},
+      {300, 124, UI_CURSOR_ARROW, "where it does not"},
+      {199, 124, UI_CURSOR_RESIZE_H, "back"},
+  };
+  for (const auto& m : moves) {
+    driver_pointer(window, DRIVER_MOVE, BUTTON_LEFT, m.x * s, m.y * s, 0);
+    EXPECT_EQ(window->cursor, m.cursor) << m.what;
+    EXPECT_EQ(driver_cursor(window), m.cursor) << m.what << ": the shape on screen";
+  }
+  window_set_ui(window, nullptr);
+  ui_free(ui);
+  values->destroy(values);
+}
+
 // The same window with a widget that records what reaches it.
 class InputTest : public WindowTest {
  protected:

@@ -195,6 +195,11 @@ void driver_render(window_s* window) { window_render(window); }
 
 uint32_t driver_pixel(window_s* window, int x, int y) { return driver_gl_pixel(window, x, y); }
 
+int32_t driver_cursor(window_s* window) {
+  SDL_Cursor* shown = SDL_GetCursor();
+  return shown && shown == window->native->resize_cursor ? UI_CURSOR_RESIZE_H : UI_CURSOR_ARROW;
+}
+
 bool driver_maximized(window_s* window) {
   return SDL_GetWindowFlags(window->native->window) & SDL_WINDOW_MAXIMIZED;
 }

@@ -225,6 +225,11 @@ uint32_t driver_pixel(window_s* window, int x, int y) {
                                            : driver_gl_pixel(window, x, y);
 }
 
+int32_t driver_cursor(window_s*) {
+  const HCURSOR resize = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_SIZEWE));
+  return GetCursor() == resize ? UI_CURSOR_RESIZE_H : UI_CURSOR_ARROW;
+}
+
 bool driver_maximized(window_s* window) { return IsZoomed(window->native->hwnd); }
 
 bool driver_apart(window_s* a, window_s* b) {

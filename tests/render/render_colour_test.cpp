@@ -185,6 +185,29 @@ TEST(RenderColour, PicturesOfAnotherSizeAreRefused) {
   image_release(pattern);
 }
 
+// The window's form: into a picture it keeps. The defaults copy the pattern; any picture of
+// another size is refused and the kept one left as it was.
+TEST(RenderColourInto, DefaultsCopyThePatternAndOtherSizesLeaveTheKeptPictureAlone) {
+  image_s* pattern = test_picture(4, 4, [](int x, int y) { return test_grey(x * 60 + y); });
+  image_s* picture = test_picture(4, 4, [](int, int) { return PHOTO; });
+  image_s* out = test_picture(4, 4, [](int, int) { return 0x12345678u; });
+  auto test_words = [](image_s* image) { return test_take_words(image_retain(image)); };
+  ASSERT_TRUE(render_colour_into(pattern, picture, settings_defaults(), out));
+  EXPECT_EQ(test_words(out), test_words(pattern));
+
+  settings_s s = settings_defaults();
+  s.invert = true;
+  image_s* other = test_picture(4, 5, [](int, int) { return PHOTO; });
+  const std::vector<uint32_t> before = test_words(out);
+  EXPECT_FALSE(render_colour_into(pattern, other, s, out)) << "a picture of another size";
+  EXPECT_FALSE(render_colour_into(pattern, picture, s, other)) << "a kept one of another size";
+  EXPECT_EQ(test_words(out), before);
+  image_release(other);
+  image_release(out);
+  image_release(picture);
+  image_release(pattern);
+}
+
 TEST(RenderLinesColour, LinesAndPaperTakeTheirColoursAndOnlyTheyChange) {
   image_s* drawing = test_picture(3, 1, [](int x, int) {
     const uint32_t words[] = {0xFF000000u, 0xFFFFFFFFu, 0xFF808080u};

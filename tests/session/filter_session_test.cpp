@@ -17,8 +17,11 @@
 #include "support/picture_files.h"
 #include "support/window_testing.h"
 #include "ui/draw.h"
+#include "ui/rd_view.h"
+#include "ui/ui.h"
 
 #include "formats/image_io.h"
+#include "settings/settings_preset.h"
 
 namespace {
 
@@ -38,9 +41,9 @@ image_s* test_picture(uint32_t w, uint32_t h) {
 bool all_slots_clear() { return filter_session_idle(); }
 
 // The session borrows its picture: these hand it a new one and drop the test's reference.
-bool open_on(uint32_t w, uint32_t h) {
+bool open_on(uint32_t w, uint32_t h, const settings_s& settings = settings_defaults()) {
   image_s* picture = test_picture(w, h);
-  const bool opened = filter_session_open(picture);
+  const bool opened = filter_session_open(picture, settings);
   image_release(picture);
   return opened;
 }
@@ -166,6 +169,34 @@ TEST_F(SessionWindowTest, FrameDrawsTheLayoutInItsColours) {
         coloured++;
     }
   EXPECT_EQ(coloured, 0) << grey << " grey probes";
+}
+
+// A run opened with a look of its own shows it from the first pattern on screen.
+TEST_F(SessionWindowTest, ARunOpenedWithAColouringLookShowsItFromTheFirstFrame) {
+  filter_session_teardown();
+  settings_s look = settings_defaults();
+  look.dark = 0xff0a3c8cu;
+  look.light = 0xfff0c828u;
+  ASSERT_TRUE(open_on(160, 120, look));
+  window = filter_session_window();
+  window_set_draw(window, watch_draw, &watch);
+  ASSERT_EQ(window_run_modal(window, nullptr), 42);
+  window_render(window);
+  int32_t W = 0, H = 0;
+  window_size(window, &W, &H);
+  const int cx = 10 + (W - 20) / 2, cy = 10 + (H - 78) / 2;
+  int blue = 0, yellow = 0, grey = 0;
+  for (int dy = -50; dy <= 50; dy += 5)
+    for (int dx = -70; dx <= 70; dx += 5) {
+      const uint32_t c = drawing_pixel(window, cx + dx, cy + dy);
+      const int r = c >> 16 & 255, g = c >> 8 & 255, b = c & 255;
+      blue += b > r + 40;    // towards the dark colour
+      yellow += r > b + 40;  // towards the light one
+      grey += r == g && g == b;
+    }
+  EXPECT_GT(blue, 20) << yellow << " yellow, " << grey << " grey probes";
+  EXPECT_GT(yellow, 20) << blue << " blue, " << grey << " grey probes";
+  EXPECT_EQ(grey, 0) << "the grey pattern still shows";
 }
 
 // Rows of drawing pixels brighter than level in the rectangle: the box holding them.
@@ -480,7 +511,8 @@ TEST_F(SessionPointerTest, EnterIsOkAndEscapeIsCancel) {
 
 // Not a check: with VORNIX_SCREENSHOT naming a PNG file, writes the whole window (caption strip
 // included) growing the pattern over the sample picture, once 240 steps are on screen
-// (paused too with VORNIX_SCREENSHOT_PAUSED set). scripts/screenshot.sh runs it.
+// (paused too with VORNIX_SCREENSHOT_PAUSED set, split with VORNIX_SCREENSHOT_SPLIT, through
+// the preset VORNIX_SCREENSHOT_PRESET names). scripts/screenshot.sh runs it.
 TEST(SessionScreenshot, WritesTheWindowWhenAsked) {
   const char* out = std::getenv("VORNIX_SCREENSHOT");
   if (!out || !*out) GTEST_SKIP() << "VORNIX_SCREENSHOT names no file";
@@ -488,7 +520,12 @@ TEST(SessionScreenshot, WritesTheWindowWhenAsked) {
   image_s* picture =
       image_load(test_sample("chelsea.jpg").c_str(), IMAGE_LOAD_ANY_SIZE, nullptr, nullptr);
   ASSERT_NE(picture, nullptr);
-  const bool opened = filter_session_open(picture);
+  settings_s settings = settings_defaults();
+  if (const char* preset = std::getenv("VORNIX_SCREENSHOT_PRESET")) {
+    std::string why;
+    ASSERT_TRUE(settings_preset_load(preset, &settings, &why)) << why;
+  }
+  const bool opened = filter_session_open(picture, settings);
   image_release(picture);
   ASSERT_TRUE(opened) << window_error();
   window_s* window = filter_session_window();
@@ -509,6 +546,10 @@ TEST(SessionScreenshot, WritesTheWindowWhenAsked) {
   discard_window_events();
   ASSERT_EQ(window_run_modal(window, nullptr), 1) << "no 240 steps within the frame limit";
   if (std::getenv("VORNIX_SCREENSHOT_PAUSED")) rd_set_paused(filter_session_rd(), true);
+  if (std::getenv("VORNIX_SCREENSHOT_SPLIT")) {
+    ui_pointer_move(filter_session_ui(), 320, 200, 0);
+    ui_key_down(filter_session_ui(), RD_VIEW_KEY_SPLIT, 0);
+  }
   window_render(window);
   int32_t width = 0, height = 0;
   window_outer_size(window, &width, &height);
