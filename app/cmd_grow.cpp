@@ -42,6 +42,7 @@ struct grow_options_s {
   std::string output;
   int32_t steps = 200;
   uint32_t max_side = 1024;
+  int32_t refine = 0;  // > 0: steps at the picture's own size after the working size's
   image_format format = IMAGE_FORMAT_NONE;  // --format; NONE: by the output's name
   bool quiet = false;
   bool progress = false;
@@ -161,6 +162,12 @@ CLI::App* grow_add(CLI::App& app) {
       ->capture_default_str()
       ->check(cli_whole_number(0, 4294967295u))
       ->type_name("M");
+  sub->add_option("--full-resolution", o.refine,
+                  "Carry the pattern to the picture's own size and step it N more times there "
+                  "with the sizes scaled, for sharp edges; 0 enlarges the working size's result")
+      ->capture_default_str()
+      ->check(cli_whole_number(0, 100000))
+      ->type_name("N");
   cli_add_format_option(sub, &o.format);
   cli_progress_options(sub, &o.quiet, &o.progress);
   CLI::Option* animate =
@@ -351,8 +358,11 @@ int grow_picture(grow_options_s& o, const settings_s& settings, grow_bars_s& bar
     frames.user = animation;
   }
   render_result outcome = RENDER_OK;
-  image_s* pattern = render_pattern_frames(picture, o.max_side, session_options, frames,
-                                           grow_report, &bars, &outcome);
+  image_s* pattern = o.refine > 0 && !animation
+                         ? render_pattern_full(picture, o.max_side, session_options, o.refine,
+                                               grow_report, &bars, &outcome)
+                         : render_pattern_frames(picture, o.max_side, session_options, frames,
+                                                 grow_report, &bars, &outcome);
   const bool still = !o.output.empty();
   image_s* result = pattern && still ? render_colour(pattern, picture, settings) : nullptr;
   image_release(picture);

@@ -8,6 +8,7 @@
 
 struct image_s;
 struct rd_options_s;
+struct rd_s;
 struct settings_s;
 
 // ---- Progress --------------------------------------------------------------------------
@@ -78,6 +79,14 @@ struct render_frames_s {
 image_s* render_pattern_frames(image_s* picture, uint32_t max_side, const rd_options_s& options,
                                const render_frames_s& frames, render_progress_fn progress,
                                void* user, render_result* result);
+// render_pattern, then the pattern carried to the picture's own size and stepped refine_steps
+// more times there with the sizes scaled to it (rd_refine): the working size's structures
+// with sharp edges. A picture that needed no reduction gives render_pattern's result.
+image_s* render_pattern_full(image_s* picture, uint32_t max_side, const rd_options_s& options,
+                             int32_t refine_steps, render_progress_fn progress, void* user,
+                             render_result* result);
+// The refinement itself, on a session idle at its step limit; null without memory.
+image_s* render_refine(rd_s* rd, image_s* full, int32_t steps);
 // The line drawing at full size: orientation field radius 3 (RENDER_FIELD hears 0, 0.333,
 // 0.666, 1), three edge tangent flow passes radius 5 (RENDER_FLOW), the drawing 5, 8, 8, 2,
 // 0.98, 0.9999 (RENDER_DRAWING). Null when memory cannot be had or without a picture.

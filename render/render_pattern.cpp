@@ -64,9 +64,9 @@ image_s* render_pattern(image_s* picture, uint32_t max_side, const rd_options_s&
                                result);
 }
 
-image_s* render_pattern_frames(image_s* picture, uint32_t max_side, const rd_options_s& options,
-                               const render_frames_s& frames, render_progress_fn progress,
-                               void* user, render_result* result) {
+static image_s* render_pattern_run(image_s* picture, uint32_t max_side, const rd_options_s& options,
+                                   const render_frames_s& frames, int32_t refine_steps,
+                                   render_progress_fn progress, void* user, render_result* result) {
   *result = RENDER_FAILED;
   if (!picture || options.step_limit < 1) return nullptr;
 
@@ -110,6 +110,12 @@ image_s* render_pattern_frames(image_s* picture, uint32_t max_side, const rd_opt
   if (!render_pattern_steps(rd.get(), options.step_limit, options.step_limit, progress, user))
     return nullptr;
   render_pattern_show(rd.get(), options.step_limit);
+  if (refine_steps > 0 && scale.reduced) {
+    image_s* refined = render_refine(rd.get(), picture, refine_steps);
+    if (!refined) return nullptr;
+    *result = RENDER_OK;
+    return refined;
+  }
 
   image_s* pattern = rd_result(rd.get());
   rd.reset();  // its planes go back before the enlarged copy is made
@@ -118,4 +124,17 @@ image_s* render_pattern_frames(image_s* picture, uint32_t max_side, const rd_opt
   if (!enlarged) return nullptr;
   *result = RENDER_OK;
   return enlarged;
+}
+
+image_s* render_pattern_frames(image_s* picture, uint32_t max_side, const rd_options_s& options,
+                               const render_frames_s& frames, render_progress_fn progress,
+                               void* user, render_result* result) {
+  return render_pattern_run(picture, max_side, options, frames, 0, progress, user, result);
+}
+
+image_s* render_pattern_full(image_s* picture, uint32_t max_side, const rd_options_s& options,
+                             int32_t refine_steps, render_progress_fn progress, void* user,
+                             render_result* result) {
+  return render_pattern_run(picture, max_side, options, render_frames_s{}, refine_steps, progress,
+                            user, result);
 }

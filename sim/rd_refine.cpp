@@ -1,0 +1,133 @@
+// The pattern carried from the working size to the picture's own size: bilinear enlargement
+// of the float planes (never of the 8-bit picture, whose steps would become the edges), then
+// steps at full size with the radii scaled, which sharpen the edges without moving them.
+#include "sim/rd_refine.h"
+
+#include <cmath>
+#include <mutex>
+
+#include "base/task.h"
+#include "image/color.h"
+#include "image/image.h"
+#include "sim/rd_internal.h"
+#include "sim/rd_state.h"
+
+#include "analysis/orient.h"
+
+// Samples plane (sw × sh) at the centre of full-size pixel (x, y), pixel centres aligned.
+static float rd_refine_bilinear(const float* plane, int32_t sw, int32_t sh, float fx, float fy) {
+  fx = std::fmax(0.0f, std::fmin(fx, (float)(sw - 1)));
+  fy = std::fmax(0.0f, std::fmin(fy, (float)(sh - 1)));
+  const int32_t x0 = (int32_t)fx, y0 = (int32_t)fy;
+  const int32_t x1 = x0 + 1 < sw ? x0 + 1 : x0, y1 = y0 + 1 < sh ? y0 + 1 : y0;
+  const float ax = fx - (float)x0, ay = fy - (float)y0;
+  const float* r0 = plane + (size_t)y0 * (size_t)sw;
+  const float* r1 = plane + (size_t)y1 * (size_t)sw;
+  const float top = r0[x0] + (r0[x1] - r0[x0]) * ax;
+  const float bottom = r1[x0] + (r1[x1] - r1[x0]) * ax;
+  return top + (bottom - top) * ay;
+}
+
+// Tangents are directions without a sign: neighbours pointing opposite ways would cancel, so
+// they are mixed as doubled angles (cos 2θ, sin 2θ) and the angle halved afterwards.
+static void rd_refine_tangent(const orient_s* o, float fx, float fy, float* out_x, float* out_y) {
+  fx = std::fmax(0.0f, std::fmin(fx, (float)(o->width - 1)));
+  fy = std::fmax(0.0f, std::fmin(fy, (float)(o->height - 1)));
+  const int32_t x0 = (int32_t)fx, y0 = (int32_t)fy;
+  const float ax = fx - (float)x0, ay = fy - (float)y0;
+  float c2 = 0.0f, s2 = 0.0f;
+  for (int32_t k = 0; k < 4; k++) {
+    const int32_t dx = k & 1, dy = k >> 1;
+    const float wgt = (dx ? ax : 1.0f - ax) * (dy ? ay : 1.0f - ay);
+    const orient_sample_s t = orient_at(o, x0 + dx, y0 + dy);  // clamped at the edges
+    c2 += wgt * (t.tx * t.tx - t.ty * t.ty);
+    s2 += wgt * (2.0f * t.tx * t.ty);
+  }
+  const float angle = 0.5f * std::atan2(s2, c2);
+  const bool none = c2 * c2 + s2 * s2 < 1e-12f;  // no direction there: none here either
+  *out_x = none ? 0.0f : std::cos(angle);
+  *out_y = none ? 0.0f : std::sin(angle);
+}
+
+struct rd_refine_job_s {
+  const rd_state_s* small;
+  rd_state_s* full;
+  float kx, ky;  // working pixels per full pixel
+};
+
+static void rd_refine_rows(const rd_refine_job_s& job, int32_t y0, int32_t y1) {
+  const rd_state_s* s = job.small;
+  rd_state_s* f = job.full;
+  for (int32_t y = y0; y < y1; y++) {
+    const float fy = ((float)y + 0.5f) * job.ky - 0.5f;
+    for (int32_t x = 0; x < f->width; x++) {
+      const float fx = ((float)x + 0.5f) * job.kx - 0.5f;
+      const size_t i = (size_t)y * (size_t)f->width + (size_t)x;
+      f->cur[i] = rd_refine_bilinear(s->cur, s->width, s->height, fx, fy);
+      if (!s->orient || !f->orient) continue;
+      rd_refine_tangent(s->orient, fx, fy, &f->orient->tx[i], &f->orient->ty[i]);
+    }
+  }
+}
+
+static void rd_refine_task(void* data, const task_call_s& call) {
+  const rd_refine_job_s& job = *(const rd_refine_job_s*)data;
+  const int32_t band = 64;
+  const int32_t y0 = call.index0 * band;
+  const int32_t y1 = y0 + band < job.full->height ? y0 + band : job.full->height;
+  rd_refine_rows(job, y0, y1);
+}
+
+rd_state_s* rd_refine_new(rd_s* rd, image_s* full) {
+  rd_state_s* small = rd->state.load(std::memory_order_acquire);
+  if (!small || !full) return nullptr;
+  const int32_t w = (int32_t)image_width(full), h = (int32_t)image_height(full);
+  if (w <= small->width) return nullptr;
+  const float k = (float)w / (float)small->width;
+  rd_params_s params = small->params;
+  params.size_highlights *= k;
+  params.size_shadows *= k;
+  rd_state_s* state = rd_state_new_with(w, h, small->wander_seed, params);
+  if (!state) return nullptr;
+  const uint32_t* pixels = image_lock(full);
+  const size_t count = (size_t)w * (size_t)h;
+  for (size_t i = 0; i < count; i++) {
+    const float luma = color_luma(pixels[i]);
+    state->scale[i] = params.tone_gamma == 1.0f ? luma : std::pow(luma, params.tone_gamma);
+  }
+  image_unlock(full, false);
+  state->orient = small->orient ? orient_new(full) : nullptr;
+  if (small->orient && !state->orient) {
+    rd_state_free(state);
+    return nullptr;
+  }
+  rd_refine_job_s job = {small, state, (float)small->width / (float)w,
+                         (float)small->height / (float)h};
+  {
+    // The worker idles at its limit; the lock keeps a late step from changing cur meanwhile.
+    std::lock_guard<std::mutex> hold(rd->planes_lock);
+    task_group group = nullptr;
+    task_launch(&group, rd_refine_task, &job, (h + 63) / 64, 1, 1);
+    task_sync(group);
+  }
+  state->pad_ready = false;
+  return state;
+}
+
+struct rd_refine_step_s {
+  rd_state_s* state;
+  rd_step_split_s split;
+};
+
+static void rd_refine_piece(void* data, const task_call_s& call) {
+  rd_refine_step_s* step = (rd_refine_step_s*)data;
+  rd_step_piece(step->state, step->split, call.index0, call.index1);
+}
+
+void rd_refine_step(rd_state_s* state) {
+  rd_refine_step_s step = {state, rd_step_begin(state)};
+  task_group group = nullptr;
+  task_launch(&group, rd_refine_piece, &step, step.split.across, step.split.down, 1);
+  task_sync(group);
+  rd_step_finish(state);
+}

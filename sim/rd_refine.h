@@ -1,0 +1,18 @@
+// rd_refine: a pattern grown on a reduced working copy of a picture, carried over to the
+// picture's own size and stepped there with the sizes scaled by the same factor, so the
+// structures stay where they grew and the edges come out sharp at full size.
+#pragma once
+#include <cstdint>
+
+struct image_s;
+struct rd_s;
+struct rd_state_s;
+
+// A new full-size state from the session's current pattern (the session must be idle at
+// its step limit): the pattern and the directions enlarged bilinearly, the sizes (the
+// ellipse radii; not yet their floor of 3) multiplied by the picture's width over the working
+// width, the size plane taken from the full picture. Null without memory or when full is not larger
+// than the working copy.
+rd_state_s* rd_refine_new(rd_s* rd, image_s* full);
+// One step of the refined state on the task pool (begin, every piece, finish).
+void rd_refine_step(rd_state_s* state);
