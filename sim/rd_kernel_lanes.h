@@ -106,7 +106,7 @@ SIMD_INLINE void rd_group_load(const rd_rows_s<S>& rows, int32_t x, int32_t y, i
   }
   const rd_params_s& p = state->params;
   F r = S::set1(p.size_shadows) + S::set1(p.size_highlights - p.size_shadows) * sc;
-  r = S::select(S::ge(r, S::set1(3.0f)), r, S::set1(3.0f));  // also a NaN scale
+  r = S::select(S::ge(r, S::set1(p.size_floor)), r, S::set1(p.size_floor));  // also NaN
   g->r = r;
   g->r2 = r * S::set1(p.ratio);
   const auto fits = S::mand(S::le(g->r2, rows.reach),

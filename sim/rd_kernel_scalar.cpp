@@ -114,8 +114,8 @@ float rd_pixel_next(const rd_state_s* state, int32_t x, int32_t y, float extent)
   const rd_params_s& p = state->params;
   // Sizes 0 and 20 give 0 + 20 × scale: the product itself (or +0 for −0, floored alike).
   float r = p.size_shadows + (p.size_highlights - p.size_shadows) * state->scale[i];
-  if (!(r >= 3.0f)) r = 3.0f;        // also a NaN scale
-  float dir_x = 0.0f, dir_y = 0.0f;  // no field yet: no direction
+  if (!(r >= p.size_floor)) r = p.size_floor;  // also a NaN scale
+  float dir_x = 0.0f, dir_y = 0.0f;            // no field yet: no direction
   if (state->orient) {
     const orient_sample_s o = orient_at(state->orient, x, y);
     dir_x = o.tx;

@@ -13,10 +13,13 @@ struct rd_params_s {
   float delta = 0.04f;        // the rise or fall of a step
   float elongation = 2.0f;    // the ellipses' length over their width
   float follow_edges = 1.0f;  // 1: along the picture's flow; 0: a smooth random field
+  // The smallest small radius: below it 64 points no longer hold a shape. A render at a larger
+  // size than the one it was set for scales it with the other sizes.
+  float size_floor = 3.0f;
 
   bool operator==(const rd_params_s&) const = default;
 };
 
-// True when every field has a value the step can use (finite, sizes ≥ 0, gamma, ratio and
+// True when every field has a value the step can use (finite, sizes and floor ≥ 0, gamma, ratio and
 // elongation > 0, follow 0 … 1); the callers' settings give narrower ranges.
 bool rd_params_valid(const rd_params_s& params);

@@ -7,7 +7,6 @@
 #include <mutex>
 
 #include "base/task.h"
-#include "image/color.h"
 #include "image/image.h"
 #include "sim/rd_internal.h"
 #include "sim/rd_state.h"
@@ -64,6 +63,9 @@ static void rd_refine_rows(const rd_refine_job_s& job, int32_t y0, int32_t y1) {
       const float fx = ((float)x + 0.5f) * job.kx - 0.5f;
       const size_t i = (size_t)y * (size_t)f->width + (size_t)x;
       f->cur[i] = rd_refine_bilinear(s->cur, s->width, s->height, fx, fy);
+      // The sizes follow the working copy's tones: the full picture's fine texture (grass,
+      // noise) would make the radius change from pixel to pixel and the edges ragged.
+      f->scale[i] = rd_refine_bilinear(s->scale, s->width, s->height, fx, fy);
       if (!s->orient || !f->orient) continue;
       rd_refine_tangent(s->orient, fx, fy, &f->orient->tx[i], &f->orient->ty[i]);
     }
@@ -87,15 +89,9 @@ rd_state_s* rd_refine_new(rd_s* rd, image_s* full) {
   rd_params_s params = small->params;
   params.size_highlights *= k;
   params.size_shadows *= k;
+  params.size_floor *= k;
   rd_state_s* state = rd_state_new_with(w, h, small->wander_seed, params);
   if (!state) return nullptr;
-  const uint32_t* pixels = image_lock(full);
-  const size_t count = (size_t)w * (size_t)h;
-  for (size_t i = 0; i < count; i++) {
-    const float luma = color_luma(pixels[i]);
-    state->scale[i] = params.tone_gamma == 1.0f ? luma : std::pow(luma, params.tone_gamma);
-  }
-  image_unlock(full, false);
   state->orient = small->orient ? orient_new(full) : nullptr;
   if (small->orient && !state->orient) {
     rd_state_free(state);

@@ -10,8 +10,8 @@ struct rd_state_s;
 
 // A new full-size state from the session's current pattern (the session must be idle at
 // its step limit): the pattern and the directions enlarged bilinearly, the sizes (the
-// ellipse radii; not yet their floor of 3) multiplied by the picture's width over the working
-// width, the size plane taken from the full picture. Null without memory or when full is not larger
+// ellipse radii and their floor) multiplied by the picture's width over the working
+// width, the size plane enlarged too. Null without memory or when full is not larger
 // than the working copy.
 rd_state_s* rd_refine_new(rd_s* rd, image_s* full);
 // One step of the refined state on the task pool (begin, every piece, finish).

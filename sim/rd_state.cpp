@@ -105,12 +105,13 @@ rd_state_s* rd_state_new_with(int32_t width, int32_t height, uint32_t seed,
 }
 
 bool rd_params_valid(const rd_params_s& p) {
-  const float all[] = {p.size_highlights, p.size_shadows, p.tone_gamma, p.ratio,
-                       p.balance,         p.delta,        p.elongation, p.follow_edges};
+  const float all[] = {p.size_highlights, p.size_shadows, p.tone_gamma,   p.ratio,     p.balance,
+                       p.delta,           p.elongation,   p.follow_edges, p.size_floor};
   for (float v : all)
     if (!std::isfinite(v)) return false;
-  return p.size_highlights >= 0.0f && p.size_shadows >= 0.0f && p.tone_gamma > 0.0f &&
-         p.ratio > 0.0f && p.elongation > 0.0f && p.follow_edges >= 0.0f && p.follow_edges <= 1.0f;
+  return p.size_highlights >= 0.0f && p.size_shadows >= 0.0f && p.size_floor >= 0.0f &&
+         p.tone_gamma > 0.0f && p.ratio > 0.0f && p.elongation > 0.0f && p.follow_edges >= 0.0f &&
+         p.follow_edges <= 1.0f;
 }
 
 void rd_state_free(rd_state_s* state) {
