@@ -162,12 +162,14 @@ CLI::App* grow_add(CLI::App& app) {
       ->capture_default_str()
       ->check(cli_whole_number(0, 4294967295u))
       ->type_name("M");
-  sub->add_option("--full-resolution", o.refine,
-                  "Carry the pattern to the picture's own size and step it N more times there "
-                  "with the sizes scaled, for sharp edges; 0 enlarges the working size's result")
-      ->capture_default_str()
-      ->check(cli_whole_number(0, 100000))
-      ->type_name("N");
+  CLI::Option* full_resolution =
+      sub->add_option(
+             "--full-resolution", o.refine,
+             "Carry the pattern to the picture's own size and step it N more times there "
+             "with the sizes scaled, for sharp edges; 0 enlarges the working size's result")
+          ->capture_default_str()
+          ->check(cli_whole_number(0, 100000))
+          ->type_name("N");
   cli_add_format_option(sub, &o.format);
   cli_progress_options(sub, &o.quiet, &o.progress);
   CLI::Option* animate =
@@ -176,6 +178,8 @@ CLI::App* grow_add(CLI::App& app) {
                       "files named like 'frames/%04d.png'; -o is then optional")
           ->type_name("FILE")
           ->group("Animation");
+  // The frames are the working size's; the still would be the only full-size picture.
+  full_resolution->excludes(animate);
   // Callbacks run before the parse checks what is required.
   animate->each([output](const std::string&) { output->required(false); });
   sub->add_option("--frames", o.frames, "Frames of the animation, spread over the steps")
