@@ -47,7 +47,8 @@ template <class S>
 SIMD_INLINE rd_rows_s<S> rd_rows_make(const rd_state_s* state, const rd_pad_view_s* view) {
   rd_rows_s<S> rows;
   rows.state = state;
-  rows.points = state->samples + 64 * state->sample_set;
+  const int n = state->params.points;
+  rows.points = state->samples + n * state->sample_set;
   // The view's origin is folded into the base address, so indices count from pixel (0, 0)
   // and are negative in the upper and left border.
   rows.base = reinterpret_cast<const float*>(
@@ -58,14 +59,14 @@ SIMD_INLINE rd_rows_s<S> rd_rows_make(const rd_state_s* state, const rd_pad_view
   // Lanes whose large ellipse could leave the view's border go the scalar way: a radius up
   // to `reach` along a direction of length up to 1.0001 stays two pixels inside it.
   double longest = 0.0;
-  for (int j = 0; j < 64; ++j) {
+  for (int j = 0; j < n; ++j) {
     const double d = std::sqrt((double)rows.points[j][0] * rows.points[j][0] +
                                (double)rows.points[j][1] * rows.points[j][1]);
     if (!(d <= longest)) longest = d == d ? d : INFINITY;
   }
   rows.reach = S::set1((float)((view->border - 2) / (longest * 1.0001 + 1e-30)));
   rows.points_normal = true;
-  for (int j = 0; j < 64; ++j)
+  for (int j = 0; j < n; ++j)
     for (int k = 0; k < 2; ++k) {
       const float a = std::fabs(rows.points[j][k]);
       if (!(a == 0.0f || (a >= 0x1p-60f && a <= 1.0f))) rows.points_normal = false;
@@ -142,14 +143,14 @@ SIMD_INLINE typename S::I rd_point_index(const rd_rows_s<S>& rows, const rd_grou
   return rd_coord_index<S, narrow>(rows, fx, fy);
 }
 
-// The group's next values from the sums over its small and large ellipses.
-template <class S>
+// The group's next values from the sums over its small and large ellipses of P points.
+template <class S, int P>
 SIMD_INLINE void rd_group_store(const rd_state_s* state, const rd_group_s<S>& g,
                                 typename S::F small, typename S::F large) {
   using F = typename S::F;
   constexpr int N = S::N;
-  const F a = small * S::set1(0.015625f);
-  const F b = large * S::set1(0.015625f);
+  const F a = small * S::set1(1.0f / (float)P);
+  const F b = large * S::set1(1.0f / (float)P);
   const F up = S::set1(state->params.delta), down = S::set1(-state->params.delta);
   const F bal = S::set1(state->params.balance);
   // Equal means and NaN comparisons take the falling branch.
@@ -173,8 +174,8 @@ void rd_group_scalar(rd_state_s* state, const rd_group_s<S>& g, float extent) {
 }
 
 // ---- The gather form --------------------------------------------------------------------
-// Each group's 128 samples fetched by the gather instruction, both ellipses in one loop.
-template <class S, bool narrow>
+// Each group's 2P samples fetched by the gather instruction, both ellipses in one loop.
+template <class S, bool narrow, int P>
 void rd_rows_gather(rd_state_s* state, const rd_pad_view_s* view, int32_t x0, int32_t y0,
                     int32_t x1, int32_t y1) {
   using F = typename S::F;
@@ -203,7 +204,7 @@ void rd_rows_gather(rd_state_s* state, const rd_pad_view_s* view, int32_t x0, in
         // (2r)·p·c is exactly twice r·p·c when no product is subnormal, so the large
         // ellipse's products are the small one's doubled.
         const F ns = S::neg(g.s);
-        for (int j = 0; j < 64; ++j) {
+        for (int j = 0; j < P; ++j) {
           const F px = S::set1(points[j][0]), py = S::set1(points[j][1]);
           const F u = g.r * px, v = g.r * py;
           const F uc = u * g.c, nsv = ns * v, us = u * g.s, vc = v * g.c;
@@ -213,7 +214,7 @@ void rd_rows_gather(rd_state_s* state, const rd_pad_view_s* view, int32_t x0, in
                                                                    (g.yf + (us + us)) + (vc + vc)));
         }
       } else {
-        for (int j = 0; j < 64; ++j) {
+        for (int j = 0; j < P; ++j) {
           const F px = S::set1(points[j][0]), py = S::set1(points[j][1]);
           acc_small =
               acc_small + S::gather_hw(rows.base, rd_point_index<S, narrow>(rows, g, g.r, px, py));
@@ -221,7 +222,7 @@ void rd_rows_gather(rd_state_s* state, const rd_pad_view_s* view, int32_t x0, in
               acc_large + S::gather_hw(rows.base, rd_point_index<S, narrow>(rows, g, g.r2, px, py));
         }
       }
-      rd_group_store(state, g, acc_small, acc_large);
+      rd_group_store<S, P>(state, g, acc_small, acc_large);
     }
   }
 }
@@ -232,17 +233,17 @@ void rd_rows_gather(rd_state_s* state, const rd_pad_view_s* view, int32_t x0, in
 // group's samples are summed, so no load waits on the index math of its own point; and one
 // ellipse is summed per pass, so the N sums stay in registers instead of 2N spilling.
 
-// Indices between the starts of the index buffers: room for an ellipse's 64 × N, rounded up
+// Indices between the starts of the index buffers: room for an ellipse's P × N, rounded up
 // so that the buffer being read and the one being written (two spacings apart) are 2 KiB
 // away from a multiple of 4 KiB. At a multiple of 4 KiB the processor takes the writes for
 // the sources of the reads and holds the reads back.
-template <class S>
-constexpr size_t rd_index_spacing = ((256 * S::N - 1024 + 2047) / 2048 * 2048 + 1024) / 4;
+template <class S, int P>
+constexpr size_t rd_index_spacing = ((4 * P * S::N - 1024 + 2047) / 2048 * 2048 + 1024) / 4;
 
-// Sums of base over one ellipse's indices (64 points × N lanes, point-major), each lane in
+// Sums of base over one ellipse's indices (P points × N lanes, point-major), each lane in
 // point order from 0, while the indices of another group's ellipse of radius rr are written
 // into out (when produce).
-template <class S, bool narrow, bool produce>
+template <class S, bool narrow, bool produce, int P>
 SIMD_INLINE typename S::F rd_sum_pass(const rd_rows_s<S>& rows, const int32_t* in,
                                       const rd_group_s<S>& other, typename S::F rr, int32_t* out) {
   constexpr int N = S::N;
@@ -251,7 +252,7 @@ SIMD_INLINE typename S::F rd_sum_pass(const rd_rows_s<S>& rows, const int32_t* i
   float acc[N];
 #pragma GCC unroll 16
   for (int l = 0; l < N; ++l) acc[l] = 0.0f;
-  for (int j = 0; j < 64; ++j) {
+  for (int j = 0; j < P; ++j) {
     if constexpr (produce) {
       S::storei(out + j * N, rd_point_index<S, narrow>(rows, other, rr, S::set1(points[j][0]),
                                                        S::set1(points[j][1])));
@@ -273,22 +274,22 @@ SIMD_INLINE typename S::F rd_sum_pass(const rd_rows_s<S>& rows, const int32_t* i
 }
 
 // Both ellipses' indices of a group, with nothing to sum beside them.
-template <class S, bool narrow>
+template <class S, bool narrow, int P>
 SIMD_INLINE void rd_index_group(const rd_rows_s<S>& rows, const rd_group_s<S>& g, int32_t* small,
                                 int32_t* large) {
   constexpr int N = S::N;
-  for (int j = 0; j < 64; ++j) {
+  for (int j = 0; j < P; ++j) {
     const typename S::F px = S::set1(rows.points[j][0]), py = S::set1(rows.points[j][1]);
     S::storei(small + j * N, rd_point_index<S, narrow>(rows, g, g.r, px, py));
     S::storei(large + j * N, rd_point_index<S, narrow>(rows, g, g.r2, px, py));
   }
 }
 
-template <class S, bool narrow>
+template <class S, bool narrow, int P>
 void rd_rows_pipelined(rd_state_s* state, const rd_pad_view_s* view, int32_t x0, int32_t y0,
                        int32_t x1, int32_t y1) {
   constexpr int N = S::N;
-  constexpr size_t spacing = rd_index_spacing<S>;
+  constexpr size_t spacing = rd_index_spacing<S, P>;
   if (x0 >= x1 || y0 >= y1) return;
   const rd_rows_s<S> rows = rd_rows_make<S>(state, view);
   // Buffers of the group being summed ([p][0] small, [p][1] large) and of the next ([1 − p]).
@@ -298,7 +299,7 @@ void rd_rows_pipelined(rd_state_s* state, const rd_pad_view_s* view, int32_t x0,
   rd_group_s<S> groups[2] = {};  // the one after the last is never loaded, but passed along
   int p = 0;
   rd_group_load(rows, x0, y0, x1, &groups[0]);
-  if (groups[0].vector) rd_index_group<S, narrow>(rows, groups[0], buffer[0][0], buffer[0][1]);
+  if (groups[0].vector) rd_index_group<S, narrow, P>(rows, groups[0], buffer[0][0], buffer[0][1]);
   int32_t x = x0, y = y0;
   for (;;) {
     const rd_group_s<S>& g = groups[p];
@@ -316,16 +317,16 @@ void rd_rows_pipelined(rd_state_s* state, const rd_pad_view_s* view, int32_t x0,
     if (g.vector) {
       typename S::F small, large;
       if (produce) {
-        small = rd_sum_pass<S, narrow, true>(rows, buffer[p][0], next, next.r, out[0]);
-        large = rd_sum_pass<S, narrow, true>(rows, buffer[p][1], next, next.r2, out[1]);
+        small = rd_sum_pass<S, narrow, true, P>(rows, buffer[p][0], next, next.r, out[0]);
+        large = rd_sum_pass<S, narrow, true, P>(rows, buffer[p][1], next, next.r2, out[1]);
       } else {
-        small = rd_sum_pass<S, narrow, false>(rows, buffer[p][0], next, next.r, out[0]);
-        large = rd_sum_pass<S, narrow, false>(rows, buffer[p][1], next, next.r2, out[1]);
+        small = rd_sum_pass<S, narrow, false, P>(rows, buffer[p][0], next, next.r, out[0]);
+        large = rd_sum_pass<S, narrow, false, P>(rows, buffer[p][1], next, next.r2, out[1]);
       }
-      rd_group_store(state, g, small, large);
+      rd_group_store<S, P>(state, g, small, large);
     } else {
       rd_group_scalar(state, g, rows.extent);
-      if (produce) rd_index_group<S, narrow>(rows, next, out[0], out[1]);
+      if (produce) rd_index_group<S, narrow, P>(rows, next, out[0], out[1]);
     }
     if (!more) break;
     p = 1 - p;
@@ -378,22 +379,31 @@ void rd_stretch_lanes(float* p, size_t n, float lo, float k) {
 // The ways of fetching the samples, timed against each other at the first step.
 enum rd_form { RD_FORM_PIPELINED, RD_FORM_GATHER };
 
-template <class S, rd_form form>
-void rd_tile_lanes(rd_state_s* state, const rd_pad_view_s* view, int32_t x0, int32_t y0, int32_t x1,
-                   int32_t y1) {
+template <class S, rd_form form, int P>
+void rd_tile_points(rd_state_s* state, const rd_pad_view_s* view, int32_t x0, int32_t y0,
+                    int32_t x1, int32_t y1) {
   // Rows of the view from −border to height + border, and its stride, within 16 bits.
   const bool narrow = view->stride < 32768 && (int64_t)state->height + view->border < 32768;
   if constexpr (form == RD_FORM_GATHER) {
     if (narrow)
-      rd_rows_gather<S, true>(state, view, x0, y0, x1, y1);
+      rd_rows_gather<S, true, P>(state, view, x0, y0, x1, y1);
     else
-      rd_rows_gather<S, false>(state, view, x0, y0, x1, y1);
+      rd_rows_gather<S, false, P>(state, view, x0, y0, x1, y1);
   } else {
     if (narrow)
-      rd_rows_pipelined<S, true>(state, view, x0, y0, x1, y1);
+      rd_rows_pipelined<S, true, P>(state, view, x0, y0, x1, y1);
     else
-      rd_rows_pipelined<S, false>(state, view, x0, y0, x1, y1);
+      rd_rows_pipelined<S, false, P>(state, view, x0, y0, x1, y1);
   }
+}
+
+template <class S, rd_form form>
+void rd_tile_lanes(rd_state_s* state, const rd_pad_view_s* view, int32_t x0, int32_t y0, int32_t x1,
+                   int32_t y1) {
+  if (state->params.points == RD_POINTS_FINE)
+    rd_tile_points<S, form, RD_POINTS_FINE>(state, view, x0, y0, x1, y1);
+  else
+    rd_tile_points<S, form, RD_POINTS>(state, view, x0, y0, x1, y1);
 }
 
 }  // namespace

@@ -37,18 +37,20 @@ static inline int32_t rd_trunc(float f) {
   return (int32_t)f;
 }
 
-template <rd_sampling mode>
+// The sum over the set's n points, in point order. The count is a template argument so that
+// the loop of the usual 64 compiles as it always has.
+template <rd_sampling mode, int32_t n>
 static float rd_ellipse_sum(const rd_state_s* state, int32_t x, int32_t y, float r, float c,
                             float s) {
   const int32_t w = state->width;
   const int32_t h = state->height;
   const float* cur = state->cur;
-  const float(*points)[2] = state->samples + 64 * state->sample_set;
+  const float(*points)[2] = state->samples + n * state->sample_set;
   const float xf = (float)x;
   const float yf = (float)y;
   const float ns = -s;
   float sum = 0.0f;
-  for (int32_t j = 0; j < 64; j++) {
+  for (int32_t j = 0; j < n; j++) {
     const float u = r * points[j][0];
     const float v = r * points[j][1];
     const float fx = (xf + u * c) + ns * v;
@@ -72,9 +74,10 @@ static float rd_ellipse_sum(const rd_state_s* state, int32_t x, int32_t y, float
 // The largest coordinate magnitude among the current set's points: 1 for points inside
 // the ellipse; infinite when a point is not a number.
 float rd_set_extent(const rd_state_s* state) {
-  const float(*points)[2] = state->samples + 64 * state->sample_set;
+  const int32_t n = state->params.points;
+  const float(*points)[2] = state->samples + n * state->sample_set;
   float extent = 0.0f;
-  for (int32_t j = 0; j < 64; j++) {
+  for (int32_t j = 0; j < n; j++) {
     for (int32_t k = 0; k < 2; k++) {
       const float a = std::fabs(points[j][k]);
       if (!(a <= extent)) extent = a == a ? a : INFINITY;
@@ -83,8 +86,9 @@ float rd_set_extent(const rd_state_s* state) {
   return extent;
 }
 
-static float rd_ellipse_mean_within(const rd_state_s* state, int32_t x, int32_t y, float r,
-                                    float dir_x, float dir_y, float extent) {
+template <int32_t n>
+static float rd_ellipse_mean_of(const rd_state_s* state, int32_t x, int32_t y, float r, float dir_x,
+                                float dir_y, float extent) {
   const int32_t w = state->width;
   const int32_t h = state->height;
   if (w <= 0 || h <= 0) return 0.0f;
@@ -96,12 +100,19 @@ static float rd_ellipse_mean_within(const rd_state_s* state, int32_t x, int32_t 
     // Two pixels of margin cover the rounding of the coordinates.
     const double margin = (double)reach + 2.0;
     const bool inside = x - margin >= 0.0 && x + margin < w && y - margin >= 0.0 && y + margin < h;
-    sum = inside ? rd_ellipse_sum<RD_INTERIOR>(state, x, y, r, dir_x, dir_y)
-                 : rd_ellipse_sum<RD_WRAPPED>(state, x, y, r, dir_x, dir_y);
+    sum = inside ? rd_ellipse_sum<RD_INTERIOR, n>(state, x, y, r, dir_x, dir_y)
+                 : rd_ellipse_sum<RD_WRAPPED, n>(state, x, y, r, dir_x, dir_y);
   } else {
-    sum = rd_ellipse_sum<RD_GUARDED>(state, x, y, r, dir_x, dir_y);
+    sum = rd_ellipse_sum<RD_GUARDED, n>(state, x, y, r, dir_x, dir_y);
   }
-  return sum * 0.015625f;
+  return sum * (1.0f / (float)n);  // a power of two: exact
+}
+
+static float rd_ellipse_mean_within(const rd_state_s* state, int32_t x, int32_t y, float r,
+                                    float dir_x, float dir_y, float extent) {
+  if (state->params.points == RD_POINTS_FINE)
+    return rd_ellipse_mean_of<RD_POINTS_FINE>(state, x, y, r, dir_x, dir_y, extent);
+  return rd_ellipse_mean_of<RD_POINTS>(state, x, y, r, dir_x, dir_y, extent);
 }
 
 float rd_ellipse_mean(const rd_state_s* state, int32_t x, int32_t y, float r, float dir_x,

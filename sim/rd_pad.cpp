@@ -21,7 +21,7 @@ static inline int32_t rd_mod(int64_t p, int32_t n) {
 int32_t rd_pad_border(const rd_state_s* state) {
   const rd_params_s& p = state->params;
   float size = p.size_highlights > p.size_shadows ? p.size_highlights : p.size_shadows;
-  if (size < 3.0f) size = 3.0f;
+  if (!(size >= p.size_floor)) size = p.size_floor;
   // As RD_PAD over the defaults' 40: eight pixels beyond the large radius. Sizes so large that
   // the border would not fit a plane's indices keep RD_PAD and go the scalar way.
   const double reach = std::ceil((double)size * (double)p.ratio) + 8.0;

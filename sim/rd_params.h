@@ -3,6 +3,9 @@
 #pragma once
 #include <cstdint>
 
+inline constexpr int32_t RD_POINTS = 64;
+inline constexpr int32_t RD_POINTS_FINE = 256;
+
 struct rd_params_s {
   // The small ellipse's radius in pixels at luminance 1 and 0 (floored at 3).
   float size_highlights = 20.0f;
@@ -16,10 +19,15 @@ struct rd_params_s {
   // The smallest small radius: below it 64 points no longer hold a shape. A render at a larger
   // size than the one it was set for scales it with the other sizes.
   float size_floor = 3.0f;
+  // Sample points per ellipse, RD_POINTS or RD_POINTS_FINE: a few dozen pixels of radius are
+  // covered well by 64, but radii scaled up several times leave their means noisy, and the
+  // pattern's edges ragged, where it is undecided.
+  int32_t points = 64;
 
   bool operator==(const rd_params_s&) const = default;
 };
 
-// True when every field has a value the step can use (finite, sizes and floor ≥ 0, gamma, ratio and
-// elongation > 0, follow 0 … 1); the callers' settings give narrower ranges.
+// True when every field has a value the step can use (finite, sizes and floor ≥ 0, gamma, ratio
+// and elongation > 0, follow 0 … 1, one of the two point counts); the callers' settings give
+// narrower ranges.
 bool rd_params_valid(const rd_params_s& params);

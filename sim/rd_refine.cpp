@@ -90,6 +90,9 @@ rd_state_s* rd_refine_new(rd_s* rd, image_s* full) {
   params.size_highlights *= k;
   params.size_shadows *= k;
   params.size_floor *= k;
+  // At radii several times the working ones 64 points leave the means noisy, and the edges
+  // ragged wherever the pattern is undecided.
+  params.points = RD_POINTS_FINE;
   rd_state_s* state = rd_state_new_with(w, h, small->wander_seed, params);
   if (!state) return nullptr;
   state->orient = small->orient ? orient_new(full) : nullptr;

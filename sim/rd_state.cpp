@@ -26,8 +26,9 @@ static float* rd_plane_new(size_t count) {
 static void rd_state_draw_samples(rd_state_s* state) {
   // At elongation 2 this is 4.0, as the sum always had.
   const double e2 = (double)state->params.elongation * (double)state->params.elongation;
+  const int32_t n = state->params.points;
   for (int32_t k = 0; k < 8; k++) {
-    for (int32_t j = 0; j < 64; j++) {
+    for (int32_t j = 0; j < n; j++) {
       for (;;) {
         float x = rng_signed(&state->rng);
         float y = rng_signed(&state->rng);
@@ -35,8 +36,8 @@ static void rd_state_draw_samples(rd_state_s* state) {
         float y2 = y * y;
         double sum = e2 * (double)y2 + (double)x2;
         if (sum > 1.0) continue;  // outside the ellipse: both values are discarded
-        state->samples[64 * k + j][0] = x;
-        state->samples[64 * k + j][1] = y;
+        state->samples[n * k + j][0] = x;
+        state->samples[n * k + j][1] = y;
         break;
       }
     }
@@ -54,7 +55,7 @@ static void rd_state_fit_samples(rd_state_s* state, float elongation) {
     return;
   }
   const float k = state->drawn_elongation / elongation;
-  for (int32_t i = 0; i < 512; i++) {
+  for (int32_t i = 0; i < 8 * state->params.points; i++) {
     state->samples[i][0] = state->drawn[i][0];
     state->samples[i][1] = state->drawn[i][1] * k;
   }
@@ -111,7 +112,7 @@ bool rd_params_valid(const rd_params_s& p) {
     if (!std::isfinite(v)) return false;
   return p.size_highlights >= 0.0f && p.size_shadows >= 0.0f && p.size_floor >= 0.0f &&
          p.tone_gamma > 0.0f && p.ratio > 0.0f && p.elongation > 0.0f && p.follow_edges >= 0.0f &&
-         p.follow_edges <= 1.0f;
+         p.follow_edges <= 1.0f && (p.points == RD_POINTS || p.points == RD_POINTS_FINE);
 }
 
 void rd_state_free(rd_state_s* state) {
@@ -255,7 +256,8 @@ bool rd_state_follow_edges(rd_state_s* state) {
 }
 
 bool rd_state_set_params(rd_state_s* state, const rd_params_s& params, const image_s* source) {
-  if (!rd_params_valid(params)) return false;
+  // The sample points were drawn for the state's count.
+  if (!rd_params_valid(params) || params.points != state->params.points) return false;
   const rd_params_s& was = state->params;
   // The mix depends on the following and, below full following, on the random field's cell.
   const bool remix =

@@ -11,10 +11,12 @@ struct orient_s;
 
 struct rd_state_s {
   rd_params_s params;
-  float samples[512][2];  // eight sets of 64 (x, y) points inside x² + e²y² ≤ 1 (e elongation)
+  // Eight sets of params.points (x, y) points inside x² + e²y² ≤ 1 (e elongation), one after
+  // the other.
+  float samples[8 * RD_POINTS_FINE][2];
   // The points as construction drew them, for the elongation it had: samples is them fitted
   // to another elongation, so a shape change never draws from the generator.
-  float drawn[512][2];
+  float drawn[8 * RD_POINTS_FINE][2];
   float drawn_elongation;
   int32_t width;
   int32_t height;
@@ -65,7 +67,8 @@ bool rd_state_follow_edges(rd_state_s* state);
 // changes to the same params leaves the same state. source is the picture the state was
 // loaded from (null: never loaded); it is read without locking it, since its lock belongs to
 // the window thread. After rd_state_follow_edges. False, with the state unchanged, when the
-// params are not valid or memory for the kept tangents cannot be had.
+// params are not valid, have another number of points or memory for the kept tangents cannot
+// be had.
 bool rd_state_set_params(rd_state_s* state, const rd_params_s& params, const image_s* source);
 // Fresh random pattern in cur; scale, orientation and samples stay.
 void rd_state_randomize(rd_state_s* state);
@@ -73,7 +76,7 @@ void rd_state_randomize(rd_state_s* state);
 void rd_state_to_pixels(const rd_state_s* state, uint32_t* out);
 
 // ---- Kernel ----------------------------------------------------------------------------
-// Mean of cur over the 64 points of the current set, scaled by r, turned along (dir_x, dir_y).
+// Mean of cur over the points of the current set, scaled by r, turned along (dir_x, dir_y).
 // The plane wraps like a torus, fully (a true modulo) where one wrap is not enough.
 float rd_ellipse_mean(const rd_state_s* state, int32_t x, int32_t y, float r, float dir_x,
                       float dir_y);

@@ -227,7 +227,8 @@ rd_params_s shaped(float rd_params_s::*field, float value) {
 
 // Settings away from the defaults: the radius mapping (its ends swapped, sizes that widen the
 // padded border), ratios that are not a doubling, a balance either way, a
-// smaller step and other sample ellipses, on single kernel calls and on whole steps.
+// smaller step, other sample ellipses and more points to them, on single kernel calls and on
+// whole steps.
 TEST(RdKernelSimd, ShapeSettingsComputeTheScalarPlaneOnEveryLevel) {
   simd_guard_s guard;
   fetch_guard_s fetch_guard;
@@ -236,6 +237,12 @@ TEST(RdKernelSimd, ShapeSettingsComputeTheScalarPlaneOnEveryLevel) {
   swapped.size_shadows = 14.0f;
   rd_params_s wide = shaped(&rd_params_s::size_highlights, 60.0f);
   wide.ratio = 3.0f;
+  rd_params_s fine;
+  fine.points = RD_POINTS_FINE;
+  // As a picture five times the working size steps it: sizes and their floor scaled.
+  rd_params_s scaled = fine;
+  scaled.size_highlights = 100.0f;
+  scaled.size_floor = 15.0f;
   const shape_case cases[] = {
       {"sizes swapped", swapped},
       {"size 60 ratio 3 (a border wider than the plane)", wide},
@@ -247,6 +254,8 @@ TEST(RdKernelSimd, ShapeSettingsComputeTheScalarPlaneOnEveryLevel) {
       {"speed 0.003", shaped(&rd_params_s::delta, 0.003f)},
       {"elongation 1", shaped(&rd_params_s::elongation, 1.0f)},
       {"elongation 3.7", shaped(&rd_params_s::elongation, 3.7f)},
+      {"256 points", fine},
+      {"256 points, size 100, floor 15", scaled},
   };
   for (const shape_case& c : cases) {
     for (field_kind kind : {RANDOM, SMOOTH}) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <vector>
@@ -70,31 +71,36 @@ TEST(RdState, ConstructionDrawsPatternThenSamplePointsInOrder) {
   rd_state_free(s);
 }
 
-TEST(RdState, EverySampleSetHas64PointsSpreadInsideTheEllipse) {
-  rd_state_s* s = rd_state_new(3, 3);
-  ASSERT_NE(s, nullptr);
-  for (int k = 0; k < 8; k++) {
-    int left = 0, right = 0, up = 0, down = 0, wide = 0;
-    for (int j = 0; j < 64; j++) {
-      float x = s->samples[64 * k + j][0], y = s->samples[64 * k + j][1];
-      float x2 = x * x, y2 = y * y;
-      ASSERT_LE(4.0 * (double)y2 + (double)x2, 1.0)
-          << "set " << k << " point " << j << " (" << x << ", " << y << ")";
-      left += x < 0;
-      right += x > 0;
-      up += y < 0;
-      down += y > 0;
-      wide += std::fabs(x) > 0.5f;
+TEST(RdState, EverySampleSetSpreadsItsPointsInsideTheEllipse) {
+  for (int32_t n : {RD_POINTS, RD_POINTS_FINE}) {
+    rd_params_s params;
+    params.points = n;
+    rd_state_s* s = rd_state_new_with(3, 3, 5, params);
+    ASSERT_NE(s, nullptr);
+    for (int k = 0; k < 8; k++) {
+      int left = 0, right = 0, up = 0, down = 0, wide = 0;
+      for (int j = 0; j < n; j++) {
+        float x = s->samples[n * k + j][0], y = s->samples[n * k + j][1];
+        float x2 = x * x, y2 = y * y;
+        ASSERT_LE(4.0 * (double)y2 + (double)x2, 1.0)
+            << n << " points, set " << k << " point " << j << " (" << x << ", " << y << ")";
+        left += x < 0;
+        right += x > 0;
+        up += y < 0;
+        down += y > 0;
+        wide += std::fabs(x) > 0.5f;
+      }
+      // Uniform over the ellipse: each half holds some points, and so does the outer part
+      // of the long axis.
+      const int eighth = n / 8, sixteenth = n / 16;
+      EXPECT_GT(left, eighth) << n << " points, set " << k;
+      EXPECT_GT(right, eighth) << n << " points, set " << k;
+      EXPECT_GT(up, eighth) << n << " points, set " << k;
+      EXPECT_GT(down, eighth) << n << " points, set " << k;
+      EXPECT_GT(wide, sixteenth) << n << " points, set " << k;
     }
-    // Uniform over the ellipse: each half holds some points, and so does the outer part
-    // of the long axis.
-    EXPECT_GT(left, 8) << "set " << k;
-    EXPECT_GT(right, 8) << "set " << k;
-    EXPECT_GT(up, 8) << "set " << k;
-    EXPECT_GT(down, 8) << "set " << k;
-    EXPECT_GT(wide, 4) << "set " << k;
+    rd_state_free(s);
   }
-  rd_state_free(s);
 }
 
 TEST(RdState, UnseededStatesDiffer) {
@@ -173,7 +179,7 @@ TEST(RdState, RandomizeReplacesOnlyThePatternWithTheNextDraws) {
   const int n = 54;
   for (int i = 0; i < n; i++) s->next[i] = (float)i;
   std::vector<float> scale(s->scale, s->scale + n);
-  std::vector<float> samples(&s->samples[0][0], &s->samples[0][0] + 1024);
+  std::vector<float> samples(&s->samples[0][0], &s->samples[0][0] + 2 * std::size(s->samples));
   orient_s* field = s->orient;
   rng_s twin = s->rng;
 
@@ -283,12 +289,21 @@ TEST(RdState, ShapeSettingsSetSamplesScaleAndDirections) {
   EXPECT_LT(turned[1], turned[2]);
   image_release(ramp);
 
-  rd_params_s bad[4];
+  rd_params_s bad[6];
   bad[0].size_highlights = -1.0f;
   bad[1].ratio = std::numeric_limits<float>::quiet_NaN();
   bad[2].follow_edges = 1.5f;
   bad[3].elongation = 0.0f;
+  bad[4].size_floor = -1.0f;
+  bad[5].points = 100;  // the kernels know two counts
   for (const rd_params_s& p : bad) EXPECT_EQ(rd_state_new_with(4, 4, 1, p), nullptr);
+  // The sample points were drawn for the state's count: another is refused between steps.
+  rd_state_s* drawn = rd_state_new_with(4, 4, 1, rd_params_s{});
+  rd_params_s finer;
+  finer.points = RD_POINTS_FINE;
+  EXPECT_FALSE(rd_state_set_params(drawn, finer, nullptr));
+  EXPECT_EQ(drawn->params.points, RD_POINTS);
+  rd_state_free(drawn);
 }
 
 namespace {
