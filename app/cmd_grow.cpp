@@ -42,7 +42,9 @@ struct grow_options_s {
   std::string output;
   int32_t steps = 200;
   uint32_t max_side = 1024;
-  int32_t refine = 0;  // > 0: steps at the picture's own size after the working size's
+  bool full_resolution = false;  // the pattern carried to the input's size and stepped there
+  int32_t refine_steps = 40;     // those steps: enough for sharp edges, too few to move them
+  rd_options_s shape;            // the settings' session options, for the memory checks
   image_format format = IMAGE_FORMAT_NONE;  // --format; NONE: by the output's name
   bool quiet = false;
   bool progress = false;
@@ -74,6 +76,15 @@ const char* const GROW_FOOTER =
     "  edges is compared with the mean over one twice as large, and the pixel rises or\n"
     "  falls a little; the ellipses grow with the picture's brightness. The grey picture\n"
     "  of the pattern is enlarged back to the input's size when it was reduced.\n"
+    "\n"
+    "Full resolution:\n"
+    "  An enlarged pattern has soft edges, as wide as the enlargement. With --full-resolution\n"
+    "  the pattern grown at the working size is carried to the input's own size instead and\n"
+    "  stepped --refine-steps more times there, with the ellipses scaled by the same factor\n"
+    "  (and 256 points to each rather than 64): the same structures at the same places, with\n"
+    "  edges a few pixels wide. It takes about 36 bytes a pixel of the input more, and each\n"
+    "  step at full size as long as a few dozen at the working size. With --animate the\n"
+    "  frames stay at the working size; the still (-o) is the full-size one.\n"
     "\n"
     "Reproducible runs:\n"
     "  The same INPUT, settings, --seed, --steps and --max-side give a byte-identical OUTPUT,\n"
@@ -162,14 +173,16 @@ CLI::App* grow_add(CLI::App& app) {
       ->capture_default_str()
       ->check(cli_whole_number(0, 4294967295u))
       ->type_name("M");
-  CLI::Option* full_resolution =
-      sub->add_option(
-             "--full-resolution", o.refine,
-             "Carry the pattern to the picture's own size and step it N more times there "
-             "with the sizes scaled, for sharp edges; 0 enlarges the working size's result")
-          ->capture_default_str()
-          ->check(cli_whole_number(0, 100000))
-          ->type_name("N");
+  CLI::Option* full_resolution = sub->add_flag(
+      "--full-resolution", o.full_resolution,
+      "Finish the pattern at the picture's own size (sharp edges, the same structures) instead "
+      "of enlarging the working size's");
+  sub->add_option("--refine-steps", o.refine_steps,
+                  "Steps at the picture's own size with --full-resolution")
+      ->capture_default_str()
+      ->check(cli_whole_number(1, 10000))
+      ->needs(full_resolution)
+      ->type_name("N");
   cli_add_format_option(sub, &o.format);
   cli_progress_options(sub, &o.quiet, &o.progress);
   CLI::Option* animate =
@@ -178,8 +191,6 @@ CLI::App* grow_add(CLI::App& app) {
                       "files named like 'frames/%04d.png'; -o is then optional")
           ->type_name("FILE")
           ->group("Animation");
-  // The frames are the working size's; the still would be the only full-size picture.
-  full_resolution->excludes(animate);
   // Callbacks run before the parse checks what is required.
   animate->each([output](const std::string&) { output->required(false); });
   sub->add_option("--frames", o.frames, "Frames of the animation, spread over the steps")
@@ -208,8 +219,9 @@ uint64_t working_pixels(uint32_t width, uint32_t height, uint32_t max_side) {
   return uint64_t(w) * h;
 }
 
-// The two bars of a run: "Preparing", then "Growing" once the steps start; and when the
-// steps started and were last heard of, for --verbose.
+// The bars of a run: "Preparing", then "Growing" once the steps start, "Full size" for the
+// steps at the picture's own size; and when the steps started and were last heard of, for
+// --verbose.
 struct grow_bars_s {
   bool enabled;
   cli_progress_s* bar = nullptr;
@@ -224,8 +236,9 @@ void grow_report(void* user, const render_progress_s& progress) {
     bars->bar = cli_progress_new("Preparing", bars->enabled);
   } else if (progress.stage != bars->stage) {
     cli_progress_finish(bars->bar);
-    bars->bar = cli_progress_new("Growing", bars->enabled);
-    bars->steps_start = now;
+    const bool refining = progress.stage == RENDER_REFINING;
+    bars->bar = cli_progress_new(refining ? "Full size" : "Growing", bars->enabled);
+    if (!refining) bars->steps_start = now;
   }
   if (progress.stage == RENDER_STEPPING) bars->steps_end = now;
   bars->stage = progress.stage;
@@ -296,7 +309,8 @@ cli_work_s grow_work(const grow_options_s& o) {
                    (GROW_BYTES_PER_INPUT_PIXEL + (o.coloured ? GROW_BYTES_PER_COLOURED_PIXEL : 0)) +
                working_pixels(w, h, o.max_side) *
                    (GROW_BYTES_PER_WORK_PIXEL +
-                    (o.animate.empty() ? 0 : GROW_BYTES_PER_FRAME_PIXEL));
+                    (o.animate.empty() ? 0 : GROW_BYTES_PER_FRAME_PIXEL)) +
+               (o.full_resolution ? render_full_bytes(w, h, o.max_side, o.shape) : 0);
       }};
 }
 
@@ -309,6 +323,9 @@ int grow_batch(grow_options_s& o, const settings_s& settings) {
   batch.inputs = o.inputs;
   batch.folder = o.output;
   batch.options = {"--steps", std::to_string(o.steps), "--max-side", std::to_string(o.max_side)};
+  if (o.full_resolution)
+    batch.options.insert(batch.options.end(),
+                         {"--full-resolution", "--refine-steps", std::to_string(o.refine_steps)});
   const std::vector<std::string> words = cli_settings_words(o.settings);
   batch.options.insert(batch.options.end(), words.begin(), words.end());
   if (settings.seed)
@@ -316,7 +333,10 @@ int grow_batch(grow_options_s& o, const settings_s& settings) {
   else
     batch.seed_each = true;
   batch.work = &job;
-  batch.work_pixels = [&o](uint32_t w, uint32_t h) { return working_pixels(w, h, o.max_side); };
+  // At full resolution the last steps work on the picture itself.
+  batch.work_pixels = [&o](uint32_t w, uint32_t h) {
+    return o.full_resolution ? uint64_t(w) * h : working_pixels(w, h, o.max_side);
+  };
   batch.format = o.format;
   batch.quiet = o.quiet;
   batch.progress = o.progress;
@@ -362,9 +382,9 @@ int grow_picture(grow_options_s& o, const settings_s& settings, grow_bars_s& bar
     frames.user = animation;
   }
   render_result outcome = RENDER_OK;
-  image_s* pattern = o.refine > 0 && !animation
-                         ? render_pattern_full(picture, o.max_side, session_options, o.refine,
-                                               grow_report, &bars, &outcome)
+  image_s* pattern = o.full_resolution
+                         ? render_pattern_full(picture, o.max_side, session_options, frames,
+                                               o.refine_steps, grow_report, &bars, &outcome)
                          : render_pattern_frames(picture, o.max_side, session_options, frames,
                                                  grow_report, &bars, &outcome);
   const bool still = !o.output.empty();
@@ -429,12 +449,18 @@ int grow_run() {
     return status;
   if (done) return 0;
   o.coloured = !render_colour_is_identity(settings);
+  render_options_from(settings, &o.shape);
   const bool batch = cli_batch_wanted(o.inputs, o.output, name_option()->count() > 0);
   if (batch && animated)
     return cli_fail("--animate takes one picture, not a batch: animate each picture on its own", 2);
   if (batch) return grow_batch(o, settings);
   if (animated) {
     if (int status = grow_animation_name(o.animate)) return status;
+    if (o.full_resolution && o.output.empty())
+      return cli_fail(
+          "--full-resolution finishes the still picture, and the frames stay at the working "
+          "size: give -o FILE for it, or leave --full-resolution out",
+          2);
     // The still would replace the animation just written.
     if (o.animate == o.output)
       return cli_fail("--animate and -o both name '" + o.output + "': give each its own file", 2);

@@ -54,7 +54,8 @@ static std::string job_size_text(uint32_t width, uint32_t height) {
 void gimp_job_progress_words(const render_progress_s& progress, const char** what, float* done) {
   switch (progress.stage) {
     case RENDER_PREPARING: *what = JOB_PREPARING; break;
-    case RENDER_STEPPING: *what = JOB_GROWING; break;
+    case RENDER_STEPPING:
+    case RENDER_REFINING: *what = JOB_GROWING; break;
     case RENDER_FIELD:
     case RENDER_FLOW:
     case RENDER_DRAWING:

@@ -17,6 +17,7 @@ struct settings_s;
 enum render_stage {
   RENDER_PREPARING,
   RENDER_STEPPING,
+  RENDER_REFINING,  // render_pattern_full's steps at the picture's own size
   RENDER_FIELD,
   RENDER_FLOW,
   RENDER_DRAWING,
@@ -79,14 +80,22 @@ struct render_frames_s {
 image_s* render_pattern_frames(image_s* picture, uint32_t max_side, const rd_options_s& options,
                                const render_frames_s& frames, render_progress_fn progress,
                                void* user, render_result* result);
-// render_pattern, then the pattern carried to the picture's own size and stepped refine_steps
-// more times there with the sizes scaled to it (rd_refine): the working size's structures
-// with sharp edges. A picture that needed no reduction gives render_pattern's result.
+// render_pattern_frames, then the pattern carried to the picture's own size and stepped
+// refine_steps (≥ 1) more times there with the sizes scaled to it (rd_refine): the working
+// size's structures with sharp edges. The frames stay the working size's. A picture that
+// needed no reduction gives render_pattern_frames's result. After the steps, progress hears
+// RENDER_REFINING, done over its own steps (overall 1: the reduction's shares are the hosts'
+// and no host refines).
 image_s* render_pattern_full(image_s* picture, uint32_t max_side, const rd_options_s& options,
-                             int32_t refine_steps, render_progress_fn progress, void* user,
-                             render_result* result);
+                             const render_frames_s& frames, int32_t refine_steps,
+                             render_progress_fn progress, void* user, render_result* result);
 // The refinement itself, on a session idle at its step limit; null without memory.
-image_s* render_refine(rd_s* rd, image_s* full, int32_t steps);
+image_s* render_refine(rd_s* rd, image_s* full, int32_t steps, render_progress_fn progress,
+                       void* user);
+// The memory render_pattern_full takes beside render_pattern's for a picture of width × height
+// reduced to max_side, with these options: the full-size state and its result.
+uint64_t render_full_bytes(uint32_t width, uint32_t height, uint32_t max_side,
+                           const rd_options_s& options);
 // The line drawing at full size: orientation field radius 3 (RENDER_FIELD hears 0, 0.333,
 // 0.666, 1), three edge tangent flow passes radius 5 (RENDER_FLOW), the drawing 5, 8, 8, 2,
 // 0.98, 0.9999 (RENDER_DRAWING). Null when memory cannot be had or without a picture.

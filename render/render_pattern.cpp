@@ -111,7 +111,7 @@ static image_s* render_pattern_run(image_s* picture, uint32_t max_side, const rd
     return nullptr;
   render_pattern_show(rd.get(), options.step_limit);
   if (refine_steps > 0 && scale.reduced) {
-    image_s* refined = render_refine(rd.get(), picture, refine_steps);
+    image_s* refined = render_refine(rd.get(), picture, refine_steps, progress, user);
     if (!refined) return nullptr;
     *result = RENDER_OK;
     return refined;
@@ -133,8 +133,8 @@ image_s* render_pattern_frames(image_s* picture, uint32_t max_side, const rd_opt
 }
 
 image_s* render_pattern_full(image_s* picture, uint32_t max_side, const rd_options_s& options,
-                             int32_t refine_steps, render_progress_fn progress, void* user,
-                             render_result* result) {
-  return render_pattern_run(picture, max_side, options, render_frames_s{}, refine_steps, progress,
-                            user, result);
+                             const render_frames_s& frames, int32_t refine_steps,
+                             render_progress_fn progress, void* user, render_result* result) {
+  return render_pattern_run(picture, max_side, options, frames, refine_steps, progress, user,
+                            result);
 }

@@ -18,8 +18,9 @@ static inline int32_t rd_mod(int64_t p, int32_t n) {
   return (int32_t)(m < 0 ? m + n : m);
 }
 
-int32_t rd_pad_border(const rd_state_s* state) {
-  const rd_params_s& p = state->params;
+int32_t rd_pad_border(const rd_state_s* state) { return rd_pad_border_for(state->params); }
+
+int32_t rd_pad_border_for(const rd_params_s& p) {
   float size = p.size_highlights > p.size_shadows ? p.size_highlights : p.size_shadows;
   if (!(size >= p.size_floor)) size = p.size_floor;
   // As RD_PAD over the defaults' 40: eight pixels beyond the large radius. Sizes so large that
@@ -32,7 +33,7 @@ int32_t rd_pad_border(const rd_state_s* state) {
 // Floats per padded row: the border on both sides, rounded up to an odd number of 64-byte
 // cache lines, so that the rows an ellipse spans spread over all the cache sets instead of
 // piling onto a few (as a multiple of 4 KiB would).
-static int64_t rd_pad_stride(int32_t w, int32_t border) {
+int64_t rd_pad_stride(int32_t w, int32_t border) {
   int64_t lines = ((int64_t)w + 2 * border + 15) / 16;
   if (lines % 2 == 0) lines += 1;
   return lines * 16;

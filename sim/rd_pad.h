@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+struct rd_params_s;
 struct rd_state_s;
 
 // Least border of wrapped pixels around the padded copy of cur: the largest ellipse of the
@@ -14,6 +15,10 @@ constexpr int32_t RD_PAD = 48;
 // The border the state's sizes need: RD_PAD, or wider when the large ellipse can reach
 // further (so the vector tiles keep their lanes at large sizes).
 int32_t rd_pad_border(const rd_state_s* state);
+// The same for a shape before there is a state.
+int32_t rd_pad_border_for(const rd_params_s& params);
+// Floats per row of the wrapped copy of a plane w pixels wide.
+int64_t rd_pad_stride(int32_t w, int32_t border);
 
 // Where the tiles read cur: pixel (x, y), for x in −border … width + border − 1 and likewise
 // y, is base[(y + oy) · stride + x + ox], holding cur at (x mod width, y mod height).

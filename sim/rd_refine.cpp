@@ -4,11 +4,15 @@
 #include "sim/rd_refine.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 
+#include "base/plane_memory.h"
 #include "base/task.h"
 #include "image/image.h"
 #include "sim/rd_internal.h"
+#include "sim/rd_pad.h"
 #include "sim/rd_state.h"
 
 #include "analysis/orient.h"
@@ -48,6 +52,27 @@ static void rd_refine_tangent(const orient_s* o, float fx, float fy, float* out_
   *out_y = none ? 0.0f : std::sin(angle);
 }
 
+// The directions at full size: what the step reads of a field, the tangents and the eigenvalues
+// orient_at hands the scalar rule beside them (zero here, unused), without the six planes only
+// computing a field needs: 16 bytes a pixel instead of 40. orient_free frees it as any field.
+static orient_s* rd_refine_field(int32_t w, int32_t h) {
+  orient_s* o = (orient_s*)calloc(1, sizeof(orient_s));
+  if (!o) return nullptr;
+  o->width = w;
+  o->height = h;
+  const size_t bytes = (size_t)w * (size_t)h * sizeof(float);
+  for (float** plane : {&o->tx, &o->ty, &o->lmin, &o->lmax}) {
+    *plane = (float*)plane_memory_alloc(bytes);
+    if (!*plane) {
+      orient_free(o);
+      return nullptr;
+    }
+  }
+  std::memset(o->lmin, 0, bytes);
+  std::memset(o->lmax, 0, bytes);
+  return o;
+}
+
 struct rd_refine_job_s {
   const rd_state_s* small;
   rd_state_s* full;
@@ -80,22 +105,47 @@ static void rd_refine_task(void* data, const task_call_s& call) {
   rd_refine_rows(job, y0, y1);
 }
 
-rd_state_s* rd_refine_new(rd_s* rd, image_s* full) {
-  rd_state_s* small = rd->state.load(std::memory_order_acquire);
-  if (!small || !full) return nullptr;
-  const int32_t w = (int32_t)image_width(full), h = (int32_t)image_height(full);
-  if (w <= small->width) return nullptr;
-  const float k = (float)w / (float)small->width;
-  rd_params_s params = small->params;
+// How many times larger the picture is: along its longer side, which the reduction fitted
+// (the other was rounded, or kept at one pixel).
+static float rd_refine_factor(int64_t w, int64_t h, int64_t working_w, int64_t working_h) {
+  return w >= h ? (float)w / (float)working_w : (float)h / (float)working_h;
+}
+
+// The working size's shape at a size k times larger.
+static rd_params_s rd_refine_params(const rd_params_s& working, float k) {
+  rd_params_s params = working;
   params.size_highlights *= k;
   params.size_shadows *= k;
   params.size_floor *= k;
   // At radii several times the working ones 64 points leave the means noisy, and the edges
   // ragged wherever the pattern is undecided.
   params.points = RD_POINTS_FINE;
+  return params;
+}
+
+uint64_t rd_refine_bytes(uint32_t width, uint32_t height, uint32_t working_width,
+                         uint32_t working_height, const rd_params_s& params) {
+  const uint64_t pixels = (uint64_t)width * height;
+  if (!working_width || !working_height) return 0;
+  const float k = rd_refine_factor(width, height, working_width, working_height);
+  const int64_t border = rd_pad_border_for(rd_refine_params(params, k));
+  const uint64_t pad = (uint64_t)rd_pad_stride((int32_t)width, (int32_t)border) *
+                       ((uint64_t)height + 2 * (uint64_t)border) * sizeof(float);
+  // cur, next and the size plane; tangents and eigenvalues.
+  return pixels * (3 + 4) * sizeof(float) + pad;
+}
+
+rd_state_s* rd_refine_new(rd_s* rd, image_s* full) {
+  rd_state_s* small = rd->state.load(std::memory_order_acquire);
+  if (!small || !full) return nullptr;
+  const int32_t w = (int32_t)image_width(full), h = (int32_t)image_height(full);
+  if ((w <= small->width && h <= small->height) || small->width <= 0 || small->height <= 0)
+    return nullptr;
+  const rd_params_s params =
+      rd_refine_params(small->params, rd_refine_factor(w, h, small->width, small->height));
   rd_state_s* state = rd_state_new_with(w, h, small->wander_seed, params);
   if (!state) return nullptr;
-  state->orient = small->orient ? orient_new(full) : nullptr;
+  state->orient = small->orient ? rd_refine_field(w, h) : nullptr;
   if (small->orient && !state->orient) {
     rd_state_free(state);
     return nullptr;

@@ -144,6 +144,45 @@ TEST_F(GrowCommand, ReducedRunIsEnlargedBackToTheInputsSize) {
   EXPECT_EQ(p.not_opaque, 0u);
 }
 
+// The full-size finish: the input's size, another picture than the enlargement, its own bar;
+// and the command lines that cannot mean anything are refused before any work.
+TEST_F(GrowCommand, FullResolutionFinishesAtTheInputsSizeAndRefusesWhatItCannotDo) {
+  const std::string common = CHELSEA + " --steps 20 --seed 7 --max-side 150 ";
+  test_run_s enlarged = run("", common + "-q -o " + (dir / "enlarged.png").string());
+  ASSERT_EQ(enlarged.status, 0) << enlarged.err;
+  test_run_s full = run("", common + "--progress --full-resolution --refine-steps 5 -o " +
+                                (dir / "full.png").string());
+  ASSERT_EQ(full.status, 0) << full.err;
+  EXPECT_NE(full.err.find("Full size [##############################] 100%"), std::string::npos)
+      << full.err;
+  grey_picture_s p = inspect(dir / "full.png");
+  EXPECT_EQ(p.width, 451);
+  EXPECT_EQ(p.height, 300);
+  EXPECT_EQ(p.not_grey, 0u);
+  EXPECT_FALSE(test_read_file(dir / "full.png") == test_read_file(dir / "enlarged.png"));
+
+  const struct {
+    const char* options;
+    const char* said;
+  } wrong[] = {
+      {"--full-resolution --refine-steps 0", "--refine-steps"},
+      {"--full-resolution --refine-steps many", "--refine-steps"},
+      {"--refine-steps 10", "--full-resolution"},
+      {"--full-resolution --animate growth.webp", "give -o FILE"},
+  };
+  for (const auto& c : wrong) {
+    SCOPED_TRACE(c.options);
+    const bool animated = std::string(c.options).find("--animate") != std::string::npos;
+    const fs::path never = dir / "never.png";
+    test_run_s r = run("", common + c.options + (animated ? "" : " -o " + never.string()));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.rfind("vornix: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(never));
+    EXPECT_FALSE(fs::exists(dir / "growth.webp"));
+  }
+}
+
 TEST_F(GrowCommand, StripsOnePixelAcrossGrowAtTheDefaultLimit) {
   // The default --max-side 1024 fits them to 1 x 1024 and 1024 x 1.
   const struct { int w, h; } strips[] = {{1, 5000}, {5000, 1}, {1, 2000}};

@@ -1,8 +1,10 @@
 // The pattern rendered at the picture's own size after growing at a working size: the same
-// structures as today's enlargement (seen at the working size) with sharper edges, and a
-// picture that was not reduced keeps the ordinary result.
+// structures as the enlargement (seen at the working size) with sharper edges, a picture
+// reduced along one side only, the frames and the progress on the way, and a picture that
+// was not reduced keeps the ordinary result.
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -74,7 +76,8 @@ TEST(RenderFull, KeepsTheWorkingStructuresWithNarrowerEdges) {
   image_s* picture = noisy_grey(FULL);
   render_result result = RENDER_OK;
   image_s* enlarged = render_pattern(picture, WORKING, grown(150), nullptr, nullptr, &result);
-  image_s* full = render_pattern_full(picture, WORKING, grown(150), 40, nullptr, nullptr, &result);
+  image_s* full =
+      render_pattern_full(picture, WORKING, grown(150), {}, 40, nullptr, nullptr, &result);
   image_release(picture);
   ASSERT_NE(enlarged, nullptr);
   ASSERT_NE(full, nullptr);
@@ -91,11 +94,77 @@ TEST(RenderFull, APictureThatFitsGivesTheOrdinaryPattern) {
   image_s* picture = noisy_grey(96);
   render_result result = RENDER_OK;
   image_s* plain = render_pattern(picture, WORKING, grown(20), nullptr, nullptr, &result);
-  image_s* full = render_pattern_full(picture, WORKING, grown(20), 40, nullptr, nullptr, &result);
+  image_s* full =
+      render_pattern_full(picture, WORKING, grown(20), {}, 40, nullptr, nullptr, &result);
   image_release(picture);
   ASSERT_NE(plain, nullptr);
   ASSERT_NE(full, nullptr);
   EXPECT_EQ(test_take_words(plain), test_take_words(full));
+}
+
+// A strip is reduced along its length only: the factor is its longer side's.
+TEST(RenderFull, AStripReducedAlongItsLengthIsRefinedToo) {
+  image_s* picture = test_picture(6, 600, [](int x, int y) {
+    return test_grey(170 + (int)(test_hash((uint32_t)(y * 6 + x)) % 13));
+  });
+  render_result result = RENDER_FAILED;
+  image_s* full = render_pattern_full(picture, 120, grown(10), {}, 3, nullptr, nullptr, &result);
+  image_release(picture);
+  ASSERT_NE(full, nullptr);
+  EXPECT_EQ(result, RENDER_OK);
+  EXPECT_EQ(image_width(full), 6u);
+  EXPECT_EQ(image_height(full), 600u);
+  image_release(full);
+}
+
+struct heard_s {
+  std::vector<std::pair<render_stage, float>> reports;
+  std::vector<uint32_t> frame_widths;
+};
+
+void hear(void* user, const render_progress_s& progress) {
+  static_cast<heard_s*>(user)->reports.push_back({progress.stage, progress.done});
+}
+
+bool keep_frame(void* user, image_s* pattern, image_s*, uint32_t) {
+  static_cast<heard_s*>(user)->frame_widths.push_back(image_width(pattern));
+  return true;
+}
+
+// The frames are the working size's; the steps at full size are heard after the others, each
+// stage counting its own way to 1.
+TEST(RenderFull, FramesStayAtTheWorkingSizeAndTheFullSizeStepsAreHeardLast) {
+  image_s* picture = noisy_grey(256);
+  heard_s heard;
+  const int32_t at[] = {5, 10};
+  render_frames_s frames;
+  frames.steps = at;
+  frames.count = 2;
+  frames.frame = keep_frame;
+  frames.user = &heard;
+  render_result result = RENDER_FAILED;
+  image_s* full = render_pattern_full(picture, 64, grown(10), frames, 4, hear, &heard, &result);
+  image_release(picture);
+  ASSERT_NE(full, nullptr);
+  EXPECT_EQ(image_width(full), 256u);
+  image_release(full);
+  EXPECT_EQ(heard.frame_widths, (std::vector<uint32_t>{64, 64}));
+  ASSERT_FALSE(heard.reports.empty());
+  EXPECT_EQ(heard.reports.back(), std::make_pair(RENDER_REFINING, 1.0f));
+  const render_stage order[] = {RENDER_PREPARING, RENDER_STEPPING, RENDER_REFINING};
+  size_t stage = 0;
+  float last = 0.0f;
+  for (const auto& [what, done] : heard.reports) {
+    if (what != order[stage]) {
+      ASSERT_LT(stage + 1, std::size(order)) << "a stage after the full-size steps";
+      ASSERT_EQ(what, order[++stage]) << "the stages out of order";
+      EXPECT_EQ(last, 1.0f) << "the stage before " << what << " ended short of 1";
+      last = 0.0f;
+    }
+    EXPECT_GE(done, last) << "stage " << what << " went back";
+    last = done;
+  }
+  EXPECT_EQ(stage, 2u);
 }
 
 }  // namespace
