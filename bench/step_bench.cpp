@@ -36,6 +36,13 @@ rd_params_s bench_shape(int64_t shape) {
       p.elongation = 3.0f;
       p.delta = 0.02f;
       break;
+    // The full-size finish's step: four times the points, and its sizes at a 5 x enlargement.
+    case 6: p.points = RD_POINTS_FINE; break;
+    case 7:
+      p.points = RD_POINTS_FINE;
+      p.size_highlights = 100.0f;
+      p.size_floor = 15.0f;
+      break;
     default: break;
   }
   return p;
@@ -183,7 +190,7 @@ BENCHMARK(BM_ShapeChange)
 
 BENCHMARK(BM_StepShaped)
     ->ArgNames({"w", "h", "shape"})
-    ->ArgsProduct({{1024}, {1024}, {0, 1, 2, 3, 4, 5}})
+    ->ArgsProduct({{1024}, {1024}, {0, 1, 2, 3, 4, 5, 6, 7}})
     ->UseRealTime()
     ->MinTime(3.0)
     ->Unit(benchmark::kMillisecond);

@@ -128,9 +128,9 @@ float rd_pixel_next(const rd_state_s* state, int32_t x, int32_t y, float extent)
   if (!(r >= p.size_floor)) r = p.size_floor;  // also a NaN scale
   float dir_x = 0.0f, dir_y = 0.0f;            // no field yet: no direction
   if (state->orient) {
-    const orient_sample_s o = orient_at(state->orient, x, y);
-    dir_x = o.tx;
-    dir_y = o.ty;
+    // The tangents alone, as the vector lanes read them: a full-size field has no other planes.
+    dir_x = state->orient->tx[i];
+    dir_y = state->orient->ty[i];
   }
   const float a = rd_ellipse_mean_within(state, x, y, r, dir_x, dir_y, extent);
   const float b = rd_ellipse_mean_within(state, x, y, r * p.ratio, dir_x, dir_y, extent);

@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
 
 #include "base/plane_memory.h"
@@ -52,24 +51,21 @@ static void rd_refine_tangent(const orient_s* o, float fx, float fy, float* out_
   *out_y = none ? 0.0f : std::sin(angle);
 }
 
-// The directions at full size: what the step reads of a field, the tangents and the eigenvalues
-// orient_at hands the scalar rule beside them (zero here, unused), without the six planes only
-// computing a field needs: 16 bytes a pixel instead of 40. orient_free frees it as any field.
+// The directions at full size: the tangents, all the step reads of a field, without the eight
+// planes only computing one needs: 8 bytes a pixel instead of 40. orient_free frees it as any
+// field.
 static orient_s* rd_refine_field(int32_t w, int32_t h) {
   orient_s* o = (orient_s*)calloc(1, sizeof(orient_s));
   if (!o) return nullptr;
   o->width = w;
   o->height = h;
   const size_t bytes = (size_t)w * (size_t)h * sizeof(float);
-  for (float** plane : {&o->tx, &o->ty, &o->lmin, &o->lmax}) {
-    *plane = (float*)plane_memory_alloc(bytes);
-    if (!*plane) {
-      orient_free(o);
-      return nullptr;
-    }
+  o->tx = (float*)plane_memory_alloc(bytes);
+  o->ty = o->tx ? (float*)plane_memory_alloc(bytes) : nullptr;
+  if (!o->ty) {
+    orient_free(o);
+    return nullptr;
   }
-  std::memset(o->lmin, 0, bytes);
-  std::memset(o->lmax, 0, bytes);
   return o;
 }
 
@@ -131,8 +127,8 @@ uint64_t rd_refine_bytes(uint32_t width, uint32_t height, uint32_t working_width
   const int64_t border = rd_pad_border_for(rd_refine_params(params, k));
   const uint64_t pad = (uint64_t)rd_pad_stride((int32_t)width, (int32_t)border) *
                        ((uint64_t)height + 2 * (uint64_t)border) * sizeof(float);
-  // cur, next and the size plane; tangents and eigenvalues.
-  return pixels * (3 + 4) * sizeof(float) + pad;
+  // cur, next and the size plane; the tangents.
+  return pixels * (3 + 2) * sizeof(float) + pad;
 }
 
 rd_state_s* rd_refine_new(rd_s* rd, image_s* full) {

@@ -25,7 +25,7 @@ struct rd_state_s {
   float* scale;  // the luminance raised to the tone gamma: where the size is between its ends
   rng_s rng;
   int32_t sample_set;  // 0…7, the set of the step in progress
-  orient_s* orient;    // owned; null until loaded from a picture
+  orient_s* orient;    // owned; null until loaded from a picture; the step reads tx, ty
   // cur with a wrapped border for the vector tile kernel (rd_step_prepare); owned, made on
   // the first step. Read by the tiles only while pad_ready, which the step's end clears.
   float* pad;
