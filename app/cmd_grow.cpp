@@ -304,7 +304,11 @@ bool grow_frame(void* user, image_s* pattern, image_s* working, uint32_t frame) 
 
 cli_work_s grow_work(const grow_options_s& o) {
   return {
-      "growing a pattern on", "use a smaller --max-side or scale the picture down first",
+      "growing a pattern on",
+      // At full resolution the working size is not what takes the memory.
+      o.full_resolution ? "leave out --full-resolution (the pattern is then enlarged from the "
+                          "working size) or scale the picture down first"
+                        : "use a smaller --max-side or scale the picture down first",
       [&o](uint32_t w, uint32_t h) {
         return uint64_t(w) * h *
                    (GROW_BYTES_PER_INPUT_PIXEL + (o.coloured ? GROW_BYTES_PER_COLOURED_PIXEL : 0)) +

@@ -6,8 +6,8 @@
 #   scripts/full_resolution_crops.sh [--vornix PROGRAM] [--sample PICTURE] [--crop WxH+X+Y] [OUTPUT]
 #
 # PROGRAM defaults to build/app/vornix, PICTURE to samples/meadow-5312x2988.jpg, the crop to
-# 400x300+2400+1300 of it, OUTPUT to docs/full-resolution.png. ImageMagick lays the crops out:
-# it is installed from Debian when missing (this is a docs script, not part of the build).
+# 400x300+2400+1300 of it, OUTPUT to docs/full-resolution.png. ImageMagick (scripts/setup.sh
+# installs it) lays the crops out; this is a docs script, not part of the build or the tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,10 +28,8 @@ done
 [ -x "$vornix" ] || { echo "full_resolution_crops.sh: no program at $vornix: build first" >&2; exit 2; }
 [ -f "$sample" ] || { echo "full_resolution_crops.sh: no picture at $sample" >&2; exit 2; }
 
-if ! command -v montage >/dev/null; then
-  echo "full_resolution_crops.sh: installing imagemagick for montage" >&2
-  timeout 600 apt-get install -y -q --no-install-recommends imagemagick >/dev/null
-fi
+command -v montage >/dev/null ||
+  { echo "full_resolution_crops.sh: no ImageMagick: run scripts/setup.sh" >&2; exit 2; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

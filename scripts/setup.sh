@@ -16,6 +16,9 @@ packages=(
   # GNU parallel, for the recipe that spreads a batch over machines, and shellcheck for the
   # Slurm script beside it (scripts/check_parallel.sh).
   parallel shellcheck
+  # ImageMagick lays out the README's pictures (scripts/contact_sheet.sh,
+  # scripts/full_resolution_crops.sh); no test uses it.
+  imagemagick
   libgimp2.0-dev gimp
   # Picture file decoders, and clang with libFuzzer for scripts/fuzz.sh.
   libpng-dev libjpeg-dev libtiff-dev libwebp-dev zlib1g-dev clang libclang-rt-dev

@@ -85,11 +85,13 @@ TEST_F(BatchCommand, FolderWithBrokenFilesGivesTheBytesOfOneCallPerPicture) {
     std::string command, settings, suffix;
   } cases[] = {
       {"grow", "--steps 20 --seed 5", "-pattern.png"},
+      {"grow", "--steps 20 --seed 5 --max-side 128 --full-resolution --refine-steps 3",
+       "-pattern.png"},
       {"lines", "", "-lines.png"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.command);
-    const fs::path out = dir / ("out-" + c.command);
+    SCOPED_TRACE(c.command + " " + c.settings);
+    const fs::path out = dir / ("out-" + c.command + std::to_string(&c - cases));
     test_run_s r = run(c.command + " " + c.settings + " " + test_quote(in.string()) + " -o " +
                        test_quote(out.string() + "/"));
     EXPECT_EQ(r.status, 1) << r.err;

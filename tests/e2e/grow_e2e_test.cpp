@@ -160,6 +160,11 @@ TEST_F(GrowCommand, FullResolutionFinishesAtTheInputsSizeAndRefusesWhatItCannotD
   EXPECT_EQ(p.height, 300);
   EXPECT_EQ(p.not_grey, 0u);
   EXPECT_FALSE(test_read_file(dir / "full.png") == test_read_file(dir / "enlarged.png"));
+  test_run_s single = run("VORNIX_THREADS=1", common + "-q --full-resolution --refine-steps 5 -o " +
+                                                  (dir / "full-single.png").string());
+  ASSERT_EQ(single.status, 0) << single.err;
+  EXPECT_TRUE(test_read_file(dir / "full-single.png") == test_read_file(dir / "full.png"))
+      << "one pool thread finishes another picture";
 
   const struct {
     const char* options;
