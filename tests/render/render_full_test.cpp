@@ -72,34 +72,41 @@ double mid_share(const std::vector<double>& t) {
   return (double)mid / (double)t.size();
 }
 
-TEST(RenderFull, KeepsTheWorkingStructuresWithNarrowerEdges) {
-  image_s* picture = noisy_grey(FULL);
-  render_result result = RENDER_OK;
-  image_s* enlarged = render_pattern(picture, WORKING, grown(150), nullptr, nullptr, &result);
+// The ordinary pattern and the full-size finish of the same run over a side × side picture,
+// as the tones of their pixels (empty when a render failed).
+struct renders_s {
+  std::vector<double> ordinary, full;
+};
+
+renders_s render_both(int side, int32_t steps) {
+  image_s* picture = noisy_grey(side);
+  render_result result = RENDER_FAILED;
+  image_s* ordinary = render_pattern(picture, WORKING, grown(steps), nullptr, nullptr, &result);
   image_s* full =
-      render_pattern_full(picture, WORKING, grown(150), {}, 40, nullptr, nullptr, &result);
+      render_pattern_full(picture, WORKING, grown(steps), {}, 40, nullptr, nullptr, &result);
   image_release(picture);
-  ASSERT_NE(enlarged, nullptr);
-  ASSERT_NE(full, nullptr);
-  ASSERT_EQ(image_width(full), (uint32_t)FULL);
-  ASSERT_EQ(image_height(full), (uint32_t)FULL);
-  const std::vector<double> soft = tones(enlarged), sharp = tones(full);
-  EXPECT_GT(correlation(reduced(soft), reduced(sharp)), 0.9);
+  renders_s r;
+  if (ordinary) r.ordinary = tones(ordinary);
+  if (full) r.full = tones(full);
+  return r;
+}
+
+TEST(RenderFull, KeepsTheWorkingStructuresWithNarrowerEdges) {
+  const renders_s r = render_both(FULL, 150);
+  ASSERT_EQ(r.ordinary.size(), (size_t)FULL * FULL);
+  ASSERT_EQ(r.full.size(), (size_t)FULL * FULL);
+  // About 0.97; ellipses left at the working size's radii drift to about 0.91 in the same
+  // steps.
+  EXPECT_GT(correlation(reduced(r.ordinary), reduced(r.full)), 0.94);
   // Enlarged four times, an edge is about four times as wide; 40 steps at full size bring
   // it down by a third here (by half on a 5 x enlargement of a photo).
-  EXPECT_LT(mid_share(sharp), 0.75 * mid_share(soft));
+  EXPECT_LT(mid_share(r.full), 0.75 * mid_share(r.ordinary));
 }
 
 TEST(RenderFull, APictureThatFitsGivesTheOrdinaryPattern) {
-  image_s* picture = noisy_grey(96);
-  render_result result = RENDER_OK;
-  image_s* plain = render_pattern(picture, WORKING, grown(20), nullptr, nullptr, &result);
-  image_s* full =
-      render_pattern_full(picture, WORKING, grown(20), {}, 40, nullptr, nullptr, &result);
-  image_release(picture);
-  ASSERT_NE(plain, nullptr);
-  ASSERT_NE(full, nullptr);
-  EXPECT_EQ(test_take_words(plain), test_take_words(full));
+  const renders_s r = render_both(96, 20);
+  ASSERT_FALSE(r.ordinary.empty());
+  EXPECT_EQ(r.full, r.ordinary);
 }
 
 // A strip is reduced along its length only: the factor is its longer side's.
