@@ -31,7 +31,9 @@ static float rd_refine_bilinear(const float* plane, int32_t sw, int32_t sh, floa
 }
 
 // Tangents are directions without a sign: neighbours pointing opposite ways would cancel, so
-// they are mixed as doubled angles (cos 2θ, sin 2θ) and the angle halved afterwards.
+// they are mixed as doubled angles (cos 2θ, sin 2θ) and the angle halved afterwards. The half
+// is the bisector of the mix and the x axis, found without trigonometry, whose last bits
+// differ between C libraries: the same seed then finishes the same picture on every system.
 static void rd_refine_tangent(const orient_s* o, float fx, float fy, float* out_x, float* out_y) {
   fx = std::fmax(0.0f, std::fmin(fx, (float)(o->width - 1)));
   fy = std::fmax(0.0f, std::fmin(fy, (float)(o->height - 1)));
@@ -45,10 +47,20 @@ static void rd_refine_tangent(const orient_s* o, float fx, float fy, float* out_
     c2 += wgt * (t.tx * t.tx - t.ty * t.ty);
     s2 += wgt * (2.0f * t.tx * t.ty);
   }
-  const float angle = 0.5f * std::atan2(s2, c2);
-  const bool none = c2 * c2 + s2 * s2 < 1e-12f;  // no direction there: none here either
-  *out_x = none ? 0.0f : std::cos(angle);
-  *out_y = none ? 0.0f : std::sin(angle);
+  const float m2 = c2 * c2 + s2 * s2;
+  if (!(m2 >= 1e-12f)) {  // no direction there: none here either
+    *out_x = 0.0f;
+    *out_y = 0.0f;
+    return;
+  }
+  const float m = std::sqrt(m2);
+  // (m + c2, s2) points along the half angle, as does (|s2|, ±(m − c2)), each the better
+  // conditioned on its side; the half angle lies in (−90°, 90°].
+  const float hx = c2 >= 0.0f ? m + c2 : std::fabs(s2);
+  const float hy = c2 >= 0.0f ? s2 : (s2 < 0.0f ? c2 - m : m - c2);
+  const float len = std::sqrt(hx * hx + hy * hy);
+  *out_x = hx / len;
+  *out_y = hy / len;
 }
 
 // The directions at full size: the tangents, all the step reads of a field, without the eight
