@@ -427,8 +427,13 @@ int grow_picture(grow_options_s& o, const settings_s& settings, grow_bars_s& bar
     const double stepping =
         std::chrono::duration<double>(bars.steps_end - bars.steps_start).count();
     char said[160];
-    int length =
-        std::snprintf(said, sizeof said, " of %d steps written in %.2f s", o.steps, seconds);
+    int length = std::snprintf(said, sizeof said, " of %d steps", o.steps);
+    if (o.full_resolution)
+      length += std::snprintf(said + length, sizeof said - size_t(length), " and %d at full size",
+                              o.refine_steps);
+    length +=
+        std::snprintf(said + length, sizeof said - size_t(length), " written in %.2f s", seconds);
+    // The rate is the working size's steps'.
     if (stepping > 0.0)
       std::snprintf(said + length, sizeof said - size_t(length), " (%.1f steps/s)",
                     double(o.steps) / stepping);
