@@ -89,7 +89,8 @@ image_s* render_pattern_frames(image_s* picture, uint32_t max_side, const rd_opt
 image_s* render_pattern_full(image_s* picture, uint32_t max_side, const rd_options_s& options,
                              const render_frames_s& frames, int32_t refine_steps,
                              render_progress_fn progress, void* user, render_result* result);
-// The refinement itself, on a session idle at its step limit; null without memory.
+// The refinement itself, from a session idle at its step limit, which it takes over and frees
+// once the pattern is carried over; null without memory.
 image_s* render_refine(rd_s* rd, image_s* full, int32_t steps, render_progress_fn progress,
                        void* user);
 // The memory render_pattern_full takes beside render_pattern's for a picture of width × height

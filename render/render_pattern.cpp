@@ -111,7 +111,7 @@ static image_s* render_pattern_run(image_s* picture, uint32_t max_side, const rd
     return nullptr;
   render_pattern_show(rd.get(), options.step_limit);
   if (refine_steps > 0 && scale.reduced) {
-    image_s* refined = render_refine(rd.get(), picture, refine_steps, progress, user);
+    image_s* refined = render_refine(rd.release(), picture, refine_steps, progress, user);
     if (!refined) return nullptr;
     *result = RENDER_OK;
     return refined;

@@ -11,8 +11,10 @@
 
 image_s* render_refine(rd_s* rd, image_s* full, int32_t steps, render_progress_fn progress,
                        void* user) {
-  // A progress callback may throw: the state is freed however this ends.
+  // A progress callback may throw: the session and the state are freed however this ends.
+  std::unique_ptr<rd_s, void (*)(rd_s*)> session(rd, rd_free);
   std::unique_ptr<rd_state_s, void (*)(rd_state_s*)> state(rd_refine_new(rd, full), rd_state_free);
+  session.reset();  // its planes go back before the steps at full size
   if (!state) return nullptr;
   for (int32_t i = 0; i < steps; i++) {
     if (progress) progress(user, {RENDER_REFINING, float(double(i) / double(steps)), 1.0f});
