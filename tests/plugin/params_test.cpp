@@ -47,13 +47,24 @@ class Params : public HostTest {
 
 bool same_item(const editor_item_s& a, const editor_item_s& b) {
   return a.key == b.key && a.type == b.type && a.unit == b.unit && a.number == b.number &&
-         a.enumerator == b.enumerator && a.flag == b.flag;
+         a.enumerator == b.enumerator && a.flag == b.flag && a.text == b.text;
 }
 
+bool is_setting_key(uint32_t key) {
+  for (const params_setting_key_s& k : params_setting_keys())
+    if (k.key == key) return true;
+  return false;
+}
+
+// The three carried settings lead, as items says; only the artist's settings follow them.
 void expect_items(const editor_descriptor_s& d, const std::vector<editor_item_s>& items) {
-  ASSERT_EQ(d.items.size(), items.size()) << editor_descriptor_text(d);
+  ASSERT_EQ(d.items.size(), items.size() + params_setting_keys().size())
+      << editor_descriptor_text(d);
   for (size_t i = 0; i < items.size(); ++i)
     EXPECT_TRUE(same_item(d.items[i], items[i]))
+        << "item " << i << " of " << editor_descriptor_text(d);
+  for (size_t i = items.size(); i < d.items.size(); ++i)
+    EXPECT_TRUE(is_setting_key(d.items[i].key))
         << "item " << i << " of " << editor_descriptor_text(d);
 }
 
@@ -317,7 +328,9 @@ TEST_F(Params, CancelPutsBackTheRegistryValuesNotTheScriptedOnes) {
   EXPECT_EQ(p->percent, 30);
   EXPECT_EQ(p->disposition, 3);
   EXPECT_TRUE(p->ignore_selection);
-  expect_items(host_->registry.entries[VORNIX_UNIQUE_STRING].descriptor, stored.items);
+  // Nothing finished, so the registry holds what it held.
+  EXPECT_EQ(editor_descriptor_text(host_->registry.entries[VORNIX_UNIQUE_STRING].descriptor),
+            editor_descriptor_text(stored));
   EXPECT_EQ(host_->descriptor_parameters.descriptor, nullptr);
   expect_suites_released();
 }
