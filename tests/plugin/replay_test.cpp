@@ -17,6 +17,7 @@
 #include "render/render.h"
 #include "render/render_colour.h"
 #include "render/render_options.h"
+#include "render/render_params.h"
 #include "settings/settings_preset.h"
 
 namespace {
@@ -56,6 +57,23 @@ class Replay : public HostTest {
     return {integer(PARAMS_KEY_SEED, seed), integer(PARAMS_KEY_STEPS, steps),
             integer(PARAMS_KEY_RESTARTS, restarts), integer(PARAMS_KEY_RESTART_STEP, restart_step),
             integer(PARAMS_KEY_WORKING_SIDE, side)};
+  }
+
+  // Every setting as the filter records it.
+  static std::vector<editor_item_s> settings_items(const settings_s& s) {
+    std::vector<editor_item_s> items;
+    for (const params_setting_key_s& k : params_setting_keys()) {
+      const params_value_s v = params_setting_value(s, k);
+      items.push_back({.key = k.key,
+                       .type = v.type,
+                       .unit = v.unit,
+                       .number = v.number,
+                       .enumerator = v.enumerator,
+                       .flag = v.flag,
+                       .integer = v.integer,
+                       .text = v.text});
+    }
+    return items;
   }
 
   static editor_action_s action_of(const std::vector<editor_item_s>& items) {
@@ -101,6 +119,19 @@ class Replay : public HostTest {
     image_release(g);
     image_release(p);
     return test_take_words(coloured);
+  }
+
+  static std::string first_difference(const std::vector<uint32_t>& got,
+                                      const std::vector<uint32_t>& want) {
+    if (got.size() != want.size())
+      return ": sizes " + std::to_string(got.size()) + " and " + std::to_string(want.size());
+    for (size_t i = 0; i < got.size(); ++i)
+      if (got[i] != want[i]) {
+        char text[80];
+        std::snprintf(text, sizeof text, ": word %zu is %08x, not %08x", i, got[i], want[i]);
+        return text;
+      }
+    return "";
   }
 
   static void put_u32(std::vector<uint8_t>* bytes, size_t at, uint32_t v) {
@@ -292,6 +323,82 @@ TEST_F(Replay, EveryBlockVersionReadsAndADamagedOrForeignOneIsNoRecipe) {
     EXPECT_EQ(block_of(host_)->size(), params_block(again).size()) << "the block was resized";
     EXPECT_EQ(p->settings == ours.settings, c.grows == COLOURED);
   }
+}
+
+TEST_F(Replay, AnActionRecordedWithSettingsReplaysThemAsGrowWouldAndLastFilterLikewise) {
+  settings_s leopard;
+  ASSERT_TRUE(settings_preset_load("leopard", &leopard, nullptr));
+  leopard.opacity = 80.0f;
+  settings_s fingerprint;
+  ASSERT_TRUE(settings_preset_load("fingerprint", &fingerprint, nullptr));
+  fingerprint.invert = true;
+  settings_s picture_colours;
+  picture_colours.colors = SETTINGS_COLORS_PICTURE;
+  picture_colours.threshold = 35.0f;
+  picture_colours.softness = 40.0f;
+  struct case_s {
+    const char* what;
+    settings_s settings;
+    int32_t seed, steps;
+  } cases[] = {
+      {"a shipped preset with a gradient, at 80 %", leopard, 17, 8},
+      {"two colours, inverted", fingerprint, 5, 6},
+      {"the picture's colours with a harder edge", picture_colours, 900, 5},
+  };
+  for (const case_s& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The action as the filter records it: every setting, then the recipe.
+    std::vector<editor_item_s> items = settings_items(c.settings);
+    const std::vector<editor_item_s> recipe = pattern_items(c.seed, c.steps, 0, 0, 1024);
+    items.insert(items.end(), recipe.begin(), recipe.end());
+    set_picture(90, 64);
+    const std::vector<uint32_t> want = grown_with(picture(90, 64), c.settings, c.seed, c.steps);
+    ASSERT_EQ(editor_play_action(host_, action_of(items), PI_PLAY_DIALOG_DONT_DISPLAY), noErr);
+    EXPECT_TRUE(document() == want) << "the replay differs from grow with the same settings"
+                                    << first_difference(document(), want);
+
+    // What that run recorded replays the same again.
+    editor_descriptor_s left;
+    ASSERT_TRUE(editor_script(host_, &left));
+    set_picture(90, 64);
+    ASSERT_EQ(editor_play_action(host_, {{}, editor_descriptor_encode(left)},
+                                 PI_PLAY_DIALOG_DONT_DISPLAY),
+              noErr);
+    EXPECT_TRUE(document() == want) << "the recorded descriptor replays another picture";
+
+    // Last Filter on the picture the run left, from the block the host kept.
+    image_s* before = editor_document_image(host_);
+    const std::vector<uint32_t> again = grown_with(before, c.settings, c.seed, c.steps);
+    ASSERT_EQ(editor_run_last_filter(host_), noErr);
+    EXPECT_TRUE(document() == again) << "Last Filter differs from grow with the same settings";
+  }
+}
+
+TEST_F(Replay, AHistoryShapesTheReplayAsTheSlidersDidWhileItGrew) {
+  settings_s s;
+  s.size_highlights = 14.0f;
+  s.ratio = 2.5f;
+  params_history_s history;
+  history.kept = true;
+  history.start = render_params_from(settings_s{});
+  rd_params_s wider = history.start;
+  wider.size_highlights = 9.0f;
+  rd_params_s last = wider;
+  last.size_highlights = 14.0f;
+  last.ratio = 2.5f;
+  history.changes = {{2, wider}, {4, last}};
+  std::vector<editor_item_s> items = settings_items(s);
+  const std::vector<editor_item_s> recipe = pattern_items(33, 7, 0, 0, 1024);
+  items.insert(items.end(), recipe.begin(), recipe.end());
+  items.push_back(
+      {.key = PARAMS_KEY_HISTORY, .type = EDITOR_TYPE_TEXT, .text = params_history_text(history)});
+  set_picture(90, 64);
+  const std::vector<uint32_t> want = grown_with(picture(90, 64), s, 33, 7, history);
+  ASSERT_EQ(editor_play_action(host_, action_of(items), PI_PLAY_DIALOG_DONT_DISPLAY), noErr);
+  EXPECT_TRUE(document() == want);
+  EXPECT_FALSE(document() == grown_with(picture(90, 64), s, 33, 7))
+      << "the history changed nothing: the test shows no fault";
+  EXPECT_TRUE(params_of(host_)->history == history);
 }
 
 TEST_F(Replay, StoppingAReplayLeavesTheDocumentAlone) {
