@@ -11,6 +11,7 @@
 #include "image/image.h"
 #include "session/filter_session.h"
 #include "sim/rd.h"
+#include "support/grown.h"
 #include "support/host_fixture.h"
 #include "support/pictures.h"
 
@@ -98,27 +99,9 @@ class Replay : public HostTest {
     return test_take_words(g);
   }
 
-  // What `vornix grow --seed --steps` with the settings writes for the picture: the pattern
-  // from the settings' options, then their colours at the picture's size. A history, when
-  // given, shapes the growth as the window's sliders did.
   static std::vector<uint32_t> grown_with(image_s* p, const settings_s& s, int32_t seed,
                                           int32_t steps, const params_history_s& history = {}) {
-    rd_options_s o;
-    render_options_from(s, &o);
-    o.seeded = true;
-    o.seed = uint32_t(seed);
-    o.step_limit = steps;
-    if (history.kept) {
-      o.params = history.start;
-      o.changes = history.changes;
-    }
-    render_result why = RENDER_FAILED;
-    image_s* g = render_pattern(p, FS_REDUCE_LIMIT, o, nullptr, nullptr, &why);
-    EXPECT_EQ(why, RENDER_OK);
-    image_s* coloured = render_colour(g, p, s);
-    image_release(g);
-    image_release(p);
-    return test_take_words(coloured);
+    return test_grown_with(p, s, seed, steps, history);
   }
 
   static std::string first_difference(const std::vector<uint32_t>& got,
