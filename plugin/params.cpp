@@ -161,7 +161,8 @@ bool registry_get(const params_suites_s& suites, pi_action_descriptor descriptor
 pi_suite_err registry_put(const params_suites_s& suites, pi_action_descriptor descriptor,
                           uint32_t key, const params_value_s& v) {
   const action_descriptor_suite_s* d = suites.descriptors;
-  constexpr pi_suite_err missing = PARAMS_NO_BASIC_SUITE;
+  // A host without the procedure keeps the rest: the value reads back as its default.
+  constexpr pi_suite_err missing = 0;
   switch (v.type) {
     case PI_TYPE_FLOAT: return d->PutFloat ? d->PutFloat(descriptor, key, v.number) : missing;
     case PI_TYPE_UNIT_FLOAT: return d->PutUnitFloat(descriptor, key, v.unit, v.number);
