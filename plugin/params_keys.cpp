@@ -154,20 +154,11 @@ bool shape_sound(const rd_params_s& p) {
 
 bool bits_equal(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-// A float at text[at …] up to one of the stop characters (or the end).
-bool read_float(const std::string& text, size_t* at, float* value) {
+// A number at text[at …], at moved past it.
+template <class T>
+bool read_number(const std::string& text, size_t* at, T* value) {
   const char* begin = text.data() + *at;
-  const char* end = text.data() + text.size();
-  const auto [stop, err] = std::from_chars(begin, end, *value);
-  if (err != std::errc() || stop == begin) return false;
-  *at = size_t(stop - text.data());
-  return true;
-}
-
-bool read_int(const std::string& text, size_t* at, int32_t* value) {
-  const char* begin = text.data() + *at;
-  const char* end = text.data() + text.size();
-  const auto [stop, err] = std::from_chars(begin, end, *value);
+  const auto [stop, err] = std::from_chars(begin, text.data() + text.size(), *value);
   if (err != std::errc() || stop == begin) return false;
   *at = size_t(stop - text.data());
   return true;
@@ -219,20 +210,20 @@ bool params_history_parse(const std::string& text, params_history_s* history) {
   h.kept = true;
   size_t at = 2;
   for (int i = 0; i < SHAPE_FIELDS; ++i)
-    if ((i && !take(text, &at, ',')) || !read_float(text, &at, shape_field(&h.start, i)))
+    if ((i && !take(text, &at, ',')) || !read_number(text, &at, shape_field(&h.start, i)))
       return false;
   rd_params_s shape = h.start;
   while (at < text.size()) {
     if (h.changes.size() >= size_t(PARAMS_MAX_CHANGES)) return false;
     rd_change_s change{};
-    if (!take(text, &at, ';') || !read_int(text, &at, &change.step) || !take(text, &at, ':'))
+    if (!take(text, &at, ';') || !read_number(text, &at, &change.step) || !take(text, &at, ':'))
       return false;
     bool first = true;
     while (at < text.size() && text[at] != ';') {
       int32_t index = -1;
-      if ((!first && !take(text, &at, ',')) || !read_int(text, &at, &index) || index < 0 ||
+      if ((!first && !take(text, &at, ',')) || !read_number(text, &at, &index) || index < 0 ||
           index >= SHAPE_FIELDS || !take(text, &at, '=') ||
-          !read_float(text, &at, shape_field(&shape, index)))
+          !read_number(text, &at, shape_field(&shape, index)))
         return false;
       first = false;
     }

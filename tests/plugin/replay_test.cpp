@@ -11,6 +11,7 @@
 #include "image/image.h"
 #include "session/filter_session.h"
 #include "sim/rd.h"
+#include "support/compare.h"
 #include "support/grown.h"
 #include "support/host_fixture.h"
 #include "support/pictures.h"
@@ -102,19 +103,6 @@ class Replay : public HostTest {
   static std::vector<uint32_t> grown_with(image_s* p, const settings_s& s, int32_t seed,
                                           int32_t steps, const params_history_s& history = {}) {
     return test_grown_with(p, s, seed, steps, history);
-  }
-
-  static std::string first_difference(const std::vector<uint32_t>& got,
-                                      const std::vector<uint32_t>& want) {
-    if (got.size() != want.size())
-      return ": sizes " + std::to_string(got.size()) + " and " + std::to_string(want.size());
-    for (size_t i = 0; i < got.size(); ++i)
-      if (got[i] != want[i]) {
-        char text[80];
-        std::snprintf(text, sizeof text, ": word %zu is %08x, not %08x", i, got[i], want[i]);
-        return text;
-      }
-    return "";
   }
 
   static void put_u32(std::vector<uint8_t>* bytes, size_t at, uint32_t v) {
@@ -337,8 +325,8 @@ TEST_F(Replay, AnActionRecordedWithSettingsReplaysThemAsGrowWouldAndLastFilterLi
     set_picture(90, 64);
     const std::vector<uint32_t> want = grown_with(picture(90, 64), c.settings, c.seed, c.steps);
     ASSERT_EQ(editor_play_action(host_, action_of(items), PI_PLAY_DIALOG_DONT_DISPLAY), noErr);
-    EXPECT_TRUE(document() == want) << "the replay differs from grow with the same settings"
-                                    << first_difference(document(), want);
+    EXPECT_TRUE(test_same_bits(document(), want, 90))
+        << "the replay differs from grow with the same settings";
 
     // What that run recorded replays the same again.
     editor_descriptor_s left;
