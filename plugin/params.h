@@ -13,8 +13,9 @@
 
 #include "settings/settings.h"
 
-// How the pattern accepted in the window grew: the same picture grown headless from it gives
-// the same pixels (what `vornix grow --seed --steps --max-side` does when there was no restart).
+// How the pattern accepted in the window grew: the same picture grown headless from it, with
+// the settings and the history, gives the same pixels (what `vornix grow --seed --steps
+// --max-side` with the same settings does when there was no restart and no history).
 struct params_pattern_s {
   uint32_t recorded;     // 1 when the fields below describe an accepted pattern, else 0
   int32_t seed;          // 'vxSd', 0 … 2^31 − 1
