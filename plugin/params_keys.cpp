@@ -24,6 +24,12 @@ std::string float_text(float value) {
   return std::string(text, end);
 }
 
+std::string double_text(double value) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  return std::string(text, end);
+}
+
 // "0:#000000,1:#ffffff", as the command line writes a gradient.
 std::string gradient_text(const nlohmann::ordered_json& stops) {
   std::string text;
@@ -85,7 +91,15 @@ params_value_s params_setting_value(const settings_s& settings, const params_set
   value.unit = key.unit;
   switch (key.type) {
     case PI_TYPE_FLOAT:
-    case PI_TYPE_UNIT_FLOAT: value.number = double(v.get<float>()); break;
+    case PI_TYPE_UNIT_FLOAT: {
+      // The double the float's shortest text reads as, so an action shows 0.98 and not
+      // 0.980000019, when it rounds back to the same float (as the settings' text form does).
+      const float f = v.get<float>();
+      const std::string text = float_text(f);
+      std::from_chars(text.data(), text.data() + text.size(), value.number);
+      if (float(value.number) != f) value.number = double(f);
+      break;
+    }
     case PI_TYPE_INTEGER: value.integer = v.get<int32_t>(); break;
     case PI_TYPE_BOOLEAN: value.flag = v.get<bool>(); break;
     case PI_TYPE_ENUMERATED:
@@ -107,7 +121,7 @@ bool params_setting_apply(settings_s* settings, const params_setting_key_s& key,
     case PI_TYPE_FLOAT:
       // A double beyond the float range would become infinite: refused as out of range.
       if (!(std::fabs(value.number) < 1e30)) return false;
-      word = float_text(float(value.number));
+      word = double_text(value.number);  // read as this double, then as the float nearest it
       break;
     case PI_TYPE_INTEGER: word = std::to_string(value.integer); break;
     case PI_TYPE_BOOLEAN: word = value.flag ? "true" : "false"; break;

@@ -427,6 +427,10 @@ TEST_F(Params, EverySettingAndTheHistoryRoundTripThroughBlockDescriptorAndRegist
   {
     SCOPED_TRACE("descriptor");
     params_write_script(&host_->record, &written);
+    // Numbers as an action shows them: the settings' own short text, not the float's tail.
+    const editor_descriptor_s shown = script_after();
+    EXPECT_EQ(editor_descriptor_find(&shown, pi_code("vxDe"))->number, 0.95);
+    EXPECT_EQ(editor_descriptor_find(&shown, pi_code("vxTh"))->number, 40.5);
     params_s read;
     ASSERT_EQ(params_read_script(&host_->record, &read), noErr);
     expect_same_params(read, written);
