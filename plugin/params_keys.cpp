@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <exception>
 
 #include <nlohmann/json.hpp>
 
@@ -133,7 +134,12 @@ bool params_setting_apply(settings_s* settings, const params_setting_key_s& key,
       break;
     default: word = value.text; break;
   }
-  return settings_set(settings, key.setting, word, nullptr);
+  // A script's text may be any bytes, which the settings' own messages cannot all quote.
+  try {
+    return settings_set(settings, key.setting, word, nullptr);
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 // ---- History ---------------------------------------------------------------------------

@@ -493,6 +493,7 @@ TEST_F(Params, ASettingOfAnotherTypeOrOutOfRangeIsAnError) {
       {"a colour mode we do not have",
        enumerated(pi_code("vxCo"), pi_code("vxC9"), pi_code("vxCM"))},
       {"a colour that does not read", text_item(pi_code("vxDk"), "#12345")},
+      {"a colour that is not even text", text_item(pi_code("vxDk"), "#\x96\xff")},
       {"gradient stops out of order", text_item(pi_code("vxGr"), "1:#000000,0:#ffffff")},
       {"a line weight of 0", integer_item(pi_code("vxLW"), 0)},
       {"a negative seed", integer_item(PARAMS_KEY_SEED, -1)},
