@@ -123,6 +123,29 @@ int main(int argc, char** argv) {
   editor_descriptor_put(&script, {pi_code("what"), EDITOR_TYPE_BOOLEAN, 0, 0.0, 0, false});
   ok &= put(out, "script", "unknown-key", text(editor_descriptor_encode(script)));
 
+  // The artist's settings, a recipe and a shape history, in a descriptor and in a block.
+  params_s grown;
+  grown.settings.colors = SETTINGS_COLORS_GRADIENT;
+  grown.settings.opacity = 70.0f;
+  grown.pattern = {1, 7, 30, 1, 4, 1024};
+  grown.history.kept = true;
+  grown.history.changes = {{4, rd_params_s{}}, {9, rd_params_s{}}};
+  grown.history.changes[1].params.size_highlights = 25.0f;
+  editor_descriptor_s settings;
+  for (const params_setting_key_s& k : params_setting_keys()) {
+    const params_value_s v = params_setting_value(grown.settings, k);
+    editor_descriptor_put(
+        &settings, {k.key, v.type, v.unit, v.number, v.enumerator, v.flag, v.integer, v.text});
+  }
+  editor_descriptor_put(&settings, {PARAMS_KEY_SEED, EDITOR_TYPE_INTEGER, 0, 0.0, 0, false, 7});
+  editor_descriptor_put(&settings, {PARAMS_KEY_STEPS, EDITOR_TYPE_INTEGER, 0, 0.0, 0, false, 30});
+  editor_descriptor_put(&settings, {PARAMS_KEY_HISTORY, EDITOR_TYPE_TEXT, 0, 0.0, 0, false, 0,
+                                    params_history_text(grown.history)});
+  ok &= put(out, "script", "settings-and-history", text(editor_descriptor_encode(settings)));
+  ok &= put(out, "block", "defaults", text(params_block(params_s{})));
+  ok &= put(out, "block", "settings-and-history", text(params_block(grown)));
+  ok &= put(out, "block", "earliest", std::string("\x1e\0\x02\0\x01\0", 6));
+
   if (!ok) std::fprintf(stderr, "make_seeds: could not write every seed into %s\n", argv[1]);
   return ok ? 0 : 1;
 }

@@ -11,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-25}"
 start=$SECONDS
-targets=(png jpeg tiff webp sniff exif resources script)
+targets=(png jpeg tiff webp sniff exif resources script block)
 
 # A build-fuzz/ made when fuzz/ was a CMake project of its own is configured afresh; its
 # corpus stays.
