@@ -3,11 +3,14 @@
 // report, decoded pictures compared, and the plug-in's window found under GIMP.
 #pragma once
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <sys/wait.h>
@@ -105,6 +108,35 @@ inline const char* const SCRIPT_HELPERS = R"scm(
 (define (vx-run name image mode steps seed side)
   (vx-call name RUN-NONINTERACTIVE image mode steps seed side))
 )scm";
+
+// plug-in-vornix-pattern's settings in its order, with the Script-Fu a script passes for the
+// defaults.
+inline const std::vector<std::pair<std::string, std::string>> PATTERN_DEFAULTS = {
+    {"size-highlights", "20"},
+    {"size-shadows", "0"},
+    {"tone-gamma", "1"},
+    {"ratio", "2"},
+    {"balance", "0"},
+    {"speed", "0.04"},
+    {"elongation", "2"},
+    {"follow-edges", "100"},
+    {"threshold", "50"},
+    {"softness", "100"},
+    {"invert", "FALSE"},
+    {"colours", "0"},
+    {"dark-colour", "'(0 0 0)"},
+    {"light-colour", "'(255 255 255)"},
+    {"gradient", "\"\""},
+    {"transparent-background", "FALSE"},
+    {"opacity", "100"},
+};
+
+// Every setting at its default, as the words after steps, seed and max-side.
+inline std::string pattern_default_words() {
+  std::string words;
+  for (const auto& d : PATTERN_DEFAULTS) words += " " + d.second;
+  return words;
+}
 
 // The "vx NAME ..." lines of a batch's output: NAME to what follows it.
 inline std::map<std::string, std::string> reported(const std::string& output) {
@@ -227,4 +259,43 @@ inline plugin_window_s find_plugin_window(pid_t pid, const std::vector<pid_t>& d
 inline bool plugin_running(pid_t pid, pid_t plugin) {
   const std::vector<pid_t> running = descendants_named(pid, "vornix");
   return std::find(running.begin(), running.end(), plugin) != running.end();
+}
+
+// Runs the Script-Fu file in GIMP under the test display, its output into out, and for each
+// window the plug-in opens in turn, clicks the button at x (on the buttons' row) every second
+// from shortly after the window shows until the plug-in is done; then waits for GIMP. The
+// exit status of gimp-console, -3 when a window did not show.
+inline int run_gimp_clicking(const gimp_profile_s& gimp, const std::string& script,
+                             const std::string& out, const std::vector<int>& xs) {
+  pointer_lock_s lock;
+  const std::string command =
+      gimp.command(fs::path(script), true) + " >" + test_quote(out) + " 2>&1";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  if (pid < 0) return -4;
+  bool every_window = true;
+  std::vector<pid_t> done;
+  for (int x : xs) {
+    const plugin_window_s window = find_plugin_window(pid, done, GIMP_SECONDS / 2);
+    if (window.id.empty()) {
+      every_window = false;
+      break;
+    }
+    done.push_back(window.pid);
+    place_window_apart(window.id);
+    std::this_thread::sleep_for(std::chrono::seconds(2));  // preparation and first steps
+    // OK waits for the first step on screen, so it is pressed until the plug-in is done.
+    for (int i = 0; i < GIMP_SECONDS && plugin_running(pid, window.pid); ++i) {
+      click_window(window.id, x, FILTER_BUTTON_Y);
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+  }
+  // The command's own timeout ends a GIMP that hangs; this only waits for it.
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -2;
+  if (!every_window) return -3;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

@@ -14,42 +14,13 @@
 
 namespace {
 
-// The settings' parameters in the procedure's order with the values a script passes for the
-// defaults, in Script-Fu.
-const std::vector<std::pair<std::string, std::string>> DEFAULTS = {
-    {"size-highlights", "20"},
-    {"size-shadows", "0"},
-    {"tone-gamma", "1"},
-    {"ratio", "2"},
-    {"balance", "0"},
-    {"speed", "0.04"},
-    {"elongation", "2"},
-    {"follow-edges", "100"},
-    {"threshold", "50"},
-    {"softness", "100"},
-    {"invert", "FALSE"},
-    {"colours", "0"},
-    {"dark-colour", "'(0 0 0)"},
-    {"light-colour", "'(255 255 255)"},
-    {"gradient", "\"\""},
-    {"transparent-background", "FALSE"},
-    {"opacity", "100"},
-};
-
-// Every setting at its default, as the words after steps, seed and max-side.
-std::string default_words() {
-  std::string words;
-  for (const auto& d : DEFAULTS) words += " " + d.second;
-  return words;
-}
-
 // One call, reported as "vx NAME ...", on a copy of image that is then saved to file (only
 // when file is not empty).
 std::string pattern_call(const std::string& name, const std::string& image,
                          const std::string& preset, const std::string& steps_seed_side,
                          const std::map<std::string, std::string>& given, const std::string& file) {
   std::string values;
-  for (const auto& [key, word] : DEFAULTS)
+  for (const auto& [key, word] : PATTERN_DEFAULTS)
     values += " " + (given.count(key) ? given.at(key) : word);
   return "(let ((c (vx-copy " + image + ")))\n  (vx-report \"" + name +
          "\" (vx-try (lambda () (plug-in-vornix-pattern RUN-NONINTERACTIVE c (vx-layer c) \"" +
@@ -124,7 +95,7 @@ class GimpPatternBatch : public ::testing::Test {
     script +=
         "(let ((c (vx-copy chelsea)))\n  (vx-report \"last\" (vx-try (lambda () "
         "(plug-in-vornix-pattern RUN-WITH-LAST-VALS c (vx-layer c) \"\" 1 1 1" +
-        default_words() + "))))\n  (vx-save c \"" + dir + "last.png\"))\n";
+        pattern_default_words() + "))))\n  (vx-save c \"" + dir + "last.png\"))\n";
     const std::vector<std::pair<const char*, std::map<std::string, std::string>>> refused = {
         {"bad-colours", {{"colours", "5"}}},
         {"bad-invert", {{"invert", "2"}}},
@@ -138,7 +109,7 @@ class GimpPatternBatch : public ::testing::Test {
     script +=
         "(vx-report \"no-display\" (vx-try (lambda () (plug-in-vornix-pattern "
         "RUN-INTERACTIVE chelsea (vx-layer chelsea) \"\" 1 1 1" +
-        default_words() + "))))\n";
+        pattern_default_words() + "))))\n";
     script +=
         "(gimp-message (string-append \"vx dirty \" (number->string (car "
         "(gimp-image-is-dirty chelsea)))))\n(gimp-quit 0)\n";
