@@ -48,8 +48,9 @@ const char* const PATTERN_HELP =
     "leaves the preset's). seed -1 takes the preset's seed when it has one, else a fresh "
     "random pattern; steps and max-side as plug-in-vornix. colours: 0 two colours, 1 the "
     "gradient, 2 the picture's own colours. The pixels are those `vornix grow --preset --seed "
-    "--steps --max-side` with the same settings writes for the same picture. Grey layers get "
-    "a grey result; alpha is kept.";
+    "--steps --max-side` with the same settings writes for the same picture. A transparent "
+    "background or a colour with alpha writes the result's alpha (a layer without alpha gets "
+    "one); otherwise the layer's alpha is kept. Grey layers take the colours' red.";
 
 // The values handed back after the run: the status and, on failure, the message GIMP shows
 // with its error. libgimp sends them after run returns, so they live on.
@@ -265,19 +266,32 @@ GimpPDBStatusType filter_drawable(gint32 drawable, GimpRunMode run_mode, Work wo
     return status;
   }
 
+  // See-through pixels cut through the layer: one without alpha gets it first, in one undo
+  // step with the pixels.
+  const gint32 image = gimp_item_get_image(drawable);
+  const bool add_alpha =
+      outcome->alpha && !gimp_drawable_has_alpha(drawable) && gimp_item_is_layer(drawable);
+  if (add_alpha) {
+    gimp_image_undo_group_start(image);
+    g_object_unref(buffer);
+    gimp_layer_add_alpha(drawable);
+    buffer = gimp_drawable_get_buffer(drawable);
+  }
   GeglBuffer* shadow = gimp_drawable_get_shadow_buffer(drawable);
-  const bool written =
-      gimp_region_write(outcome->picture, buffer, shadow, region, progress_writing, &bar);
+  const bool written = gimp_region_write(outcome->picture, buffer, shadow, region, progress_writing,
+                                         &bar, outcome->alpha);
   g_object_unref(shadow);
   g_object_unref(buffer);
   image_release(outcome->picture);
   outcome->picture = nullptr;
   if (!written) {
+    if (add_alpha) gimp_image_undo_group_end(image);
     *message = "not enough memory to write the result back";
     return GIMP_PDB_EXECUTION_ERROR;
   }
   // The shadow's pixels replace the drawable's through the selection mask, as one undo step.
   gimp_drawable_merge_shadow(drawable, TRUE);
+  if (add_alpha) gimp_image_undo_group_end(image);
   gimp_drawable_update(drawable, region.x, region.y, region.width, region.height);
   gimp_progress_end();
   if (run_mode != GIMP_RUN_NONINTERACTIVE) gimp_displays_flush();

@@ -54,6 +54,9 @@ struct gimp_job_outcome_s {
   settings_s settings;
   rd_recipe_s recipe = {};
   std::vector<rd_change_s> changes;
+  // The settings make see-through pixels (gimp_job_writes_alpha): the picture's alpha is
+  // written too, where the layer has none it gets an alpha channel.
+  bool alpha = false;
 };
 
 // Both borrow the picture, as the renders do: the caller keeps its reference and releases it.
@@ -67,6 +70,11 @@ gimp_job_outcome_s gimp_job_render(image_s* picture, const gimp_job_values_s& va
 // without a display, for the message when there is none.
 gimp_job_outcome_s gimp_job_show(image_s* picture, const settings_s& settings = settings_s{},
                                  const char* procedure = "plug-in-vornix");
+
+// Whether the settings can make pixels that are not opaque: a transparent background, or a
+// colour in use (the two colours, or the gradient's stops) with alpha below 255. Otherwise
+// the layer keeps its own alpha under the new colours.
+bool gimp_job_writes_alpha(const settings_s& settings);
 
 // What GIMP's progress bar shows for a render's report: the words of the part that runs
 // ("Growing the pattern"; the same pointer for every report of one part) and how far that

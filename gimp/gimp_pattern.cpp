@@ -323,6 +323,7 @@ gimp_job_outcome_s gimp_pattern_render(image_s* picture, const gimp_pattern_last
   outcome.status = GIMP_JOB_DONE;
   outcome.picture = coloured;
   outcome.steps = options.step_limit;
+  outcome.alpha = gimp_job_writes_alpha(last.settings);
   return outcome;
 }
 

@@ -25,7 +25,7 @@ std::string pattern_call(const std::string& name, const std::string& image,
   return "(let ((c (vx-copy " + image + ")))\n  (vx-report \"" + name +
          "\" (vx-try (lambda () (plug-in-vornix-pattern RUN-NONINTERACTIVE c (vx-layer c) \"" +
          preset + "\" " + steps_seed_side + values + "))))\n" +
-         (file.empty() ? "" : "  (vx-save c \"" + file + "\")") + ")\n";
+         (file.empty() ? "" : "  (vx-save-all c \"" + file + "\")") + ")\n";
 }
 
 // Each case: the call's preset, steps/seed/max-side, values, and the `vornix grow` words
@@ -68,6 +68,12 @@ const same_s SAME[] = {
      {{"colours", "1"}, {"gradient", "\"0:#102040,0.5:#ff8000,1:#ffffe0\""}},
      "--colours gradient --gradient '0:#102040,0.5:#ff8000,1:#ffffe0' --steps 20 --seed 11 "
      "--max-side 200"},
+    // The layer has no alpha: it gets one, and the light tone is see-through as in the file.
+    {"transparent",
+     "",
+     "20 7 200",
+     {{"transparent-background", "TRUE"}, {"softness", "40"}},
+     "--transparent-background --softness 40 --steps 20 --seed 7 --max-side 200"},
     {"picture-colours",
      "",
      "20 5 200",
@@ -85,7 +91,12 @@ class GimpPatternBatch : public ::testing::Test {
     // Presets by name come from the user's folder first: the test's own, empty.
     const std::string config = "XDG_CONFIG_HOME=" + test_quote(dir + "config") + " ";
 
-    std::string script = SCRIPT_HELPERS;
+    // GIMP's PNG export drops the colour of see-through pixels unless asked to keep it, and
+    // `vornix grow` keeps it.
+    std::string script = std::string(SCRIPT_HELPERS) +
+                         "(define (vx-save-all image path)\n"
+                         "  (file-png-save2 RUN-NONINTERACTIVE image (vx-layer image) path path"
+                         " 0 9 0 0 0 0 0 0 1))\n";
     script += "(define chelsea (vx-load \"" VORNIX_SAMPLES_DIR "/chelsea.jpg\"))\n";
     script += "(vx-save chelsea \"" + dir + "source.png\")\n(gimp-image-clean-all chelsea)\n";
     for (const same_s& c : SAME)
