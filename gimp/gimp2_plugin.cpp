@@ -162,6 +162,10 @@ void query_pattern(const GimpParamDef* leading) {
   arguments.push_back(leading[6]);
   for (const gimp_pattern_param_s& p : gimp_pattern_params())
     arguments.push_back({type_of(p.kind), text(p.key), text(p.blurb.c_str())});
+  arguments.push_back({GIMP_PDB_INT32, text("frames"),
+                       text("0: the result on the layer; 2 to 10000: the growth instead, as "
+                            "that many new layers above it (frame 1 lowest, 80 ms each), as "
+                            "`vornix grow --frames --animate` spreads them over the steps")});
   gimp_install_procedure(PATTERN_PROCEDURE,
                          "Grow a reaction-diffusion pattern over the picture with the artist's "
                          "settings (Vornix " VORNIX_VERSION ")",
@@ -220,8 +224,9 @@ bool drawable_of(const char* procedure, gint count, const GimpParam* params, gin
 }
 
 // Reads the drawable's selected rectangle, hands it to work (the window or a render) and
-// writes what that gives back through the shadow buffer; *outcome keeps what work returned.
-// A selection beside the layer leaves nothing to do, and work is not called.
+// writes what that gives back through the shadow buffer (a done outcome without a picture:
+// nothing); *outcome keeps what work returned. A selection beside the layer leaves nothing to
+// do, and work is not called.
 template <typename Work>
 GimpPDBStatusType filter_drawable(gint32 drawable, GimpRunMode run_mode, Work work,
                                   gimp_job_outcome_s* outcome, std::string* message) {
@@ -247,7 +252,7 @@ GimpPDBStatusType filter_drawable(gint32 drawable, GimpRunMode run_mode, Work wo
 
   // While the window is open the status bar says where the work is.
   if (run_mode == GIMP_RUN_INTERACTIVE) progress_stage(&bar, "Vornix window open: OK or Cancel", 0);
-  *outcome = work(picture, &bar);
+  *outcome = work(picture, &bar, region);
   image_release(picture);
   GimpPDBStatusType status = GIMP_PDB_SUCCESS;
   switch (outcome->status) {
@@ -264,6 +269,13 @@ GimpPDBStatusType filter_drawable(gint32 drawable, GimpRunMode run_mode, Work wo
     g_object_unref(buffer);
     *message = outcome->message;
     return status;
+  }
+  // The growth as layers leaves the drawable itself as it was.
+  if (!outcome->picture) {
+    g_object_unref(buffer);
+    gimp_progress_end();
+    if (run_mode != GIMP_RUN_NONINTERACTIVE) gimp_displays_flush();
+    return GIMP_PDB_SUCCESS;
   }
 
   // See-through pixels cut through the layer: one without alpha gets it first, in one undo
@@ -320,7 +332,7 @@ GimpPDBStatusType run_procedure(gint count, const GimpParam* params, std::string
   }
 
   gimp_job_outcome_s outcome;
-  auto work = [&](image_s* picture, progress_s* bar) {
+  auto work = [&](image_s* picture, progress_s* bar, const gimp_region_s&) {
     return run_mode == GIMP_RUN_INTERACTIVE
                ? gimp_job_show(picture)
                : gimp_job_render(picture, values, progress_render, bar);
@@ -359,7 +371,54 @@ gimp_pattern_call_s pattern_call_of(const GimpParam* params) {
     call.values.push_back(value);
     ++p;
   }
+  call.frames = p->data.d_int32;
   return call;
+}
+
+// Where the frames of a growth go: new layers above the drawable over its region, the first
+// frame lowest, named as GIMP's animation playback and GIF export read a frame's time.
+struct frame_layers_s {
+  gint32 image, parent;
+  gint position;
+  gint x, y;  // the frames' place in the image
+  bool grey;
+};
+
+bool add_frame_layer(void* user, image_s* frame, uint32_t index, uint32_t, int32_t) {
+  auto* f = static_cast<frame_layers_s*>(user);
+  const gint width = gint(image_width(frame)), height = gint(image_height(frame));
+  const std::string name =
+      "Frame " + std::to_string(index + 1) + " (" + std::to_string(GIMP_PATTERN_FRAME_MS) + "ms)";
+  const gint32 layer =
+      gimp_layer_new(f->image, name.c_str(), width, height,
+                     f->grey ? GIMP_GRAYA_IMAGE : GIMP_RGBA_IMAGE, 100.0, GIMP_LAYER_MODE_NORMAL);
+  if (layer < 0 || !gimp_image_insert_layer(f->image, layer, f->parent, f->position)) return false;
+  gimp_layer_set_offsets(layer, f->x, f->y);
+  GeglBuffer* buffer = gimp_drawable_get_buffer(layer);
+  const bool written =
+      gimp_region_write(frame, buffer, buffer, {0, 0, width, height}, nullptr, nullptr, true);
+  g_object_unref(buffer);
+  gimp_drawable_update(layer, 0, 0, width, height);
+  return written;
+}
+
+// The growth of the drawable's region (picture) as frame layers, in one undo step.
+gimp_job_outcome_s frame_layers(image_s* picture, gint32 drawable, const gimp_region_s& region,
+                                const gimp_pattern_last_s& last, progress_s* bar) {
+  frame_layers_s f;
+  f.image = gimp_item_get_image(drawable);
+  f.parent = gimp_item_get_parent(drawable);
+  f.position = gimp_image_get_item_position(f.image, drawable);
+  gimp_drawable_offsets(drawable, &f.x, &f.y);
+  f.x += region.x;
+  f.y += region.y;
+  f.grey = gimp_drawable_is_gray(drawable);
+  gimp_image_undo_group_start(f.image);
+  gimp_job_outcome_s outcome =
+      gimp_pattern_render_frames(picture, last, add_frame_layer, &f,
+                                 "GIMP did not take a frame's new layer", progress_render, bar);
+  gimp_image_undo_group_end(f.image);
+  return outcome;
 }
 
 // One call of plug-in-vornix-pattern.
@@ -371,7 +430,7 @@ GimpPDBStatusType run_pattern(gint count, const GimpParam* params, std::string* 
 
   gimp_pattern_last_s last = stored_last();
   if (run_mode == GIMP_RUN_NONINTERACTIVE) {
-    const gint expected = GIMP_PATTERN_LEADING + gint(gimp_pattern_params().size());
+    const gint expected = GIMP_PATTERN_LEADING + gint(gimp_pattern_params().size()) + 1;
     if (count != expected) {
       *message = std::string(PATTERN_PROCEDURE) + " takes " + std::to_string(expected) +
                  " arguments, not " + std::to_string(count) +
@@ -383,17 +442,26 @@ GimpPDBStatusType run_pattern(gint count, const GimpParam* params, std::string* 
     if (!gimp_pattern_settings(call, &last.settings, message)) return GIMP_PDB_CALLING_ERROR;
     last.steps = call.steps;
     last.max_side = call.max_side;
+    last.frames = call.frames;
   }
 
+  // The window shows the growth itself: its OK writes the picture.
+  const bool as_layers = run_mode != GIMP_RUN_INTERACTIVE && last.frames > 0;
+  if (as_layers && !gimp_item_is_layer(drawable)) {
+    *message = "the growth as layers needs a layer: call it with frames 0 on a channel or mask";
+    return GIMP_PDB_CALLING_ERROR;
+  }
   gimp_job_outcome_s outcome;
-  auto work = [&](image_s* picture, progress_s* bar) {
-    return run_mode == GIMP_RUN_INTERACTIVE
-               ? gimp_job_show(picture, last.settings, PATTERN_PROCEDURE)
-               : gimp_pattern_render(picture, last, progress_render, bar);
+  auto work = [&](image_s* picture, progress_s* bar, const gimp_region_s& region) {
+    if (run_mode == GIMP_RUN_INTERACTIVE)
+      return gimp_job_show(picture, last.settings, PATTERN_PROCEDURE);
+    if (!as_layers) return gimp_pattern_render(picture, last, progress_render, bar);
+    return frame_layers(picture, drawable, region, last, bar);
   };
   status = filter_drawable(drawable, run_mode, work, &outcome, message);
   if (status != GIMP_PDB_SUCCESS || outcome.status != GIMP_JOB_DONE) return status;
   if (run_mode == GIMP_RUN_INTERACTIVE) last = gimp_pattern_last_of_window(outcome);
+  if (as_layers) gimp_displays_flush();
   store_last(last);
   return GIMP_PDB_SUCCESS;
 }

@@ -12,6 +12,7 @@
 #include "image/image.h"
 #include "session/filter_session.h"
 
+#include "formats/anim.h"
 #include "render/render_colour.h"
 #include "render/render_options.h"
 #include "settings/settings_preset.h"
@@ -154,6 +155,14 @@ bool gimp_pattern_settings(const gimp_pattern_call_s& call, settings_s* settings
     if (settings_set(&probe, params[i].key, word, nullptr) && probe == defaults) continue;
     if (!settings_set(&made, params[i].key, word, why)) return false;
   }
+  if (call.frames != 0 &&
+      (call.frames < GIMP_PATTERN_FRAMES_MIN || call.frames > GIMP_PATTERN_FRAMES_MAX)) {
+    *why = "frames must be 0 (the result on the layer) or " +
+           std::to_string(GIMP_PATTERN_FRAMES_MIN) + " to " +
+           std::to_string(GIMP_PATTERN_FRAMES_MAX) + " (the growth as layers), not " +
+           std::to_string(call.frames);
+    return false;
+  }
   if (call.seed >= 0) made.seed = uint32_t(call.seed);
   *settings = made;
   return true;
@@ -217,6 +226,7 @@ bool gimp_pattern_last_text(const gimp_pattern_last_s& last, std::string* text) 
   std::ostringstream out;
   out << LAST_HEADER << "\n";
   out << "steps " << last.steps << "\nmax-side " << last.max_side << "\n";
+  if (last.frames > 0) out << "frames " << last.frames << "\n";
   if (last.accepted) {
     const rd_recipe_s& r = last.recipe;
     out << "recipe " << r.seed << " " << r.steps << " " << r.restarts << " " << r.restart_step;
@@ -239,8 +249,8 @@ bool gimp_pattern_last_read(const std::string& text, gimp_pattern_last_s* last) 
   std::string line;
   if (!std::getline(lines, line) || line != LAST_HEADER) return false;
   gimp_pattern_last_s read;
-  int64_t steps = 0, side = 0;
-  bool has_steps = false, has_side = false;
+  int64_t steps = 0, side = 0, frames = 0;
+  bool has_steps = false, has_side = false, has_frames = false;
   while (std::getline(lines, line) && line != "settings") {
     std::istringstream words(line);
     std::string key;
@@ -251,6 +261,11 @@ bool gimp_pattern_last_read(const std::string& text, gimp_pattern_last_s* last) 
     } else if (key == "max-side") {
       if (has_side || !read_whole(words, 0, INT32_MAX, &side)) return false;
       has_side = true;
+    } else if (key == "frames") {
+      if (has_frames ||
+          !read_whole(words, GIMP_PATTERN_FRAMES_MIN, GIMP_PATTERN_FRAMES_MAX, &frames))
+        return false;
+      has_frames = true;
     } else if (key == "recipe") {
       int64_t seed = 0, recipe_steps = 0, restarts = 0, restart_step = 0;
       if (read.accepted || !read_whole(words, 0, UINT32_MAX, &seed) ||
@@ -285,6 +300,7 @@ bool gimp_pattern_last_read(const std::string& text, gimp_pattern_last_s* last) 
   if (!settings_from_json(json, &read.settings, nullptr)) return false;
   read.steps = int32_t(steps);
   read.max_side = int32_t(side);
+  read.frames = int32_t(frames);
   read.recipe.changes = int32_t(read.changes.size());
   *last = std::move(read);
   return true;
@@ -292,38 +308,113 @@ bool gimp_pattern_last_read(const std::string& text, gimp_pattern_last_s* last) 
 
 // ---- Runs ------------------------------------------------------------------------------
 
+namespace {
+
+// The session's options and working side of a stored run: the settings', or after OK the
+// accepted recipe's at the window's size.
+uint32_t pattern_options(const gimp_pattern_last_s& last, rd_options_s* options) {
+  render_options_from(last.settings, options);
+  options->step_limit = last.steps;
+  if (!last.accepted) return uint32_t(last.max_side);
+  options->seeded = true;
+  options->seed = last.recipe.seed;
+  options->step_limit = last.recipe.steps;
+  options->restarts = last.recipe.restarts;
+  options->restart_step = last.recipe.restart_step;
+  options->params = last.recipe.params;
+  options->changes = last.changes;
+  return FS_REDUCE_LIMIT;
+}
+
+std::string pattern_memory(image_s* picture) {
+  return "not enough memory or threads for the " + std::to_string(image_width(picture)) + " x " +
+         std::to_string(image_height(picture)) + " picture";
+}
+
+// The frames on their way from the session to the caller's hook.
+struct frames_s {
+  const gimp_pattern_last_s* last;
+  uint32_t width, height;  // the picture's
+  const std::vector<int32_t>* steps;
+  gimp_pattern_frame_fn frame;
+  void* user;
+  bool memory = false;  // a frame could not be coloured or enlarged
+};
+
+bool pattern_frame(void* user, image_s* pattern, image_s* working, uint32_t index) {
+  auto* f = static_cast<frames_s*>(user);
+  image_s* coloured = render_colour(pattern, working, f->last->settings);
+  const render_scale_s scale = {
+      f->width, f->height, image_width(working) != f->width || image_height(working) != f->height};
+  image_s* frame = coloured ? render_enlarge(coloured, scale) : nullptr;
+  image_release(coloured);
+  if (!frame) {
+    f->memory = true;
+    return false;
+  }
+  const bool go_on =
+      f->frame(f->user, frame, index, uint32_t(f->steps->size()), (*f->steps)[index]);
+  image_release(frame);
+  return go_on;
+}
+
+}  // namespace
+
 gimp_job_outcome_s gimp_pattern_render(image_s* picture, const gimp_pattern_last_s& last,
                                        render_progress_fn progress, void* user) {
   gimp_job_outcome_s outcome;
-  const std::string size =
-      std::to_string(image_width(picture)) + " x " + std::to_string(image_height(picture));
   rd_options_s options;
-  render_options_from(last.settings, &options);
-  options.step_limit = last.steps;
-  uint32_t max_side = uint32_t(last.max_side);
-  if (last.accepted) {
-    options.seeded = true;
-    options.seed = last.recipe.seed;
-    options.step_limit = last.recipe.steps;
-    options.restarts = last.recipe.restarts;
-    options.restart_step = last.recipe.restart_step;
-    options.params = last.recipe.params;
-    options.changes = last.changes;
-    max_side = FS_REDUCE_LIMIT;
-  }
+  const uint32_t max_side = pattern_options(last, &options);
   render_result result = RENDER_OK;
   image_s* pattern = render_pattern(picture, max_side, options, progress, user, &result);
   image_s* coloured = pattern ? render_colour(pattern, picture, last.settings) : nullptr;
   image_release(pattern);
   if (!coloured) {
     outcome.status = GIMP_JOB_FAILED;
-    outcome.message = "not enough memory or threads for the " + size + " picture";
+    outcome.message = pattern_memory(picture);
     return outcome;
   }
   outcome.status = GIMP_JOB_DONE;
   outcome.picture = coloured;
   outcome.steps = options.step_limit;
   outcome.alpha = gimp_job_writes_alpha(last.settings);
+  return outcome;
+}
+
+gimp_job_outcome_s gimp_pattern_render_frames(image_s* picture, const gimp_pattern_last_s& last,
+                                              gimp_pattern_frame_fn frame, void* frame_user,
+                                              const char* stopped, render_progress_fn progress,
+                                              void* user) {
+  gimp_job_outcome_s outcome;
+  rd_options_s options;
+  const uint32_t max_side = pattern_options(last, &options);
+  anim_schedule_s schedule;
+  if (!anim_schedule_make(uint32_t(options.step_limit), uint32_t(last.frames), &schedule)) {
+    outcome.status = GIMP_JOB_BAD_VALUE;
+    outcome.message = "frames must be 2 or more for the growth as layers";
+    return outcome;
+  }
+  std::vector<int32_t> steps(schedule.frames);
+  for (uint32_t i = 0; i < schedule.frames; ++i)
+    steps[i] = int32_t(anim_schedule_step(schedule, i));
+  frames_s hooked = {&last, image_width(picture), image_height(picture), &steps, frame, frame_user};
+  render_frames_s frames;
+  frames.steps = steps.data();
+  frames.count = uint32_t(steps.size());
+  frames.frame = pattern_frame;
+  frames.user = &hooked;
+  render_result result = RENDER_OK;
+  image_s* pattern =
+      render_pattern_frames(picture, max_side, options, frames, progress, user, &result);
+  image_release(pattern);
+  if (!pattern) {
+    outcome.status = GIMP_JOB_FAILED;
+    outcome.message =
+        result == RENDER_STOPPED && !hooked.memory ? std::string(stopped) : pattern_memory(picture);
+    return outcome;
+  }
+  outcome.status = GIMP_JOB_DONE;
+  outcome.steps = options.step_limit;
   return outcome;
 }
 

@@ -33,7 +33,7 @@ struct gimp_pattern_param_s {
 };
 
 // The pattern's settings (the seed aside, which comes earlier) in the order the procedure
-// takes them, after preset, steps, seed and max-side.
+// takes them, after preset, steps, seed and max-side; the frames value comes after them.
 const std::vector<gimp_pattern_param_s>& gimp_pattern_params();
 // How many values come before the settings: run mode, image, drawable, preset, steps, seed,
 // max-side.
@@ -54,12 +54,19 @@ struct gimp_pattern_call_s {
   int32_t seed = -1;  // −1: the preset's seed when it has one, else a fresh random pattern
   int32_t max_side = 1024;
   std::vector<gimp_pattern_value_s> values;  // one per gimp_pattern_params(), in order
+  int32_t frames = 0;  // 0: the result on the layer; 2 … 10000: the growth as new layers
 };
+
+// The frames value's range besides 0, as `vornix grow --frames` takes it.
+constexpr int32_t GIMP_PATTERN_FRAMES_MIN = 2;
+constexpr int32_t GIMP_PATTERN_FRAMES_MAX = 10000;
+// How long GIMP's animation playback and GIF export show each frame: the layer's name says it.
+constexpr int32_t GIMP_PATTERN_FRAME_MS = 80;
 
 // The settings a call asks for: the preset's (the defaults without one), then each value that
 // differs from its setting's default over them, then the seed when it is 0 or more. True when
-// steps, seed and max-side are in range too; else false with one sentence in *why that names
-// the parameter at fault.
+// steps, seed, max-side and frames are in range too; else false with one sentence in *why
+// that names the parameter at fault.
 bool gimp_pattern_settings(const gimp_pattern_call_s& call, settings_s* settings, std::string* why);
 
 // ---- The last run ----------------------------------------------------------------------
@@ -73,6 +80,7 @@ struct gimp_pattern_last_s {
   bool accepted = false;
   rd_recipe_s recipe = {};
   std::vector<rd_change_s> changes;
+  int32_t frames = 0;  // a call's frames value; a window's OK keeps 0
 };
 
 // The most shape changes a stored run keeps, and the longest text read back: GIMP holds the
@@ -96,6 +104,20 @@ bool gimp_pattern_last_read(const std::string& text, gimp_pattern_last_s* last);
 // writes them. Borrows the picture; progress (may be null) hears the render's reports.
 gimp_job_outcome_s gimp_pattern_render(image_s* picture, const gimp_pattern_last_s& last,
                                        render_progress_fn progress, void* user);
+// Hears each frame of the growth: the pattern after step `step` through the colour settings,
+// at the picture's size (enlarged from the working size when that is smaller), borrowed for
+// the call; frame counts from 0 of count. False stops the render.
+using gimp_pattern_frame_fn = bool (*)(void* user, image_s* frame, uint32_t index, uint32_t count,
+                                       int32_t step);
+// The growth of a call with frames: the frames spread over the steps as `vornix grow --frames
+// --animate` spreads them (the last after the final step), each handed to frame on the
+// caller's thread. Done with no picture, or failed with the message; a frame hook that
+// returned false fails with its *stopped.
+gimp_job_outcome_s gimp_pattern_render_frames(image_s* picture, const gimp_pattern_last_s& last,
+                                              gimp_pattern_frame_fn frame, void* frame_user,
+                                              const char* stopped, render_progress_fn progress,
+                                              void* user);
+
 // What a window run that ended with OK leaves for the next call: its settings, recipe and
 // changes.
 gimp_pattern_last_s gimp_pattern_last_of_window(const gimp_job_outcome_s& outcome);

@@ -177,6 +177,8 @@ TEST_F(GimpPattern, RefusedValuesNameTheParameterAndWhatItTakes) {
       {[](gimp_pattern_call_s* c) { c->preset = "no-such-preset"; }, "preset: "},
       {[](gimp_pattern_call_s* c) { c->steps = 0; }, "steps must be 1 to 1000000000, not 0"},
       {[](gimp_pattern_call_s* c) { c->seed = -2; }, "seed must be -1"},
+      {[](gimp_pattern_call_s* c) { c->frames = 1; }, "frames must be 0 (the result on the layer)"},
+      {[](gimp_pattern_call_s* c) { c->frames = 10001; }, "2 to 10000 (the growth as layers)"},
       {[](gimp_pattern_call_s* c) { c->values.pop_back(); }, "settings' values"},
   };
   for (const refused_s& c : cases) {
@@ -214,7 +216,7 @@ gimp_pattern_last_s accepted_run() {
 
 bool same_last(const gimp_pattern_last_s& a, const gimp_pattern_last_s& b) {
   return a.settings == b.settings && a.steps == b.steps && a.max_side == b.max_side &&
-         a.accepted == b.accepted && a.recipe.seed == b.recipe.seed &&
+         a.frames == b.frames && a.accepted == b.accepted && a.recipe.seed == b.recipe.seed &&
          a.recipe.steps == b.recipe.steps && a.recipe.restarts == b.recipe.restarts &&
          a.recipe.restart_step == b.recipe.restart_step && a.recipe.params == b.recipe.params &&
          a.recipe.changes == b.recipe.changes && a.changes == b.changes;
@@ -225,6 +227,7 @@ TEST_F(GimpPattern, AStoredRunReadsBackExactly) {
   plain.settings.ratio = 2.75f;
   plain.steps = 12;
   plain.max_side = 0;
+  plain.frames = 30;
   for (const gimp_pattern_last_s& last : {accepted_run(), plain, gimp_pattern_last_s{}}) {
     std::string text;
     ASSERT_TRUE(gimp_pattern_last_text(last, &text));
@@ -254,6 +257,7 @@ TEST_F(GimpPattern, AnythingButAStoredRunOfThisVersionIsRefusedAndChangesNothing
       {"cut before the settings", good.substr(0, good.find("settings\n"))},
       {"cut inside the settings", good.substr(0, good.size() - 5)},
       {"steps out of range", replaced("steps 37\n", "steps 0\n")},
+      {"frames out of range", replaced("max-side 1024\n", "max-side 1024\nframes 1\n")},
       {"a word too many", replaced("max-side 1024\n", "max-side 1024 7\n")},
       {"an unknown line", replaced("max-side 1024\n", "max-side 1024\nspeed 3\n")},
       {"changes out of order", replaced("change 20", "change 9")},
@@ -318,6 +322,67 @@ TEST_F(GimpPattern, ARepeatGrowsTheStoredRunsPixelsAgain) {
   coarse.size_highlights = 35.0f;
   accepted.changes = {{2, coarse}};
   EXPECT_NE(render_words(accepted), first);
+}
+
+}  // namespace
+
+namespace {
+
+struct heard_frames_s {
+  std::vector<int32_t> steps;
+  std::vector<std::vector<uint32_t>> words;
+  uint32_t count = 0;
+  bool refuse_second = false;
+};
+
+bool hear_frame(void* user, image_s* frame, uint32_t index, uint32_t count, int32_t step) {
+  auto* h = static_cast<heard_frames_s*>(user);
+  EXPECT_EQ(index, h->steps.size());
+  h->count = count;
+  h->steps.push_back(step);
+  const uint32_t* p = image_lock(frame);
+  h->words.emplace_back(p, p + size_t(image_width(frame)) * image_height(frame));
+  image_unlock(frame, false);
+  return !(h->refuse_second && index == 1);
+}
+
+TEST_F(GimpPattern, TheGrowthAsFramesSpreadsThemOverTheStepsAtThePicturesSize) {
+  gimp_pattern_last_s last;
+  settings_set(&last.settings, "colours", "gradient", nullptr);
+  last.settings.seed = 3u;
+  last.steps = 6;
+  last.frames = 3;
+  // Reduced to 30 x 20 while it grows: the frames come back at the picture's 60 x 40.
+  last.max_side = 30;
+  image_s* picture = bands(60, 40);
+  heard_frames_s heard;
+  gimp_job_outcome_s outcome =
+      gimp_pattern_render_frames(picture, last, hear_frame, &heard, "stopped", nullptr, nullptr);
+  EXPECT_EQ(outcome.status, GIMP_JOB_DONE) << outcome.message;
+  EXPECT_EQ(outcome.picture, nullptr);
+  EXPECT_EQ(heard.steps, (std::vector<int32_t>{2, 4, 6}));
+  EXPECT_EQ(heard.count, 3u);
+  for (const auto& words : heard.words) EXPECT_EQ(words.size(), 60u * 40u);
+  EXPECT_NE(heard.words[0], heard.words[2]) << "the pattern grew between the frames";
+
+  // Not reduced, the last frame is the still result of the same run.
+  last.max_side = 0;
+  heard = {};
+  gimp_pattern_render_frames(picture, last, hear_frame, &heard, "stopped", nullptr, nullptr);
+  image_release(picture);
+  ASSERT_EQ(heard.words.size(), 3u);
+  EXPECT_EQ(heard.words[2], render_words(last));
+
+  heard = {};
+  heard.refuse_second = true;
+  picture = bands(60, 40);
+  outcome =
+      gimp_pattern_render_frames(picture, last, hear_frame, &heard, "stopped", nullptr, nullptr);
+  EXPECT_EQ(picture->refs, 1);
+  image_release(picture);
+  EXPECT_EQ(outcome.status, GIMP_JOB_FAILED);
+  EXPECT_EQ(outcome.message, "stopped");
+  EXPECT_EQ(heard.steps.size(), 2u) << "no frame after the hook said stop";
 }
 
 }  // namespace

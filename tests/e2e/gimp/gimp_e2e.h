@@ -112,8 +112,8 @@ inline const char* const SCRIPT_HELPERS = R"scm(
   (vx-call name RUN-NONINTERACTIVE image mode steps seed side))
 )scm";
 
-// plug-in-vornix-pattern's settings in its order, with the Script-Fu a script passes for the
-// defaults.
+// plug-in-vornix-pattern's values after steps, seed and max-side in its order (the settings,
+// then frames), with the Script-Fu a script passes for the defaults.
 inline const std::vector<std::pair<std::string, std::string>> PATTERN_DEFAULTS = {
     {"size-highlights", "20"},
     {"size-shadows", "0"},
@@ -132,6 +132,7 @@ inline const std::vector<std::pair<std::string, std::string>> PATTERN_DEFAULTS =
     {"gradient", "\"\""},
     {"transparent-background", "FALSE"},
     {"opacity", "100"},
+    {"frames", "0"},
 };
 
 // Every setting at its default, as the words after steps, seed and max-side.

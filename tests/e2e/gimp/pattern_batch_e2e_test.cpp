@@ -14,19 +14,29 @@
 
 namespace {
 
-// One call, reported as "vx NAME ...", on a copy of image that is then saved to file (only
-// when file is not empty).
+// One call, reported as "vx NAME ...", on a copy c of image that is then saved to file (only
+// when file is not empty); after is more Script-Fu on c.
 std::string pattern_call(const std::string& name, const std::string& image,
                          const std::string& preset, const std::string& steps_seed_side,
-                         const std::map<std::string, std::string>& given, const std::string& file) {
+                         const std::map<std::string, std::string>& given, const std::string& file,
+                         const std::string& after = "") {
   std::string values;
   for (const auto& [key, word] : PATTERN_DEFAULTS)
     values += " " + (given.count(key) ? given.at(key) : word);
   return "(let ((c (vx-copy " + image + ")))\n  (vx-report \"" + name +
          "\" (vx-try (lambda () (plug-in-vornix-pattern RUN-NONINTERACTIVE c (vx-layer c) \"" +
          preset + "\" " + steps_seed_side + values + "))))\n" +
-         (file.empty() ? "" : "  (vx-save-all c \"" + file + "\")") + ")\n";
+         (file.empty() ? "" : "  (vx-save-all c \"" + file + "\")") + after + ")\n";
 }
+
+// The growth as four layers, with a gradient, and the `vornix grow --animate` words that give
+// the same frames (the picture is not reduced, so the frames have the layer's size).
+const std::map<std::string, std::string> FRAMES_GIVEN = {
+    {"colours", "1"}, {"gradient", "\"0:#102040,0.5:#ff8000,1:#ffffe0\""}, {"frames", "4"}};
+const char* const FRAMES_GROW =
+    "--colours gradient --gradient '0:#102040,0.5:#ff8000,1:#ffffe0' --steps 20 --seed 11 "
+    "--max-side 0 --frames 4";
+constexpr int FRAMES = 4;
 
 // Each case: the call's preset, steps/seed/max-side, values, and the `vornix grow` words
 // that must give the same bytes.
@@ -107,11 +117,28 @@ class GimpPatternBatch : public ::testing::Test {
         "(let ((c (vx-copy chelsea)))\n  (vx-report \"last\" (vx-try (lambda () "
         "(plug-in-vornix-pattern RUN-WITH-LAST-VALS c (vx-layer c) \"\" 1 1 1" +
         pattern_default_words() + "))))\n  (vx-save c \"" + dir + "last.png\"))\n";
+    // The growth as layers: each layer saved, top first, and its name said.
+    script += pattern_call("frames", "chelsea", "", "20 11 0", FRAMES_GIVEN, "",
+                           R"scm(
+  (let* ((layers (gimp-image-get-layers c)) (count (car layers)))
+    (gimp-message (string-append "vx layers " (number->string count)))
+    (let loop ((k 0))
+      (when (< k count)
+        (let ((l (vector-ref (cadr layers) k)) (k-text (number->string k)))
+          (gimp-message (string-append "vx layer-" k-text " " (car (gimp-item-get-name l))))
+          (file-png-save2 RUN-NONINTERACTIVE c l (string-append ")scm" +
+                               dir + R"scm(layer-" k-text ".png")
+                          (string-append ")scm" +
+                               dir + R"scm(layer-" k-text ".png")
+                          0 9 0 0 0 0 0 0 1)
+          (loop (+ k 1))))))
+)scm");
     const std::vector<std::pair<const char*, std::map<std::string, std::string>>> refused = {
         {"bad-colours", {{"colours", "5"}}},
         {"bad-invert", {{"invert", "2"}}},
         {"bad-ratio", {{"ratio", "9"}}},
         {"bad-gradient", {{"colours", "1"}, {"gradient", "\"black\""}}},
+        {"bad-frames", {{"frames", "1"}}},
     };
     for (const auto& [name, given] : refused)
       script += pattern_call(name, "chelsea", "", "20 7 200", given, "");
@@ -128,6 +155,11 @@ class GimpPatternBatch : public ::testing::Test {
     batch = test_run(config + gimp->command(dir + "pattern.scm", false), dir);
     results = reported(batch.out + batch.err);
 
+    test_run_s frames = test_run(
+        config + test_quote(TEST_VORNIX) + " grow " + test_quote(dir + "source.png") + " " +
+            FRAMES_GROW + " --animate " + test_quote(dir + "ref-frame-%d.png") + " --quiet",
+        dir);
+    reference_failures += frames.status == 0 ? "" : "frames: " + frames.err + "\n";
     for (const same_s& c : SAME) {
       test_run_s r = test_run(
           config + test_quote(TEST_VORNIX) + " grow " + test_quote(dir + "source.png") + " -o " +
@@ -172,6 +204,24 @@ TEST_F(GimpPatternBatch, EachCallGivesThePixelsOfGrowWithTheSameSettingsByteForB
   }
 }
 
+// Frame 1 lowest, just above the layer, which keeps its pixels; each frame is the one `vornix
+// grow --animate` writes for the same settings.
+TEST_F(GimpPatternBatch, TheGrowthAsLayersGivesTheFramesOfGrowsAnimationAboveTheLayer) {
+  EXPECT_EQ(result("frames"), "ok");
+  ASSERT_EQ(result("layers"), std::to_string(FRAMES + 1));
+  for (int k = 0; k < FRAMES; ++k) {
+    const int frame = FRAMES - k;
+    EXPECT_EQ(result("layer-" + std::to_string(k)), "Frame " + std::to_string(frame) + " (80ms)");
+    EXPECT_EQ(first_difference(load("layer-" + std::to_string(k) + ".png"),
+                               load("ref-frame-" + std::to_string(frame) + ".png")),
+              "")
+        << "frame " << frame;
+  }
+  EXPECT_EQ(first_difference(load("layer-" + std::to_string(FRAMES) + ".png"), load("source.png")),
+            "")
+      << "the layer itself changed";
+}
+
 TEST_F(GimpPatternBatch, TheLastValuesRepeatTheLastCallThatWorked) {
   // Refused calls came after it: they must not have replaced the stored run.
   EXPECT_EQ(result("last"), "ok");
@@ -184,6 +234,7 @@ TEST_F(GimpPatternBatch, RefusedValuesReturnACallingErrorNamingThemAndChangeNoth
       {"bad-invert", "invert must be 0 (FALSE) or 1 (TRUE), not 2"},
       {"bad-ratio", "ratio 9 is out of range"},
       {"bad-gradient", "gradient 'black' is no list of stops"},
+      {"bad-frames", "frames must be 0 (the result on the layer) or 2 to 10000"},
       {"bad-preset", "preset: "},
       {"bad-steps", "steps must be 1 to 1000000000, not 0"},
   };
