@@ -50,7 +50,9 @@ const char* const PATTERN_HELP =
     "gradient, 2 the picture's own colours. The pixels are those `vornix grow --preset --seed "
     "--steps --max-side` with the same settings writes for the same picture. A transparent "
     "background or a colour with alpha writes the result's alpha (a layer without alpha gets "
-    "one); otherwise the layer's alpha is kept. Grey layers take the colours' red.";
+    "one); otherwise the layer's alpha is kept. Grey layers take the colours' red. frames 2 or "
+    "more grows the pattern as that many new layers above the layer instead (an animation "
+    "GIMP plays and exports), as `vornix grow --frames --animate` writes them.";
 
 // The values handed back after the run: the status and, on failure, the message GIMP shows
 // with its error. libgimp sends them after run returns, so they live on.
