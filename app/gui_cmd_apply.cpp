@@ -252,7 +252,7 @@ const char* disposition_name(uint32_t enumerator) {
 }
 
 // The recorded action's settings: the options given, the rest from the last finished run
-// (with `keep_pattern`, that run's pattern recipe too).
+// (with `keep_pattern`, that run's pattern recipe, settings and shape history too).
 editor_descriptor_s script_from_options(const apply_options_s& o, const editor_registry_s& registry,
                                         bool keep_pattern) {
   double amount = 50.0;
@@ -261,10 +261,16 @@ editor_descriptor_s script_from_options(const apply_options_s& o, const editor_r
   auto stored = registry.entries.find(VORNIX_UNIQUE_STRING);
   if (stored != registry.entries.end()) {
     const editor_descriptor_s& d = stored->second.descriptor;
-    if (keep_pattern)
+    if (keep_pattern) {
+      // The pattern grows again only with the settings and the shape history it grew with.
+      std::vector<uint32_t> kept = {PARAMS_KEY_HISTORY};
       for (int32_t i = 0; i < PARAMS_PATTERN_KEYS; ++i)
-        if (const editor_item_s* k = editor_descriptor_find(&d, params_pattern_keys()[i].key))
+        kept.push_back(params_pattern_keys()[i].key);
+      for (const params_setting_key_s& k : params_setting_keys()) kept.push_back(k.key);
+      for (uint32_t key : kept)
+        if (const editor_item_s* k = editor_descriptor_find(&d, key))
           editor_descriptor_put(&script, *k);
+    }
     const editor_item_s* a = editor_descriptor_find(&d, PARAMS_KEY_AMOUNT);
     if (a && a->type == EDITOR_TYPE_UNIT_FLOAT) amount = a->number;
     const editor_item_s* e = editor_descriptor_find(&d, PARAMS_KEY_DISPOSITION);

@@ -1,8 +1,9 @@
-// Descriptors as the host keeps them: ordered keys with unit floats, enumerated values,
-// booleans and integers; their bytes inside a scripting handle; and the registry file that keeps
-// the persistent ones across runs.
+// Descriptors as the host keeps them: ordered keys with unit floats, floats, enumerated
+// values, booleans, integers and text; their bytes inside a scripting handle; and the registry file
+// that keeps the persistent ones across runs.
 #include "editor/editor_descriptor.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdint>
@@ -46,6 +47,30 @@ std::string hex(uint32_t v) {
   return buffer;
 }
 
+// Text as one word of the file: "x" and its bytes in hexadecimal, so any bytes survive.
+std::string text_word(const std::string& text) {
+  std::string word = "x";
+  char pair[3];
+  for (unsigned char c : text) {
+    std::snprintf(pair, sizeof pair, "%02X", c);
+    word += pair;
+  }
+  return word;
+}
+
+bool parse_text(const std::string& word, std::string* text) {
+  if (word.empty() || word[0] != 'x' || word.size() % 2 != 1) return false;
+  text->clear();
+  for (size_t i = 1; i < word.size(); i += 2) {
+    char* end = nullptr;
+    const std::string pair = word.substr(i, 2);
+    const unsigned long v = std::strtoul(pair.c_str(), &end, 16);
+    if (*end != 0 || !std::isxdigit(static_cast<unsigned char>(pair[0]))) return false;
+    text->push_back(char(v));
+  }
+  return true;
+}
+
 }  // namespace
 
 // ---- Descriptors -----------------------------------------------------------------------
@@ -80,6 +105,10 @@ std::string editor_descriptor_text(const editor_descriptor_s& descriptor) {
       text << (item.flag ? "true" : "false");
     else if (item.type == EDITOR_TYPE_INTEGER)
       text << item.integer;
+    else if (item.type == EDITOR_TYPE_FLOAT)
+      text << item.number;
+    else if (item.type == EDITOR_TYPE_TEXT)
+      text << '"' << item.text << '"';
     else
       text << "of type " << code_quoted(item.type);
   }
@@ -93,12 +122,15 @@ std::vector<uint8_t> editor_descriptor_encode(const editor_descriptor_s& descrip
   for (const editor_item_s& item : descriptor.items) {
     w.code(item.key);
     w.code(item.type);
-    if (item.type == EDITOR_TYPE_UNIT_FLOAT) {
-      w.code(item.unit);
+    if (item.type == EDITOR_TYPE_UNIT_FLOAT || item.type == EDITOR_TYPE_FLOAT) {
+      if (item.type == EDITOR_TYPE_UNIT_FLOAT) w.code(item.unit);
       uint64_t bits;
       std::memcpy(&bits, &item.number, 8);
       w.u32(uint32_t(bits));
       w.u32(uint32_t(bits >> 32));
+    } else if (item.type == EDITOR_TYPE_TEXT) {
+      w.u32(uint32_t(item.text.size()));
+      w.bytes.insert(w.bytes.end(), item.text.begin(), item.text.end());
     } else if (item.type == EDITOR_TYPE_ENUMERATED) {
       w.code(item.unit);
       w.code(item.enumerator);
@@ -120,11 +152,16 @@ bool editor_descriptor_decode(const uint8_t* bytes, size_t size, editor_descript
     editor_item_s item;
     item.key = r.code();
     item.type = r.code();
-    if (item.type == EDITOR_TYPE_UNIT_FLOAT) {
-      item.unit = r.code();
+    if (item.type == EDITOR_TYPE_UNIT_FLOAT || item.type == EDITOR_TYPE_FLOAT) {
+      if (item.type == EDITOR_TYPE_UNIT_FLOAT) item.unit = r.code();
       uint64_t bits = r.u32();
       bits |= uint64_t(r.u32()) << 32;
       std::memcpy(&item.number, &bits, 8);
+    } else if (item.type == EDITOR_TYPE_TEXT) {
+      const uint32_t length = r.u32();
+      if (!r.has(length)) return false;
+      item.text.assign(reinterpret_cast<const char*>(bytes + r.at), length);
+      r.skip(length);
     } else if (item.type == EDITOR_TYPE_ENUMERATED) {
       item.unit = r.code();
       item.enumerator = r.code();
@@ -141,8 +178,9 @@ bool editor_descriptor_decode(const uint8_t* bytes, size_t size, editor_descript
 }
 
 // ---- Registry file ---------------------------------------------------------------------
-// A header line, then per entry "entry KEY", one line per item, "end". Codes are written in
-// hexadecimal so that any four bytes survive; numbers with 17 digits so they read back equal.
+// A header line, then per entry "entry KEY", one line per item, "end". Codes and text are
+// written in hexadecimal so that any bytes survive; numbers with 17 digits so they read back
+// equal.
 
 std::string editor_registry_default_path() {
 #ifdef _WIN32
@@ -224,6 +262,13 @@ bool editor_registry_load(editor_registry_s* registry, const std::string& path,
         if (!(words >> a >> b) || !parse_hex(a, &item.unit)) return corrupt(number);
         item.number = std::strtod(b.c_str(), &end);
         if (*end != 0) return corrupt(number);
+      } else if (item.type == EDITOR_TYPE_FLOAT) {
+        char* end = nullptr;
+        if (!(words >> a)) return corrupt(number);
+        item.number = std::strtod(a.c_str(), &end);
+        if (*end != 0) return corrupt(number);
+      } else if (item.type == EDITOR_TYPE_TEXT) {
+        if (!(words >> a) || !parse_text(a, &item.text)) return corrupt(number);
       } else if (item.type == EDITOR_TYPE_ENUMERATED) {
         if (!(words >> a >> b) || !parse_hex(a, &item.unit) || !parse_hex(b, &item.enumerator))
           return corrupt(number);
@@ -262,6 +307,12 @@ bool editor_registry_save(const editor_registry_s* registry, std::string* error)
         char number[40];
         std::snprintf(number, sizeof number, "%.17g", item.number);
         text << ' ' << hex(item.unit) << ' ' << number;
+      } else if (item.type == EDITOR_TYPE_FLOAT) {
+        char number[40];
+        std::snprintf(number, sizeof number, "%.17g", item.number);
+        text << ' ' << number;
+      } else if (item.type == EDITOR_TYPE_TEXT) {
+        text << ' ' << text_word(item.text);
       } else if (item.type == EDITOR_TYPE_ENUMERATED) {
         text << ' ' << hex(item.unit) << ' ' << hex(item.enumerator);
       } else if (item.type == EDITOR_TYPE_INTEGER) {

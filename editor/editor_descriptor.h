@@ -11,8 +11,8 @@
 #include "filterapi/pi_types.h"
 
 // ---- Descriptors -----------------------------------------------------------------------
-// One key of a descriptor: a unit float ('UntF'), an enumerated value ('enum'), a boolean
-// ('bool') or an integer ('long').
+// One key of a descriptor: a unit float ('UntF'), a float ('doub'), an enumerated value
+// ('enum'), a boolean ('bool'), an integer ('long') or text ('TEXT').
 struct editor_item_s {
   uint32_t key = 0;
   uint32_t type = 0;
@@ -21,11 +21,14 @@ struct editor_item_s {
   uint32_t enumerator = 0;
   bool flag = false;
   int32_t integer = 0;
+  std::string text = {};  // bytes as the filter gave them
 };
 constexpr uint32_t EDITOR_TYPE_UNIT_FLOAT = pi_code("UntF");
 constexpr uint32_t EDITOR_TYPE_ENUMERATED = pi_code("enum");
 constexpr uint32_t EDITOR_TYPE_BOOLEAN = pi_code("bool");
 constexpr uint32_t EDITOR_TYPE_INTEGER = PI_TYPE_INTEGER;
+constexpr uint32_t EDITOR_TYPE_FLOAT = PI_TYPE_FLOAT;
+constexpr uint32_t EDITOR_TYPE_TEXT = PI_TYPE_TEXT;
 
 // Keys in the order they were first put; putting a key again replaces its value in place.
 struct editor_descriptor_s {

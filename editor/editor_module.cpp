@@ -126,17 +126,18 @@ bool editor_terminology_parse(const uint8_t* bytes, size_t size, editor_terminol
   t->classes = r.u16();
   t->comparisons = r.u16();
   uint16_t enumerations = r.u16();
-  if (enumerations > 1) return fail(error, "the terminology holds more than one enumeration");
-  if (enumerations == 1) {
-    t->enumeration_id = r.code();
+  for (uint16_t n = 0; n < enumerations && r.ok; ++n) {
+    editor_term_enumeration_s enumeration;
+    enumeration.id = r.code();
     uint16_t count = r.u16();
     for (uint16_t i = 0; i < count && r.ok; ++i) {
       editor_term_enumerator_s e;
       e.name = r.pstring();
       e.code = r.code();
       e.description = r.pstring();
-      t->enumerators.push_back(e);
+      enumeration.enumerators.push_back(e);
     }
+    t->enumerations.push_back(enumeration);
   }
   if (!r.ok) return fail(error, "the terminology is cut short");
   if (r.at != size) return fail(error, "the terminology has bytes after its end");

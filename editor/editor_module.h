@@ -51,6 +51,10 @@ struct editor_term_enumerator_s {
   uint32_t code = 0;
   std::string description;
 };
+struct editor_term_enumeration_s {
+  uint32_t id = 0;
+  std::vector<editor_term_enumerator_s> enumerators;
+};
 struct editor_terminology_s {
   uint8_t major = 0, minor = 0;
   uint16_t language = 0, script = 0;
@@ -67,10 +71,9 @@ struct editor_terminology_s {
   uint16_t direct_flags = 0;
   std::vector<editor_term_param_s> params;
   uint16_t classes = 0, comparisons = 0;
-  uint32_t enumeration_id = 0;
-  std::vector<editor_term_enumerator_s> enumerators;
+  std::vector<editor_term_enumeration_s> enumerations;
 };
-// Reads a terminology resource with one suite, one event and at most one enumeration.
+// Reads a terminology resource with one suite and one event.
 bool editor_terminology_parse(const uint8_t* bytes, size_t size, editor_terminology_s* terms,
                               std::string* error);
 

@@ -104,6 +104,28 @@ pi_err proc_get_unit_float(pi_read_token token, uint32_t* unit, double* value) {
   return noErr;
 }
 
+pi_err proc_get_float(pi_read_token token, double* value) {
+  auto* t = token_of<read_token_s>(token);
+  if (!t) return EDITOR_ERR_PARAM;
+  pi_err err;
+  const editor_item_s* item = read_current(t, EDITOR_TYPE_FLOAT, &err);
+  if (!item) return err;
+  if (value) *value = item->number;
+  return noErr;
+}
+
+// A new handle with the characters; the filter disposes of it.
+pi_err proc_get_text(pi_read_token token, pi_handle* text) {
+  auto* t = token_of<read_token_s>(token);
+  if (!t || !text) return EDITOR_ERR_PARAM;
+  pi_err err;
+  const editor_item_s* item = read_current(t, EDITOR_TYPE_TEXT, &err);
+  if (!item) return err;
+  *text = editor_handle_make(editor_current(), reinterpret_cast<const uint8_t*>(item->text.data()),
+                             item->text.size());
+  return noErr;
+}
+
 pi_err proc_get_enumerated(pi_read_token token, uint32_t* value) {
   auto* t = token_of<read_token_s>(token);
   if (!t) return EDITOR_ERR_PARAM;
@@ -155,6 +177,30 @@ pi_err proc_put_unit_float(pi_write_token token, uint32_t key, uint32_t unit, co
   return noErr;
 }
 
+pi_err proc_put_float(pi_write_token token, uint32_t key, const double* value) {
+  auto* t = token_of<write_token_s>(token);
+  if (!t || !value) return EDITOR_ERR_PARAM;
+  editor_item_s item;
+  item.key = key;
+  item.type = EDITOR_TYPE_FLOAT;
+  item.number = *value;
+  editor_descriptor_put(&t->descriptor, item);
+  return noErr;
+}
+
+// The characters are copied: the handle stays the filter's.
+pi_err proc_put_text(pi_write_token token, uint32_t key, pi_handle text) {
+  auto* t = token_of<write_token_s>(token);
+  editor_handle_s* h = editor_handle_of(text);
+  if (!t || !h) return EDITOR_ERR_PARAM;
+  editor_item_s item;
+  item.key = key;
+  item.type = EDITOR_TYPE_TEXT;
+  item.text.assign(h->bytes.begin(), h->bytes.end());
+  editor_descriptor_put(&t->descriptor, item);
+  return noErr;
+}
+
 pi_err proc_put_integer(pi_write_token token, uint32_t key, int32_t value) {
   auto* t = token_of<write_token_s>(token);
   if (!t) return EDITOR_ERR_PARAM;
@@ -202,7 +248,8 @@ pi_err proc_close_write(pi_write_token token, pi_handle* descriptor) {
   return noErr;
 }
 
-// The host's descriptors hold only unit floats, enumerated values, booleans and integers: a get of
+// The host's descriptors hold only unit floats, floats, enumerated values, booleans, integers
+// and text: a get of
 // any other type reads the wrong type (and the read's close says so), a put of one is refused.
 template <typename... Rest>
 pi_err proc_get_other(pi_read_token token, Rest...) {
@@ -227,10 +274,10 @@ read_descriptor_procs_s editor_read_procs() {
           .closeReadDescriptorProc = proc_close_read,
           .getKeyProc = proc_get_key,
           .getIntegerProc = proc_get_integer,
-          .getFloatProc = proc_get_other,
+          .getFloatProc = proc_get_float,
           .getUnitFloatProc = proc_get_unit_float,
           .getBooleanProc = proc_get_boolean,
-          .getTextProc = proc_get_other,
+          .getTextProc = proc_get_text,
           .getAliasProc = proc_get_other,
           .getEnumeratedProc = proc_get_enumerated,
           .getClassProc = proc_get_other,
@@ -249,10 +296,10 @@ write_descriptor_procs_s editor_write_procs() {
           .openWriteDescriptorProc = proc_open_write,
           .closeWriteDescriptorProc = proc_close_write,
           .putIntegerProc = proc_put_integer,
-          .putFloatProc = proc_put_other,
+          .putFloatProc = proc_put_float,
           .putUnitFloatProc = proc_put_unit_float,
           .putBooleanProc = proc_put_boolean,
-          .putTextProc = proc_put_other,
+          .putTextProc = proc_put_text,
           .putAliasProc = proc_put_other,
           .putEnumeratedProc = proc_put_enumerated,
           .putClassProc = proc_put_other,

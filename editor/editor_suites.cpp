@@ -3,6 +3,7 @@
 // descriptor under a key, across runs when persistent). The basic suite counts what is
 // acquired and released, by version, so the tests can see a filter that leaks one or releases
 // a version it never had.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -94,6 +95,28 @@ pi_err suite_put_integer(pi_action_descriptor descriptor, uint32_t key, int32_t 
   return 0;
 }
 
+pi_err suite_put_float(pi_action_descriptor descriptor, uint32_t key, double value) {
+  editor_descriptor_s* d = descriptor_of(descriptor);
+  if (!d) return EDITOR_ERR_PARAM;
+  editor_item_s item;
+  item.key = key;
+  item.type = EDITOR_TYPE_FLOAT;
+  item.number = value;
+  editor_descriptor_put(d, item);
+  return 0;
+}
+
+pi_err suite_put_string(pi_action_descriptor descriptor, uint32_t key, const char* text) {
+  editor_descriptor_s* d = descriptor_of(descriptor);
+  if (!d || !text) return EDITOR_ERR_PARAM;
+  editor_item_s item;
+  item.key = key;
+  item.type = EDITOR_TYPE_TEXT;
+  item.text = text;
+  editor_descriptor_put(d, item);
+  return 0;
+}
+
 // The item under key with the type asked for, or the suite's error.
 const editor_item_s* suite_item(pi_action_descriptor descriptor, uint32_t key, uint32_t type,
                                 pi_err* err) {
@@ -147,6 +170,34 @@ pi_err suite_get_integer(pi_action_descriptor descriptor, uint32_t key, int32_t*
   return 0;
 }
 
+pi_err suite_get_float(pi_action_descriptor descriptor, uint32_t key, double* value) {
+  pi_err err;
+  const editor_item_s* item = suite_item(descriptor, key, EDITOR_TYPE_FLOAT, &err);
+  if (!item) return err;
+  if (value) *value = item->number;
+  return 0;
+}
+
+pi_err suite_get_string_length(pi_action_descriptor descriptor, uint32_t key, uint32_t* length) {
+  pi_err err;
+  const editor_item_s* item = suite_item(descriptor, key, EDITOR_TYPE_TEXT, &err);
+  if (!item) return err;
+  if (length) *length = uint32_t(item->text.size());
+  return 0;
+}
+
+// At most room − 1 characters and the terminating zero, as the interface's hosts write them.
+pi_err suite_get_string(pi_action_descriptor descriptor, uint32_t key, char* text, uint32_t room) {
+  pi_err err;
+  const editor_item_s* item = suite_item(descriptor, key, EDITOR_TYPE_TEXT, &err);
+  if (!item) return err;
+  if (!text || room == 0) return EDITOR_ERR_PARAM;
+  const size_t n = std::min<size_t>(item->text.size(), room - 1);
+  std::memcpy(text, item->text.data(), n);
+  text[n] = 0;
+  return 0;
+}
+
 pi_err registry_register(const char* key, pi_action_descriptor descriptor, pi_boolean persistent) {
   editor_s* host = editor_current();
   editor_descriptor_s* d = descriptor_of(descriptor);
@@ -191,10 +242,15 @@ action_descriptor_suite_s descriptor_suite_make() {
   t.Make = suite_make;
   t.Free = suite_free;
   t.PutInteger = suite_put_integer;
+  t.PutFloat = suite_put_float;
+  t.PutString = suite_put_string;
   t.PutUnitFloat = suite_put_unit_float;
   t.PutBoolean = suite_put_boolean;
   t.PutEnumerated = suite_put_enumerated;
   t.GetInteger = suite_get_integer;
+  t.GetFloat = suite_get_float;
+  t.GetStringLength = suite_get_string_length;
+  t.GetString = suite_get_string;
   t.GetUnitFloat = suite_get_unit_float;
   t.GetBoolean = suite_get_boolean;
   t.GetEnumerated = suite_get_enumerated;

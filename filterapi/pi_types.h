@@ -110,6 +110,13 @@ using pi_write_token = pi_write_token_opaque_s*;
 // Descriptor value types, and the null type a host writes over each key it hands out.
 constexpr uint32_t PI_TYPE_NULL = pi_code("null");
 constexpr uint32_t PI_TYPE_INTEGER = pi_code("long");
+constexpr uint32_t PI_TYPE_FLOAT = pi_code("doub");
+constexpr uint32_t PI_TYPE_UNIT_FLOAT = pi_code("UntF");
+constexpr uint32_t PI_TYPE_BOOLEAN = pi_code("bool");
+constexpr uint32_t PI_TYPE_ENUMERATED = pi_code("enum");
+// Text: a handle of characters without a terminating zero, its size their count. The host
+// copies what putTextProc is given; getTextProc hands out a new handle the plug-in disposes of.
+constexpr uint32_t PI_TYPE_TEXT = pi_code("TEXT");
 
 struct read_descriptor_procs_s {
   int16_t readDescriptorProcsVersion;
@@ -246,20 +253,24 @@ struct action_descriptor_suite_s {
   pi_err (*Free)(pi_action_descriptor descriptor);
   void *GetType, *GetKey, *HasKey, *GetCount, *IsEqual, *Erase, *Clear;
   pi_err (*PutInteger)(pi_action_descriptor descriptor, uint32_t key, int32_t value);
-  void* PutFloat;
+  pi_err (*PutFloat)(pi_action_descriptor descriptor, uint32_t key, double value);
   pi_err (*PutUnitFloat)(pi_action_descriptor descriptor, uint32_t key, uint32_t unit,
                          double value);
-  void* PutString;
+  // A C string; the host keeps its own copy.
+  pi_err (*PutString)(pi_action_descriptor descriptor, uint32_t key, const char* text);
   pi_err (*PutBoolean)(pi_action_descriptor descriptor, uint32_t key, pi_boolean value);
   void *PutList, *PutObject, *PutGlobalObject;
   pi_err (*PutEnumerated)(pi_action_descriptor descriptor, uint32_t key, uint32_t type,
                           uint32_t value);
   void *PutReference, *PutClass, *PutGlobalClass, *PutAlias;
   pi_err (*GetInteger)(pi_action_descriptor descriptor, uint32_t key, int32_t* value);
-  void* GetFloat;
+  pi_err (*GetFloat)(pi_action_descriptor descriptor, uint32_t key, double* value);
   pi_err (*GetUnitFloat)(pi_action_descriptor descriptor, uint32_t key, uint32_t* unit,
                          double* value);
-  void *GetStringLength, *GetString;
+  // The length without the terminating zero; GetString writes at most room − 1 characters
+  // and the zero.
+  pi_err (*GetStringLength)(pi_action_descriptor descriptor, uint32_t key, uint32_t* length);
+  pi_err (*GetString)(pi_action_descriptor descriptor, uint32_t key, char* text, uint32_t room);
   pi_err (*GetBoolean)(pi_action_descriptor descriptor, uint32_t key, pi_boolean* value);
   void *GetList, *GetObject, *GetGlobalObject;
   pi_err (*GetEnumerated)(pi_action_descriptor descriptor, uint32_t key, uint32_t* type,
@@ -274,11 +285,16 @@ constexpr size_t PI_ACTION_DESCRIPTOR_SUITE_OLDEST_SIZE = 46 * sizeof(void*);
 static_assert(offsetof(action_descriptor_suite_s, Make) == 0);
 static_assert(offsetof(action_descriptor_suite_s, Free) == 8);
 static_assert(offsetof(action_descriptor_suite_s, PutInteger) == 72);
+static_assert(offsetof(action_descriptor_suite_s, PutFloat) == 80);
 static_assert(offsetof(action_descriptor_suite_s, PutUnitFloat) == 88);
+static_assert(offsetof(action_descriptor_suite_s, PutString) == 96);
 static_assert(offsetof(action_descriptor_suite_s, PutBoolean) == 104);
 static_assert(offsetof(action_descriptor_suite_s, PutEnumerated) == 136);
 static_assert(offsetof(action_descriptor_suite_s, GetInteger) == 176);
+static_assert(offsetof(action_descriptor_suite_s, GetFloat) == 184);
 static_assert(offsetof(action_descriptor_suite_s, GetUnitFloat) == 192);
+static_assert(offsetof(action_descriptor_suite_s, GetStringLength) == 200);
+static_assert(offsetof(action_descriptor_suite_s, GetString) == 208);
 static_assert(offsetof(action_descriptor_suite_s, GetBoolean) == 216);
 static_assert(offsetof(action_descriptor_suite_s, GetEnumerated) == 248);
 static_assert(offsetof(action_descriptor_suite_s, GetData) + sizeof(void*) ==

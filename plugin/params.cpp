@@ -8,6 +8,8 @@
 
 #include "plugin/resources.h"
 
+#include "render/render_params.h"
+
 const params_disposition_s* params_dispositions() {
   static const params_disposition_s table[4] = {
       {pi_code("moD0"), "clear", "clear headed"},
@@ -48,19 +50,7 @@ const params_pattern_key_s* params_pattern_keys() {
   return table;
 }
 
-// ---- Block -----------------------------------------------------------------------------
-
 namespace {
-
-// FNV-1a over what the seal covers: signature, version and pattern. The three settings are
-// carried as they come, whatever their values, so they are not part of it.
-uint32_t params_check(const params_s* params) {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(params);
-  uint32_t hash = 2166136261u;
-  for (size_t i = offsetof(params_s, signature); i < offsetof(params_s, check); ++i)
-    hash = (hash ^ bytes[i]) * 16777619u;
-  return hash;
-}
 
 int32_t* pattern_field(params_pattern_s* pattern, uint32_t key) {
   switch (key) {
@@ -87,50 +77,18 @@ params_pattern_s pattern_unread() {
   return pattern;
 }
 
-}  // namespace
-
-void params_init(params_s* params) {
-  *params = params_s{};
-  params->percent = 50;
-  params->disposition = 1;
-  params->ignore_selection = false;
-  params_seal(params);
-}
-
-void params_seal(params_s* params) {
-  std::memset(params->reserved, 0, sizeof params->reserved);
-  if (!params->pattern.recorded) params->pattern = params_pattern_s{};
-  params->signature = PARAMS_SIGNATURE;
-  params->version = PARAMS_VERSION;
-  params->check = params_check(params);
-}
-
-bool params_pattern_sound(const params_pattern_s& p) {
-  if (!p.recorded) return true;
-  return p.recorded == 1 && p.seed >= 0 && p.steps >= 1 && p.restarts >= 0 &&
-         p.restarts <= PARAMS_MAX_RESTARTS && p.restart_step >= 0 && p.restart_step <= p.steps &&
-         (p.restarts > 0 || p.restart_step == 0) && p.working_side >= 0 &&
-         p.working_side <= PARAMS_MAX_WORKING_SIDE;
-}
-
-bool params_adopt(const uint8_t* bytes, size_t size, params_s* params) {
-  params_init(params);
-  if (!bytes || size < PARAMS_LEGACY_SIZE) return false;
-  params_s kept;
-  std::memcpy(&kept, bytes, std::min(size, sizeof kept));
-  // A whole block without our signature is some other program's.
-  if (size >= sizeof kept && kept.signature != PARAMS_SIGNATURE) return false;
-  // The settings of any block of ours, earlier versions' included; bool is one byte.
-  params->percent = kept.percent;
-  params->disposition = kept.disposition;
-  params->ignore_selection = bytes[offsetof(params_s, ignore_selection)] != 0;
-  // The pattern only from a whole block whose seal holds.
-  if (size >= sizeof kept && kept.version == PARAMS_VERSION && kept.check == params_check(&kept) &&
-      params_pattern_sound(kept.pattern))
-    params->pattern = kept.pattern;
-  params_seal(params);
+// The seed a descriptor carries: the pattern's, else the settings' own when they have one.
+bool seed_to_write(const params_s* params, int32_t* seed) {
+  if (params->pattern.recorded) {
+    *seed = params->pattern.seed;
+    return true;
+  }
+  if (!params->settings.seed) return false;
+  *seed = int32_t(*params->settings.seed);
   return true;
 }
+
+}  // namespace
 
 // ---- Registry --------------------------------------------------------------------------
 
@@ -170,6 +128,52 @@ struct params_suites_s {
 
 constexpr pi_suite_err PARAMS_NO_BASIC_SUITE = pi_code("S!Fd");
 
+// A value of the key's type from a registry entry; false when it is not there as that type.
+bool registry_get(const params_suites_s& suites, pi_action_descriptor descriptor, uint32_t key,
+                  uint32_t type, params_value_s* v) {
+  const action_descriptor_suite_s* d = suites.descriptors;
+  v->type = type;
+  switch (type) {
+    case PI_TYPE_FLOAT: return d->GetFloat && d->GetFloat(descriptor, key, &v->number) == 0;
+    case PI_TYPE_UNIT_FLOAT: return d->GetUnitFloat(descriptor, key, &v->unit, &v->number) == 0;
+    case PI_TYPE_INTEGER: return d->GetInteger && d->GetInteger(descriptor, key, &v->integer) == 0;
+    case PI_TYPE_BOOLEAN: {
+      pi_boolean flag = 0;
+      if (d->GetBoolean(descriptor, key, &flag) != 0) return false;
+      v->flag = flag != 0;
+      return true;
+    }
+    case PI_TYPE_ENUMERATED:
+      return d->GetEnumerated(descriptor, key, &v->unit, &v->enumerator) == 0;
+    default: {
+      uint32_t length = 0;
+      if (!d->GetStringLength || !d->GetString ||
+          d->GetStringLength(descriptor, key, &length) != 0 || length > PARAMS_MAX_TEXT)
+        return false;
+      std::vector<char> text(size_t(length) + 1, '\0');
+      if (d->GetString(descriptor, key, text.data(), length + 1) != 0) return false;
+      v->text.assign(text.data(), std::strlen(text.data()));
+      return true;
+    }
+  }
+}
+
+pi_suite_err registry_put(const params_suites_s& suites, pi_action_descriptor descriptor,
+                          uint32_t key, const params_value_s& v) {
+  const action_descriptor_suite_s* d = suites.descriptors;
+  // A host without the procedure keeps the rest: the value reads back as its default.
+  constexpr pi_suite_err missing = 0;
+  switch (v.type) {
+    case PI_TYPE_FLOAT: return d->PutFloat ? d->PutFloat(descriptor, key, v.number) : missing;
+    case PI_TYPE_UNIT_FLOAT: return d->PutUnitFloat(descriptor, key, v.unit, v.number);
+    case PI_TYPE_INTEGER:
+      return d->PutInteger ? d->PutInteger(descriptor, key, v.integer) : missing;
+    case PI_TYPE_BOOLEAN: return d->PutBoolean(descriptor, key, v.flag ? 1 : 0);
+    case PI_TYPE_ENUMERATED: return d->PutEnumerated(descriptor, key, v.unit, v.enumerator);
+    default: return d->PutString ? d->PutString(descriptor, key, v.text.c_str()) : missing;
+  }
+}
+
 }  // namespace
 
 pi_suite_err params_read_registry(basic_suite_s* basic, params_s* params) {
@@ -195,17 +199,35 @@ pi_suite_err params_read_registry(basic_suite_s* basic, params_s* params) {
         if (err == 0) params->ignore_selection = flag != 0;
       }
     }
+    // The settings of the last finished run: each one there and in range, the rest their
+    // defaults (an entry of an earlier version has none of them).
+    params->settings = settings_defaults();
+    for (const params_setting_key_s& k : params_setting_keys()) {
+      params_value_s v;
+      if (registry_get(suites, descriptor, k.key, k.type, &v))
+        (void)params_setting_apply(&params->settings, k, v);
+    }
     // The pattern of the last finished run, or none when that run grew none.
     params_pattern_s values = pattern_unread();
     bool found[PARAMS_PATTERN_KEYS] = {};
     for (int32_t i = 0; i < PARAMS_PATTERN_KEYS; ++i) {
       const uint32_t key = params_pattern_keys()[i].key;
-      int32_t number = 0;
-      found[i] = suites.descriptors->GetInteger &&
-                 suites.descriptors->GetInteger(descriptor, key, &number) == 0;
-      if (found[i]) *pattern_field(&values, key) = number;
+      params_value_s v;
+      found[i] = registry_get(suites, descriptor, key, PI_TYPE_INTEGER, &v);
+      if (found[i]) *pattern_field(&values, key) = v.integer;
     }
+    if (found[0] && values.seed >= 0) params->settings.seed = uint32_t(values.seed);
     params->pattern = pattern_read(values, found[0], found[1]);
+    params->history = {};
+    params_value_s h;
+    if (params->pattern.recorded &&
+        registry_get(suites, descriptor, PARAMS_KEY_HISTORY, PI_TYPE_TEXT, &h) &&
+        (!params_history_parse(h.text, &params->history) ||
+         !params_history_sound(params->history, params->pattern))) {
+      // A history that cannot be followed would grow another pattern than the one accepted.
+      params->history = {};
+      params->pattern = params_pattern_s{};
+    }
   }
   if (descriptor) suites.descriptors->Free(descriptor);
   return err;
@@ -228,18 +250,104 @@ void params_write_registry(basic_suite_s* basic, const params_s* params) {
   if (err == 0)
     err = suites.descriptors->PutBoolean(descriptor, PARAMS_KEY_IGNORE_SELECTION,
                                          params->ignore_selection ? 1 : 0);
-  if (err == 0 && params->pattern.recorded && suites.descriptors->PutInteger) {
+  for (const params_setting_key_s& k : params_setting_keys())
+    if (err == 0)
+      err = registry_put(suites, descriptor, k.key, params_setting_value(params->settings, k));
+  params_value_s number;
+  number.type = PI_TYPE_INTEGER;
+  if (err == 0 && params->pattern.recorded) {
     params_pattern_s pattern = params->pattern;
     for (int32_t i = 0; i < PARAMS_PATTERN_KEYS && err == 0; ++i) {
       const uint32_t key = params_pattern_keys()[i].key;
-      err = suites.descriptors->PutInteger(descriptor, key, *pattern_field(&pattern, key));
+      number.integer = *pattern_field(&pattern, key);
+      err = registry_put(suites, descriptor, key, number);
     }
+    if (err == 0 && params->history.kept) {
+      params_value_s text;
+      text.type = PI_TYPE_TEXT;
+      text.text = params_history_text(params->history);
+      err = registry_put(suites, descriptor, PARAMS_KEY_HISTORY, text);
+    }
+  } else if (err == 0 && seed_to_write(params, &number.integer)) {
+    err = registry_put(suites, descriptor, PARAMS_KEY_SEED, number);
   }
   if (err == 0) suites.registry->Register(VORNIX_UNIQUE_STRING, descriptor, 1);
   if (descriptor) suites.descriptors->Free(descriptor);
 }
 
 // ---- Scripting -------------------------------------------------------------------------
+
+namespace {
+
+// The value of the key the host handed out last, read as type; the host's error when it is
+// of another type.
+pi_err script_get(filter_record_s* record, const read_descriptor_procs_s* procs,
+                  pi_read_token token, uint32_t type, params_value_s* v) {
+  v->type = type;
+  switch (type) {
+    case PI_TYPE_FLOAT:
+      return procs->getFloatProc ? procs->getFloatProc(token, &v->number) : PI_ERR_READ;
+    case PI_TYPE_UNIT_FLOAT: return procs->getUnitFloatProc(token, &v->unit, &v->number);
+    case PI_TYPE_INTEGER:
+      return procs->getIntegerProc ? procs->getIntegerProc(token, &v->integer) : PI_ERR_READ;
+    case PI_TYPE_BOOLEAN: {
+      pi_boolean flag = 0;
+      const pi_err err = procs->getBooleanProc(token, &flag);
+      v->flag = flag != 0;
+      return err;
+    }
+    case PI_TYPE_ENUMERATED: return procs->getEnumeratedProc(token, &v->enumerator);
+    default: {
+      handle_procs_s* handles = record->handleProcs;
+      pi_handle text = nullptr;
+      if (!procs->getTextProc || !handles || !handles->getSizeProc) return PI_ERR_READ;
+      pi_err err = procs->getTextProc(token, &text);
+      if (err != noErr || !text) return err != noErr ? err : PI_ERR_READ;
+      const int32_t size = handles->getSizeProc(text);
+      if (size < 0 || size_t(size) > PARAMS_MAX_TEXT) {
+        err = PI_ERR_READ;
+      } else if (size > 0) {
+        const char* chars = static_cast<const char*>(handles->lockProc(text, 0));
+        if (chars) v->text.assign(chars, size_t(size));
+        handles->unlockProc(text);
+        if (!chars) err = PI_ERR_READ;
+      }
+      handles->disposeProc(text);
+      return err;
+    }
+  }
+}
+
+void script_put(filter_record_s* record, const write_descriptor_procs_s* procs,
+                pi_write_token token, uint32_t key, const params_value_s& v) {
+  switch (v.type) {
+    case PI_TYPE_FLOAT:
+      if (procs->putFloatProc) procs->putFloatProc(token, key, &v.number);
+      break;
+    case PI_TYPE_UNIT_FLOAT: procs->putUnitFloatProc(token, key, v.unit, &v.number); break;
+    case PI_TYPE_INTEGER:
+      if (procs->putIntegerProc) procs->putIntegerProc(token, key, v.integer);
+      break;
+    case PI_TYPE_BOOLEAN: procs->putBooleanProc(token, key, v.flag ? 1 : 0); break;
+    case PI_TYPE_ENUMERATED: procs->putEnumeratedProc(token, key, v.unit, v.enumerator); break;
+    default: {
+      handle_procs_s* handles = record->handleProcs;
+      if (!procs->putTextProc || !handles) break;
+      // The host keeps a copy; the handle stays ours.
+      pi_handle text = handles->newProc(int32_t(v.text.size()));
+      if (!text) break;
+      if (char* chars = static_cast<char*>(handles->lockProc(text, 0))) {
+        std::memcpy(chars, v.text.data(), v.text.size());
+        handles->unlockProc(text);
+        procs->putTextProc(token, key, text);
+      }
+      handles->disposeProc(text);
+      break;
+    }
+  }
+}
+
+}  // namespace
 
 pi_err params_read_script(filter_record_s* record, params_s* params) {
   descriptor_parameters_s* dp = record->descriptorParameters;
@@ -248,38 +356,54 @@ pi_err params_read_script(filter_record_s* record, params_s* params) {
   if (!dp->descriptor) return noErr;
 
   const read_descriptor_procs_s* procs = dp->readDescriptorProcs;
+  const std::vector<params_setting_key_s> settings_keys = params_setting_keys();
   // The host marks the keys it hands out in this array, so it is ours, writable, per call.
-  uint32_t keys[2 + PARAMS_PATTERN_KEYS + 1] = {PARAMS_KEY_AMOUNT, PARAMS_KEY_DISPOSITION};
-  for (int32_t i = 0; i < PARAMS_PATTERN_KEYS; ++i) keys[2 + i] = params_pattern_keys()[i].key;
-  keys[2 + PARAMS_PATTERN_KEYS] = 0;
-  pi_read_token token = procs->openReadDescriptorProc(dp->descriptor, keys);
+  std::vector<uint32_t> keys = {PARAMS_KEY_AMOUNT, PARAMS_KEY_DISPOSITION};
+  for (int32_t i = 0; i < PARAMS_PATTERN_KEYS; ++i) keys.push_back(params_pattern_keys()[i].key);
+  for (const params_setting_key_s& k : settings_keys) keys.push_back(k.key);
+  keys.push_back(PARAMS_KEY_HISTORY);
+  keys.push_back(0);
+  pi_read_token token = procs->openReadDescriptorProc(dp->descriptor, keys.data());
   if (!token) return noErr;
 
-  // A descriptor says itself whether a pattern was recorded: none that the block held before
-  // carries over.
+  // A descriptor says itself what was set: the settings it lacks are the defaults, and a
+  // pattern or a history that the block held before does not carry over.
   params->pattern = params_pattern_s{};
+  params->history = {};
+  settings_s settings = settings_defaults();
+  params_history_s history;
   params_pattern_s values = pattern_unread();
   pi_err err = noErr;
   uint32_t key = 0, type = 0;
   int32_t flags = 0;
   while (err == noErr && procs->getKeyProc(token, &key, &type, &flags)) {
+    const params_setting_key_s* setting = nullptr;
+    for (const params_setting_key_s& k : settings_keys)
+      if (k.key == key) setting = &k;
+    params_value_s v;
     if (int32_t* field = pattern_field(&values, key)) {
-      int32_t value = 0;
-      err = procs->getIntegerProc ? procs->getIntegerProc(token, &value) : PI_ERR_READ;
-      if (err == noErr) *field = value;
+      err = script_get(record, procs, token, PI_TYPE_INTEGER, &v);
+      if (err == noErr) *field = v.integer;
+      // The seed is the settings' too, and has their range.
+      if (err == noErr && key == PARAMS_KEY_SEED &&
+          !settings_set(&settings, "seed", std::to_string(v.integer), nullptr))
+        err = PI_ERR_READ;
+    } else if (setting) {
+      err = script_get(record, procs, token, setting->type, &v);
+      if (err == noErr && setting->type == PI_TYPE_ENUMERATED) v.unit = setting->unit;
+      if (err == noErr && !params_setting_apply(&settings, *setting, v)) err = PI_ERR_READ;
+    } else if (key == PARAMS_KEY_HISTORY) {
+      err = script_get(record, procs, token, PI_TYPE_TEXT, &v);
+      if (err == noErr && !params_history_parse(v.text, &history)) err = PI_ERR_READ;
     } else if (key == PARAMS_KEY_AMOUNT) {
-      uint32_t unit = 0;
-      double value = 0.0;
-      err = procs->getUnitFloatProc(token, &unit, &value);
-      if (err == noErr) params->percent = params_percent_of(value);
+      err = script_get(record, procs, token, PI_TYPE_UNIT_FLOAT, &v);
+      if (err == noErr) params->percent = params_percent_of(v.number);
     } else if (key == PARAMS_KEY_DISPOSITION) {
-      uint32_t enumerator = 0;
-      err = procs->getEnumeratedProc(token, &enumerator);
-      if (err == noErr) params->disposition = params_disposition_of(enumerator);
+      err = script_get(record, procs, token, PI_TYPE_ENUMERATED, &v);
+      if (err == noErr) params->disposition = params_disposition_of(v.enumerator);
     } else if (key == PARAMS_KEY_IGNORE_SELECTION) {
-      uint8_t flag = 0;
-      err = procs->getBooleanProc(token, &flag);
-      if (err == noErr) params->ignore_selection = flag != 0;
+      err = script_get(record, procs, token, PI_TYPE_BOOLEAN, &v);
+      if (err == noErr) params->ignore_selection = v.flag;
     } else {
       err = PI_ERR_READ;
     }
@@ -288,8 +412,17 @@ pi_err params_read_script(filter_record_s* record, params_s* params) {
   // left unmarked was missing, which is no error.
   const pi_err closed = procs->closeReadDescriptorProc(token);
   if (closed != noErr) err = closed;
-  if (err == noErr)
+  if (err == noErr) {
+    params->settings = settings;
     params->pattern = pattern_read(values, keys[2] == PI_TYPE_NULL, keys[3] == PI_TYPE_NULL);
+    // A history the pattern cannot follow is out of range, as any other value would be.
+    if (history.kept && !params_history_sound(history, params->pattern)) {
+      params->pattern = params_pattern_s{};
+      err = PI_ERR_READ;
+    } else if (params->pattern.recorded) {
+      params->history = std::move(history);
+    }
+  }
   record->handleProcs->disposeProc(dp->descriptor);
   dp->descriptor = nullptr;
   return err;
@@ -307,12 +440,25 @@ void params_write_script(filter_record_s* record, const params_s* params) {
   procs->putEnumeratedProc(token, PARAMS_KEY_DISPOSITION, PARAMS_TYPE_DISPOSITION,
                            params_enumerator_of(params->disposition));
   if (params->ignore_selection) procs->putBooleanProc(token, PARAMS_KEY_IGNORE_SELECTION, 1);
-  if (params->pattern.recorded && procs->putIntegerProc) {
+  for (const params_setting_key_s& k : params_setting_keys())
+    script_put(record, procs, token, k.key, params_setting_value(params->settings, k));
+  params_value_s number;
+  number.type = PI_TYPE_INTEGER;
+  if (params->pattern.recorded) {
     params_pattern_s pattern = params->pattern;
     for (int32_t i = 0; i < PARAMS_PATTERN_KEYS; ++i) {
       const uint32_t key = params_pattern_keys()[i].key;
-      procs->putIntegerProc(token, key, *pattern_field(&pattern, key));
+      number.integer = *pattern_field(&pattern, key);
+      script_put(record, procs, token, key, number);
     }
+    if (params->history.kept) {
+      params_value_s text;
+      text.type = PI_TYPE_TEXT;
+      text.text = params_history_text(params->history);
+      script_put(record, procs, token, PARAMS_KEY_HISTORY, text);
+    }
+  } else if (seed_to_write(params, &number.integer)) {
+    script_put(record, procs, token, PARAMS_KEY_SEED, number);
   }
 
   record->handleProcs->disposeProc(dp->descriptor);

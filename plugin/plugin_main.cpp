@@ -23,6 +23,7 @@
 #include "sim/rd.h"
 
 #include "render/render.h"
+#include "render/render_colour.h"
 
 namespace {
 
@@ -41,9 +42,9 @@ bool g_unlocked = false;
 // blocks the host kept, and then no window may open. Cleared when start ends.
 bool g_run_began = false;
 
-// The parameter block while the host's handle is locked: g_params points here, and the
-// unlock writes it back into the host's bytes, which may be a shorter block of an earlier
-// version that the host could not enlarge.
+// The parameters while the host's handle is locked: g_params points here, and the unlock
+// writes their block back into the host's handle, resized to it when the host can (a block
+// of an earlier version is shorter; one that the host cannot enlarge keeps what fits).
 params_s g_block;
 void* g_block_bytes = nullptr;  // the host's locked bytes
 size_t g_block_size = 0;        // how many of them there are
@@ -81,13 +82,8 @@ void lock_blocks() {
     set_result(memFullErr);
     return;
   }
-  // An earlier version's block is enlarged while it is unlocked, as hosts require; when the
-  // host cannot, the longer fields live only as long as the run.
   const size_t kept = parameters_size(procs);
   g_block_size = kept;
-  if (kept < sizeof(params_s) && procs->getSizeProc && procs->setSizeProc &&
-      procs->setSizeProc(g_filter->parameters, int32_t(sizeof(params_s))) == noErr)
-    g_block_size = parameters_size(procs);
   g_block_bytes = procs->lockProc(g_filter->parameters, 1);
   g_data = procs->lockProc(data_handle(), 1);
   if (!g_block_bytes || !g_data) {
@@ -104,9 +100,17 @@ void lock_blocks() {
 void unlock_blocks() {
   g_unlocked = true;
   handle_procs_s* procs = g_filter->handleProcs;
-  if (g_params && g_block_bytes) {
-    params_seal(g_params);
-    std::memcpy(g_block_bytes, g_params, std::min(g_block_size, sizeof(params_s)));
+  if (g_params && g_block_bytes && procs) {
+    const std::vector<uint8_t> block = params_block(*g_params);
+    // Hosts resize a handle only while it is unlocked.
+    if (block.size() != g_block_size && procs->getSizeProc && procs->setSizeProc) {
+      procs->unlockProc(g_filter->parameters);
+      if (procs->setSizeProc(g_filter->parameters, int32_t(block.size())) == noErr)
+        g_block_size = parameters_size(procs);
+      g_block_bytes = procs->lockProc(g_filter->parameters, 1);
+    }
+    if (g_block_bytes)
+      std::memcpy(g_block_bytes, block.data(), std::min(g_block_size, block.size()));
   }
   g_block_bytes = nullptr;
   if (procs) {
@@ -120,7 +124,8 @@ void unlock_blocks() {
 void create_blocks() {
   handle_procs_s* procs = g_filter->handleProcs;
   if (!g_filter->parameters) {
-    g_filter->parameters = procs ? procs->newProc(int32_t(sizeof(params_s))) : nullptr;
+    g_filter->parameters =
+        procs ? procs->newProc(int32_t(params_block(params_s{}).size())) : nullptr;
     if (!g_filter->parameters) set_result(memFullErr);
   }
   if (!data_handle()) {
@@ -193,38 +198,56 @@ void replay_progress(void*, const render_progress_s& progress) {
   g_filter->progressProc(int32_t(progress.overall * 100.0f), 100);
 }
 
-// The accepted pattern grown again from its recipe on the picture, or null with the result
-// code set.
-image_s* replay_pattern(image_s* picture, const params_pattern_s& pattern) {
-  rd_options_s options;
-  options.seeded = true;
-  options.seed = uint32_t(pattern.seed);
-  options.step_limit = pattern.steps;
-  options.restarts = pattern.restarts;
-  options.restart_step = pattern.restart_step;
+// The accepted pattern grown again from the parameters, in their colours, or null with the
+// result code set.
+image_s* replay_pattern(image_s* picture, const params_s& params) {
+  const rd_options_s options = params_replay_options(params);
   render_result why = RENDER_FAILED;
   image_s* grown = nullptr;
   try {
-    grown = render_pattern(picture, uint32_t(pattern.working_side), options, replay_progress,
+    grown = render_pattern(picture, uint32_t(params.pattern.working_side), options, replay_progress,
                            nullptr, &why);
   } catch (const plugin_cancelled_s&) {
     set_result(userCanceledErr);
     return nullptr;
   }
+  // The colours go on at the picture's size, as `vornix grow` and the window put them on.
+  if (grown && !render_colour_is_identity(params.settings)) {
+    image_s* coloured = render_colour(grown, picture, params.settings);
+    image_release(grown);
+    grown = coloured;
+  }
   if (!grown) set_result(memFullErr);
   return grown;
 }
 
-// The run without any window: the pattern the parameters recorded, grown again; without one
-// (or with parameters that could not be read), the line drawing.
-void start_without_window(pi_err script_err) {
-  if (script_err != noErr) g_params->pattern = params_pattern_s{};
+// The line drawing in the settings' line weight, detail and colours.
+void write_lines(const settings_s& settings) {
   const picture_hold_s picture(host_read_source(g_filter, host_filter_rect(g_filter), g_result),
                                image_release);
   if (!picture) return;
-  image_s* result = g_params->pattern.recorded
-                        ? replay_pattern(picture.get(), g_params->pattern)
-                        : render_lines(picture.get(), lines_progress, nullptr);
+  image_s* drawing = render_lines_with(picture.get(), settings, lines_progress, nullptr);
+  if (!drawing) return;
+  host_write_result(g_filter, drawing);
+  image_release(drawing);
+}
+
+// The run without any window: the pattern the parameters recorded, grown again; without one,
+// the line drawing; with parameters that could not be read, the line drawing as it always was.
+void start_without_window(pi_err script_err) {
+  if (script_err != noErr) {
+    g_params->pattern = params_pattern_s{};
+    g_params->history = {};
+    g_params->settings = settings_defaults();
+  }
+  if (!g_params->pattern.recorded) {
+    write_lines(g_params->settings);
+    return;
+  }
+  const picture_hold_s picture(host_read_source(g_filter, host_filter_rect(g_filter), g_result),
+                               image_release);
+  if (!picture) return;
+  image_s* result = replay_pattern(picture.get(), *g_params);
   if (!result) return;
   host_write_result(g_filter, result);
   image_release(result);
@@ -266,8 +289,11 @@ void start_run() {
     } else {
       void* parent =
           g_filter->platformData ? reinterpret_cast<void*>(g_filter->platformData->hwnd) : nullptr;
+      // Settings that cannot be shown (out of range in the registry of another version)
+      // open the window at the defaults rather than not at all.
+      if (!settings_check(g_params->settings, nullptr)) g_params->settings = settings_defaults();
       run = filter_session_run(picture.get(), rect32_width(r), rect32_height(r), parent,
-                               settings_defaults());
+                               g_params->settings);
       picture.reset();  // done with: it need not stay beside the result while that is written
       ok = run.accepted;
       result = run.picture;
@@ -282,13 +308,8 @@ void start_run() {
         host_write_result(g_filter, result);
         image_release(result);
         // What reproduces these pixels, for actions, Last Filter and the registry.
-        params_pattern_s grown = {1,
-                                  int32_t(run.recipe.seed),
-                                  run.recipe.steps,
-                                  run.recipe.restarts,
-                                  run.recipe.restart_step,
-                                  int32_t(FS_REDUCE_LIMIT)};
-        g_params->pattern = params_pattern_sound(grown) ? grown : params_pattern_s{};
+        g_params->settings = run.settings;
+        params_record(g_params, run.recipe, run.changes, int32_t(FS_REDUCE_LIMIT));
         return;
       }
       image_release(result);
@@ -297,14 +318,9 @@ void start_run() {
 
   if (ok) {
     g_params->pattern = params_pattern_s{};
-    const picture_hold_s picture(host_read_source(g_filter, host_filter_rect(g_filter), g_result),
-                                 image_release);
-    if (!picture) return;
-    image_s* drawing = render_lines(picture.get(), lines_progress, nullptr);
-    if (drawing) {
-      host_write_result(g_filter, drawing);
-      image_release(drawing);
-    }
+    g_params->history = {};
+    if (err != noErr) g_params->settings = settings_defaults();
+    write_lines(g_params->settings);
   } else {
     *g_params = remembered;
     set_result(userCanceledErr);

@@ -1,6 +1,7 @@
 // The scripting terminology: one suite with the filter's event, its parameters (the three
-// settings and the accepted pattern's recipe) and the disposition enumeration, as the host's
-// action recording shows them.
+// carried settings, the artist's settings, the accepted pattern's recipe and its history) and
+// the disposition and colour mode enumerations, as the host's action recording shows them.
+#include <string>
 #include <vector>
 
 #include "filterapi/res_bytes.h"
@@ -10,14 +11,41 @@
 namespace {
 
 constexpr uint16_t TERM_FLAG_OPTIONAL = 0x8000;
+constexpr uint16_t TERM_FLAG_ENUMERATED = 0x2000;
 
 struct term_param_s {
-  const char* name;
+  std::string name;
   uint32_t key;
   uint32_t type;
-  const char* description;
+  std::string description;
   uint16_t flags;
 };
+
+// The settings' own help line, which ends with the range and the default, so an action and a
+// script show the same words as the command line.
+std::string setting_description(const char* setting) {
+  for (const settings_option_s& option : settings_options())
+    if (option.key == std::string(setting)) return option.help.substr(0, 255);
+  return "";
+}
+
+// What type the terminology gives a value: numbers are doubles whatever their unit, text is
+// text, the colour mode its enumeration.
+uint32_t term_type(const params_setting_key_s& k) {
+  if (k.type == PI_TYPE_UNIT_FLOAT) return PI_TYPE_FLOAT;
+  if (k.type == PI_TYPE_ENUMERATED) return k.unit;
+  return k.type;
+}
+
+void write_enumeration(res_writer_s* w, uint32_t id, const params_disposition_s* table, int count) {
+  w->code(id);
+  w->u16(uint16_t(count));
+  for (int i = 0; i < count; ++i) {
+    w->pstring(table[i].name);
+    w->code(table[i].enumerator);
+    w->pstring(table[i].description);
+  }
+}
 
 std::vector<uint8_t> terminology_build() {
   res_writer_s w;
@@ -59,26 +87,28 @@ std::vector<uint8_t> terminology_build() {
     const params_pattern_key_s& k = params_pattern_keys()[i];
     params.push_back({k.name, k.key, PI_TYPE_INTEGER, k.description, TERM_FLAG_OPTIONAL});
   }
+  // Each setting optional: one left out is its default.
+  for (const params_setting_key_s& k : params_setting_keys()) {
+    const uint16_t flags =
+        TERM_FLAG_OPTIONAL | (k.type == PI_TYPE_ENUMERATED ? TERM_FLAG_ENUMERATED : 0);
+    params.push_back({k.name, k.key, term_type(k), setting_description(k.setting), flags});
+  }
+  params.push_back({"shape history", PARAMS_KEY_HISTORY, PI_TYPE_TEXT,
+                    "how the pattern's shape changed while it grew", TERM_FLAG_OPTIONAL});
   w.u16(uint16_t(params.size()));
   for (const auto& p : params) {
-    w.pstring(p.name);
+    w.pstring(p.name.c_str());
     w.code(p.key);
     w.code(p.type);
-    w.pstring(p.description);
+    w.pstring(p.description.c_str());
     w.u16(p.flags);
   }
 
   w.u16(0);  // classes
   w.u16(0);  // comparison operators
-  w.u16(1);  // enumerations
-  w.code(PARAMS_TYPE_DISPOSITION);
-  w.u16(4);
-  for (int d = 0; d < 4; ++d) {
-    const params_disposition_s& e = params_dispositions()[d];
-    w.pstring(e.name);
-    w.code(e.enumerator);
-    w.pstring(e.description);
-  }
+  w.u16(2);  // enumerations
+  write_enumeration(&w, PARAMS_TYPE_DISPOSITION, params_dispositions(), 4);
+  write_enumeration(&w, PARAMS_TYPE_COLOURS, params_colour_modes(), PARAMS_COLOUR_MODES);
   return w.bytes;
 }
 

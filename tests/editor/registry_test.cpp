@@ -39,10 +39,24 @@ class Registry : public ::testing::Test {
     i.key = pi_code("vxSd");
     i.type = EDITOR_TYPE_INTEGER;
     i.integer = -2147483647 - 1;  // the whole signed range comes back
+    editor_item_s f;
+    f.key = pi_code("vxRa");
+    f.type = EDITOR_TYPE_FLOAT;
+    f.number = 1.0 / 3.0;
+    editor_item_s t;
+    t.key = pi_code("vxHs");
+    t.type = EDITOR_TYPE_TEXT;
+    t.text = std::string("1; a b\n\xff\0z", 11);  // spaces, a line's end, any byte
+    editor_item_s empty;
+    empty.key = pi_code("vxGr");
+    empty.type = EDITOR_TYPE_TEXT;
     editor_descriptor_put(&d, a);
     editor_descriptor_put(&d, e);
     editor_descriptor_put(&d, b);
     editor_descriptor_put(&d, i);
+    editor_descriptor_put(&d, f);
+    editor_descriptor_put(&d, t);
+    editor_descriptor_put(&d, empty);
     return d;
   }
 
@@ -56,6 +70,7 @@ class Registry : public ::testing::Test {
       EXPECT_EQ(a.items[i].enumerator, b.items[i].enumerator);
       EXPECT_EQ(a.items[i].flag, b.items[i].flag);
       EXPECT_EQ(a.items[i].integer, b.items[i].integer);
+      EXPECT_EQ(a.items[i].text, b.items[i].text);
     }
   }
 
@@ -105,6 +120,10 @@ TEST_F(Registry, DamagedFilesAreReportedAndReadAsEmpty) {
       "vornix-registry 1\nentry k\nitem 0x416D6E74 0x626F6F6C 2\nend\n",
       "vornix-registry 1\nentry k\nitem 0x416D6E74 0x12345678 1\nend\n",
       "vornix-registry 1\nentry k\n",
+      "vornix-registry 1\nentry k\nitem 0x76785261 0x646F7562 third\nend\n",
+      "vornix-registry 1\nentry k\nitem 0x76784873 0x54455854 31;\nend\n",
+      "vornix-registry 1\nentry k\nitem 0x76784873 0x54455854 x3\nend\n",
+      "vornix-registry 1\nentry k\nitem 0x76784873 0x54455854 xZZ\nend\n",
   };
   for (const char* text : damaged) {
     SCOPED_TRACE(text);
@@ -178,15 +197,28 @@ TEST(Descriptor, BytesRoundTripAndDamageIsRefused) {
   b.type = EDITOR_TYPE_BOOLEAN;
   b.flag = true;
   editor_descriptor_put(&d, b);
-  ASSERT_EQ(d.items.size(), 2u);
+  editor_item_s f;
+  f.key = pi_code("vxRa");
+  f.type = EDITOR_TYPE_FLOAT;
+  f.number = 2.5;
+  editor_descriptor_put(&d, f);
+  editor_item_s t;
+  t.key = pi_code("vxGr");
+  t.type = EDITOR_TYPE_TEXT;
+  t.text = "0:#000000,1:#ffffff";
+  editor_descriptor_put(&d, t);
+  ASSERT_EQ(d.items.size(), 4u);
 
   std::vector<uint8_t> bytes = editor_descriptor_encode(d);
   editor_descriptor_s back;
   ASSERT_TRUE(editor_descriptor_decode(bytes.data(), bytes.size(), &back));
-  ASSERT_EQ(back.items.size(), 2u);
+  ASSERT_EQ(back.items.size(), 4u);
   EXPECT_EQ(back.items[0].number, 75.9);
   EXPECT_TRUE(back.items[1].flag);
-  EXPECT_EQ(editor_descriptor_text(back), "'Amnt' 75.9 '#Prc', 'ignS' true");
+  EXPECT_EQ(back.items[2].number, 2.5);
+  EXPECT_EQ(back.items[3].text, t.text);
+  EXPECT_EQ(editor_descriptor_text(back),
+            "'Amnt' 75.9 '#Prc', 'ignS' true, 'vxRa' 2.5, 'vxGr' \"0:#000000,1:#ffffff\"");
 
   for (size_t cut = 0; cut < bytes.size(); ++cut)
     EXPECT_FALSE(editor_descriptor_decode(bytes.data(), cut, &back)) << "cut at " << cut;

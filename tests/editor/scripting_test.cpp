@@ -2,6 +2,7 @@
 // the null type in the filter's own key array, and closing the read reports only a get that
 // failed, never a key that was missing or skipped.
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest-death-test.h>
@@ -81,6 +82,44 @@ TEST_F(Scripting, OnlyAFailedGetFailsTheRead) {
   int32_t v = 0;
   EXPECT_EQ(procs_->getIntegerProc(token, &v), noErr);
   EXPECT_EQ(procs_->closeReadDescriptorProc(token), EDITOR_ERR_WRONG_TYPE);
+}
+
+TEST_F(Scripting, TextAndFloatsGoInAndOutAsTheFilterGaveThem) {
+  // The filter's handle is copied on the way in, and a new one is the filter's on the way out.
+  const write_descriptor_procs_s* w = &host_->write_procs;
+  pi_write_token out = w->openWriteDescriptorProc();
+  ASSERT_NE(out, nullptr);
+  const std::string history = "1;20,0,1,2,0,0.04,2,1;5:0=9";
+  pi_handle text = host_->handle_procs.newProc(int32_t(history.size()));
+  std::memcpy(host_->handle_procs.lockProc(text, 0), history.data(), history.size());
+  host_->handle_procs.unlockProc(text);
+  ASSERT_EQ(w->putTextProc(out, pi_code("vxHs"), text), noErr);
+  host_->handle_procs.disposeProc(text);
+  const double ratio = 2.25;
+  ASSERT_EQ(w->putFloatProc(out, pi_code("vxRa"), &ratio), noErr);
+  pi_handle written = nullptr;
+  ASSERT_EQ(w->closeWriteDescriptorProc(out, &written), noErr);
+
+  pi_read_token token = procs_->openReadDescriptorProc(written, nullptr);
+  ASSERT_NE(token, nullptr);
+  uint32_t key = 0, type = 0;
+  int32_t flags = 0;
+  ASSERT_TRUE(procs_->getKeyProc(token, &key, &type, &flags));
+  EXPECT_EQ(type, EDITOR_TYPE_TEXT);
+  pi_handle got = nullptr;
+  ASSERT_EQ(procs_->getTextProc(token, &got), noErr);
+  const int32_t size = host_->handle_procs.getSizeProc(got);
+  EXPECT_EQ(
+      std::string(static_cast<const char*>(host_->handle_procs.lockProc(got, 0)), size_t(size)),
+      history);
+  host_->handle_procs.unlockProc(got);
+  host_->handle_procs.disposeProc(got);
+  ASSERT_TRUE(procs_->getKeyProc(token, &key, &type, &flags));
+  double v = 0.0;
+  ASSERT_EQ(procs_->getFloatProc(token, &v), noErr);
+  EXPECT_EQ(v, ratio);
+  EXPECT_EQ(procs_->closeReadDescriptorProc(token), noErr);
+  host_->handle_procs.disposeProc(written);
 }
 
 #ifndef _WIN32

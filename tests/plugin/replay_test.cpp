@@ -11,10 +11,16 @@
 #include "image/image.h"
 #include "session/filter_session.h"
 #include "sim/rd.h"
+#include "support/compare.h"
+#include "support/grown.h"
 #include "support/host_fixture.h"
 #include "support/pictures.h"
 
 #include "render/render.h"
+#include "render/render_colour.h"
+#include "render/render_options.h"
+#include "render/render_params.h"
+#include "settings/settings_preset.h"
 
 namespace {
 
@@ -55,6 +61,23 @@ class Replay : public HostTest {
             integer(PARAMS_KEY_WORKING_SIDE, side)};
   }
 
+  // Every setting as the filter records it.
+  static std::vector<editor_item_s> settings_items(const settings_s& s) {
+    std::vector<editor_item_s> items;
+    for (const params_setting_key_s& k : params_setting_keys()) {
+      const params_value_s v = params_setting_value(s, k);
+      items.push_back({.key = k.key,
+                       .type = v.type,
+                       .unit = v.unit,
+                       .number = v.number,
+                       .enumerator = v.enumerator,
+                       .flag = v.flag,
+                       .integer = v.integer,
+                       .text = v.text});
+    }
+    return items;
+  }
+
   static editor_action_s action_of(const std::vector<editor_item_s>& items) {
     editor_descriptor_s d;
     for (const editor_item_s& item : items) editor_descriptor_put(&d, item);
@@ -75,6 +98,22 @@ class Replay : public HostTest {
     image_release(p);
     EXPECT_EQ(why, RENDER_OK);
     return test_take_words(g);
+  }
+
+  static std::vector<uint32_t> grown_with(image_s* p, const settings_s& s, int32_t seed,
+                                          int32_t steps, const params_history_s& history = {}) {
+    return test_grown_with(p, s, seed, steps, history);
+  }
+
+  static void put_u32(std::vector<uint8_t>* bytes, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) (*bytes)[at + i] = uint8_t(v >> (8 * i));
+  }
+  // The seal as the block carries it: FNV-1a from the signature on, past the check itself.
+  static uint32_t block_check(const std::vector<uint8_t>& bytes) {
+    uint32_t hash = 2166136261u;
+    for (size_t i = 8; i < bytes.size(); ++i)
+      if (i < 40 || i >= 44) hash = (hash ^ bytes[i]) * 16777619u;
+    return hash;
   }
 
   static std::vector<uint32_t> lines_of(image_s* p) {
@@ -186,46 +225,151 @@ TEST_F(Replay, LastFilterReappliesTheKeptBlockWithoutAWindow) {
   }
 }
 
-TEST_F(Replay, ABlockThatIsNotOursFallsBackToTheDefaults) {
-  // What a host may have kept: nothing usable, an earlier version's settings, someone else's
-  // block, ours with its pattern damaged. A host without a registry, so the block alone
-  // speaks.
+TEST_F(Replay, EveryBlockVersionReadsAndADamagedOrForeignOneIsNoRecipe) {
+  // What a host may have kept: nothing usable, an earlier version's block, someone else's,
+  // ours damaged or cut short. A host without a registry, so the block alone speaks.
   host_->record.sSPBasic = nullptr;
   params_s ours;
-  params_init(&ours);
   ours.percent = 64;
   ours.pattern = {1, 8, 4, 0, 0, 1024};
-  params_seal(&ours);
-  std::vector<uint8_t> sealed(reinterpret_cast<uint8_t*>(&ours),
-                              reinterpret_cast<uint8_t*>(&ours) + sizeof ours);
+  ASSERT_TRUE(settings_preset_load("leopard", &ours.settings, nullptr));
+  ours.settings.opacity = 80.0f;
+  ours.settings.seed = 8;
+  const std::vector<uint8_t> sealed = params_block(ours);
   std::vector<uint8_t> damaged = sealed;
-  damaged[offsetof(params_s, pattern) + 8] ^= 0x40;  // the steps
-  std::vector<uint8_t> foreign(sizeof(params_s), 0xEE);
+  damaged[PARAMS_V2_HEADER + 20] ^= 0x01;  // inside the settings' text
+  const std::vector<uint8_t> cut(sealed.begin(), sealed.begin() + 100);
+  // A change count past every bound, sealed again as a foreign writer could: refused before
+  // anything is made for it.
+  std::vector<uint8_t> counted = sealed;
+  const size_t at_count = counted.size() - 4;
+  for (int i = 0; i < 4; ++i) counted[at_count + i] = 0x7F;
+  put_u32(&counted, 40, block_check(counted));
+  const std::vector<uint8_t> foreign(sealed.size(), 0xEE);
+  // Version 1: the carried settings, signature, version, the pattern and a check over them.
+  std::vector<uint8_t> v1(PARAMS_V1_SIZE, 0);
+  v1[0] = 64;
+  put_u32(&v1, 8, PARAMS_SIGNATURE);
+  put_u32(&v1, 12, 1);
+  const uint32_t pattern[6] = {1, 8, 4, 0, 0, 1024};
+  for (int i = 0; i < 6; ++i) put_u32(&v1, 16 + 4 * i, pattern[i]);
+  put_u32(&v1, 40, block_check(std::vector<uint8_t>(v1.begin(), v1.begin() + 40)));
+  std::vector<uint8_t> v1_damaged = v1;
+  v1_damaged[24] ^= 0x40;  // the steps
+
+  enum grows_e { LINES, GREY, COLOURED };
   struct case_s {
     const char* what;
     std::vector<uint8_t> block;
     int16_t percent;
-    bool pattern;
+    grows_e grows;
   } cases[] = {
-      {"too short", {1, 2, 3}, 50, false},
-      {"an earlier version's settings", {30, 0, 2, 0, 1, 0}, 30, false},
-      {"some other program's block", foreign, 50, false},
-      {"ours, damaged", damaged, 64, false},
-      {"ours", sealed, 64, true},
+      {"too short", {1, 2, 3}, 50, LINES},
+      {"the earliest block: the three carried settings", {30, 0, 2, 0, 1, 0}, 30, LINES},
+      {"version 1 with its pattern", v1, 64, GREY},
+      {"version 1, damaged", v1_damaged, 64, LINES},
+      {"some other program's block", foreign, 50, LINES},
+      {"ours", sealed, 64, COLOURED},
+      {"ours, damaged", damaged, 64, LINES},
+      {"ours, cut short by a host", cut, 64, LINES},
+      {"ours, with a change count past its bound", counted, 64, LINES},
   };
   for (const case_s& c : cases) {
     SCOPED_TRACE(c.what);
     set_picture(40, 30);
     const std::vector<uint32_t> want =
-        c.pattern ? grown(picture(40, 30), 8, 4, 0, 0, 1024) : lines_of(picture(40, 30));
+        c.grows == LINES
+            ? lines_of(picture(40, 30))
+            : grown_with(picture(40, 30), c.grows == COLOURED ? ours.settings : settings_defaults(),
+                         8, 4);
     // Kept by the host as it was, played back without the dialog.
     ASSERT_EQ(editor_play_action(host_, {c.block, {}}, PI_PLAY_DIALOG_DONT_DISPLAY), noErr);
     EXPECT_TRUE(document() == want);
     const params_s* p = params_of(host_);
-    ASSERT_NE(p, nullptr) << "the block was enlarged to hold a whole one";
+    ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->percent, c.percent);
-    EXPECT_EQ(p->signature, PARAMS_SIGNATURE);
+    // The block the run left is a whole one of the newest version.
+    params_s again;
+    EXPECT_TRUE(params_adopt(block_of(host_)->data(), block_of(host_)->size(), &again));
+    EXPECT_EQ(block_of(host_)->size(), params_block(again).size()) << "the block was resized";
+    EXPECT_EQ(p->settings == ours.settings, c.grows == COLOURED);
   }
+}
+
+TEST_F(Replay, AnActionRecordedWithSettingsReplaysThemAsGrowWouldAndLastFilterLikewise) {
+  settings_s leopard;
+  ASSERT_TRUE(settings_preset_load("leopard", &leopard, nullptr));
+  leopard.opacity = 80.0f;
+  settings_s fingerprint;
+  ASSERT_TRUE(settings_preset_load("fingerprint", &fingerprint, nullptr));
+  fingerprint.invert = true;
+  settings_s picture_colours;
+  picture_colours.colors = SETTINGS_COLORS_PICTURE;
+  picture_colours.threshold = 35.0f;
+  picture_colours.softness = 40.0f;
+  struct case_s {
+    const char* what;
+    settings_s settings;
+    int32_t seed, steps;
+  } cases[] = {
+      {"a shipped preset with a gradient, at 80 %", leopard, 17, 8},
+      {"two colours, inverted", fingerprint, 5, 6},
+      {"the picture's colours with a harder edge", picture_colours, 900, 5},
+  };
+  for (const case_s& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The action as the filter records it: every setting, then the recipe.
+    std::vector<editor_item_s> items = settings_items(c.settings);
+    const std::vector<editor_item_s> recipe = pattern_items(c.seed, c.steps, 0, 0, 1024);
+    items.insert(items.end(), recipe.begin(), recipe.end());
+    set_picture(90, 64);
+    const std::vector<uint32_t> want = grown_with(picture(90, 64), c.settings, c.seed, c.steps);
+    ASSERT_EQ(editor_play_action(host_, action_of(items), PI_PLAY_DIALOG_DONT_DISPLAY), noErr);
+    EXPECT_TRUE(test_same_bits(document(), want, 90))
+        << "the replay differs from grow with the same settings";
+
+    // What that run recorded replays the same again.
+    editor_descriptor_s left;
+    ASSERT_TRUE(editor_script(host_, &left));
+    set_picture(90, 64);
+    ASSERT_EQ(editor_play_action(host_, {{}, editor_descriptor_encode(left)},
+                                 PI_PLAY_DIALOG_DONT_DISPLAY),
+              noErr);
+    EXPECT_TRUE(document() == want) << "the recorded descriptor replays another picture";
+
+    // Last Filter on the picture the run left, from the block the host kept.
+    image_s* before = editor_document_image(host_);
+    const std::vector<uint32_t> again = grown_with(before, c.settings, c.seed, c.steps);
+    ASSERT_EQ(editor_run_last_filter(host_), noErr);
+    EXPECT_TRUE(document() == again) << "Last Filter differs from grow with the same settings";
+  }
+}
+
+TEST_F(Replay, AHistoryShapesTheReplayAsTheSlidersDidWhileItGrew) {
+  settings_s s;
+  s.size_highlights = 14.0f;
+  s.ratio = 2.5f;
+  params_history_s history;
+  history.kept = true;
+  history.start = render_params_from(settings_s{});
+  rd_params_s wider = history.start;
+  wider.size_highlights = 9.0f;
+  rd_params_s last = wider;
+  last.size_highlights = 14.0f;
+  last.ratio = 2.5f;
+  history.changes = {{2, wider}, {4, last}};
+  std::vector<editor_item_s> items = settings_items(s);
+  const std::vector<editor_item_s> recipe = pattern_items(33, 7, 0, 0, 1024);
+  items.insert(items.end(), recipe.begin(), recipe.end());
+  items.push_back(
+      {.key = PARAMS_KEY_HISTORY, .type = EDITOR_TYPE_TEXT, .text = params_history_text(history)});
+  set_picture(90, 64);
+  const std::vector<uint32_t> want = grown_with(picture(90, 64), s, 33, 7, history);
+  ASSERT_EQ(editor_play_action(host_, action_of(items), PI_PLAY_DIALOG_DONT_DISPLAY), noErr);
+  EXPECT_TRUE(document() == want);
+  EXPECT_FALSE(document() == grown_with(picture(90, 64), s, 33, 7))
+      << "the history changed nothing: the test shows no fault";
+  EXPECT_TRUE(params_of(host_)->history == history);
 }
 
 TEST_F(Replay, StoppingAReplayLeavesTheDocumentAlone) {

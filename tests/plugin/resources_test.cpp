@@ -152,7 +152,9 @@ TEST(ModuleResources, TerminologyDescribesTheEventParametersAndDispositions) {
       {"restart step", "vxRp", "long", "steps done at the last restart", 0x8000},
       {"working size", "vxWs", "long", "longest side the pattern grew at (0: full size)", 0x8000},
   };
-  ASSERT_EQ(t.params.size(), std::size(params));
+  // Then a key per setting and the history, all optional.
+  const std::vector<params_setting_key_s> settings = params_setting_keys();
+  ASSERT_EQ(t.params.size(), std::size(params) + settings.size() + 1);
   for (size_t i = 0; i < std::size(params); ++i) {
     SCOPED_TRACE(params[i].name);
     EXPECT_EQ(t.params[i].name, params[i].name);
@@ -161,18 +163,64 @@ TEST(ModuleResources, TerminologyDescribesTheEventParametersAndDispositions) {
     EXPECT_EQ(t.params[i].description, params[i].description);
     EXPECT_EQ(t.params[i].flags, params[i].flags);
   }
+  // Each setting's description ends with its range and default, as on the command line.
+  struct setting_term_s {
+    const char* key;
+    const char* name;
+    const char* type;
+    const char* range;
+    uint16_t flags;
+  } terms[] = {
+      {"vxSH", "size highlights", "doub", "(0 to 80; default 20)", 0x8000},
+      {"vxFE", "follow edges", "doub", "(0 to 100; default 100)", 0x8000},
+      {"vxLW", "line weight", "long", "(1 to 20; default 5)", 0x8000},
+      {"vxIv", "invert", "bool", "default off)", 0x8000},
+      {"vxCo", "colours", "vxCM", "(two-colours, gradient or picture; default two-colours)",
+       0xA000},
+      {"vxDk", "dark colour", "TEXT", "(default #000000)", 0x8000},
+      {"vxGr", "gradient", "TEXT", "default 0:#000000,1:#ffffff)", 0x8000},
+      {"vxHs", "shape history", "TEXT", "how the pattern's shape changed while it grew", 0x8000},
+  };
+  for (const setting_term_s& want : terms) {
+    SCOPED_TRACE(want.key);
+    const editor_term_param_s* got = nullptr;
+    for (size_t i = std::size(params); i < t.params.size(); ++i)
+      if (res_code_text(t.params[i].key) == want.key) got = &t.params[i];
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(got->name, want.name);
+    EXPECT_EQ(res_code_text(got->type), want.type);
+    EXPECT_EQ(got->flags, want.flags);
+    const std::string& d = got->description;
+    EXPECT_TRUE(d.size() >= std::strlen(want.range) &&
+                d.compare(d.size() - std::strlen(want.range), std::string::npos, want.range) == 0)
+        << d;
+  }
+  for (size_t i = std::size(params); i < t.params.size(); ++i) {
+    SCOPED_TRACE(t.params[i].name);
+    EXPECT_FALSE(t.params[i].name.empty());
+    EXPECT_FALSE(t.params[i].description.empty());
+  }
   EXPECT_EQ(t.classes, 0);
   EXPECT_EQ(t.comparisons, 0);
-  EXPECT_EQ(t.enumeration_id, pi_code("mooD"));
+  ASSERT_EQ(t.enumerations.size(), 2u);
+  EXPECT_EQ(t.enumerations[0].id, pi_code("mooD"));
+  EXPECT_EQ(t.enumerations[1].id, pi_code("vxCM"));
+  const char* modes[3][2] = {{"two-colours", "vxC2"}, {"gradient", "vxCG"}, {"picture", "vxCP"}};
+  ASSERT_EQ(t.enumerations[1].enumerators.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(t.enumerations[1].enumerators[i].name, modes[i][0]);
+    EXPECT_EQ(res_code_text(t.enumerations[1].enumerators[i].code), modes[i][1]);
+  }
   const char* enumerators[4][3] = {{"clear", "moD0", "clear headed"},
                                    {"cool", "moD1", "got the blues"},
                                    {"hot", "moD2", "red-faced"},
                                    {"sick", "moD3", "green with envy"}};
-  ASSERT_EQ(t.enumerators.size(), 4u);
+  const auto& dispositions = t.enumerations[0].enumerators;
+  ASSERT_EQ(dispositions.size(), 4u);
   for (size_t i = 0; i < 4; ++i) {
-    EXPECT_EQ(t.enumerators[i].name, enumerators[i][0]);
-    EXPECT_EQ(res_code_text(t.enumerators[i].code), enumerators[i][1]);
-    EXPECT_EQ(t.enumerators[i].description, enumerators[i][2]);
+    EXPECT_EQ(dispositions[i].name, enumerators[i][0]);
+    EXPECT_EQ(res_code_text(dispositions[i].code), enumerators[i][1]);
+    EXPECT_EQ(dispositions[i].description, enumerators[i][2]);
   }
 }
 

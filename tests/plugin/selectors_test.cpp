@@ -48,7 +48,7 @@ TEST_F(Selectors, ParametersCreatesBothBlocksWithDefaultsAndHandsThemBackUnlocke
   ASSERT_NE(data_handle(), nullptr);
   auto* params_handle = reinterpret_cast<editor_handle_s*>(host_->record.parameters);
   auto* data = reinterpret_cast<editor_handle_s*>(data_handle());
-  EXPECT_EQ(params_handle->bytes.size(), sizeof(params_s));
+  EXPECT_EQ(params_handle->bytes.size(), params_block(params_s{}).size());
   EXPECT_EQ(data->bytes.size(), 96u);
   EXPECT_EQ(editor_locks(host_, host_->record.parameters), 0);
   EXPECT_EQ(editor_locks(host_, data_handle()), 0);
@@ -59,7 +59,7 @@ TEST_F(Selectors, ParametersCreatesBothBlocksWithDefaultsAndHandsThemBackUnlocke
 
   // Called again, the blocks are kept (and the defaults set again).
   pi_handle kept = host_->record.parameters;
-  params_of(host_)->percent = 7;
+  put_percent(host_, 7);
   EXPECT_EQ(call(PI_SELECTOR_PARAMETERS), noErr);
   EXPECT_EQ(pi_handle(host_->record.parameters), kept);
   EXPECT_EQ(params_of(host_)->percent, 50);
@@ -70,7 +70,7 @@ TEST_F(Selectors, PrepareMakesMissingBlocksButKeepsExistingValues) {
   EXPECT_EQ(call(PI_SELECTOR_PREPARE), noErr);
   ASSERT_NE(params_of(host_), nullptr);
   EXPECT_EQ(params_of(host_)->percent, 50);
-  params_of(host_)->percent = 12;
+  put_percent(host_, 12);
   EXPECT_EQ(call(PI_SELECTOR_PREPARE), noErr);
   EXPECT_EQ(params_of(host_)->percent, 12);
   EXPECT_EQ(editor_locks(host_, host_->record.parameters), 0);
@@ -93,8 +93,8 @@ TEST_F(Selectors, BlockCreationFailureIsMemFullAndNothingIsLocked) {
     real_new = host_->handle_procs.newProc;
     host_->handle_procs.newProc = new_fails_for_data;
     EXPECT_EQ(call(selector), memFullErr);
-    ASSERT_NE(params_of(host_), nullptr);
-    EXPECT_EQ(params_of(host_)->percent, 0) << "initialised although creation failed";
+    ASSERT_NE(block_of(host_), nullptr);
+    EXPECT_EQ(block_of(host_)->at(0), 0) << "initialised although creation failed";
     EXPECT_EQ(editor_locks(host_, host_->record.parameters), 0);
   }
 }

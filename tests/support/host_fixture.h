@@ -3,6 +3,7 @@
 // folder (for the registry), so no test sees another's files.
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -111,12 +112,29 @@ class HostTest : public ::testing::Test {
     editor_set_document(host, w, h, planes, pixels.data());
   }
 
-  // The parameter block as the host holds it, or null before the filter made it.
-  static params_s* params_of(editor_s* host) {
+  // The parameter block as the host holds it, read as the filter reads it; null before the
+  // filter made it. Valid until the test ends.
+  const params_s* params_of(editor_s* host) {
+    const std::vector<uint8_t>* bytes = block_of(host);
+    if (!bytes) return nullptr;
+    params_s& read = adopted_.emplace_back();
+    params_adopt(bytes->data(), bytes->size(), &read);
+    return &read;
+  }
+  // The percent as a host's editing of the kept block would leave it (it lies outside the seal).
+  static void put_percent(editor_s* host, int16_t percent) {
+    std::vector<uint8_t>* bytes = block_of(host);
+    ASSERT_NE(bytes, nullptr);
+    ASSERT_GE(bytes->size(), 2u);
+    (*bytes)[0] = uint8_t(percent);
+    (*bytes)[1] = uint8_t(uint16_t(percent) >> 8);
+  }
+  static std::vector<uint8_t>* block_of(editor_s* host) {
     auto* h = reinterpret_cast<editor_handle_s*>(host->record.parameters);
     if (!h || !host->handles.count(h)) return nullptr;
-    return reinterpret_cast<params_s*>(h->bytes.data());
+    return &h->bytes;
   }
+  std::deque<params_s> adopted_;
 
   // The data block: the host's one handle that is neither the parameter block nor the
   // scripting descriptor (the data slot names it only by the module's own token). Null when

@@ -1,0 +1,282 @@
+// The artist's settings as descriptor keys, and the shape history's text form. A value goes
+// into the settings through settings_set, as the command line's words do, so every range and
+// message is the settings' own.
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include <nlohmann/json.hpp>
+
+#include "plugin/params.h"
+
+#include "render/render_options.h"
+#include "render/render_params.h"
+
+namespace {
+
+constexpr uint32_t UNIT_PERCENT = pi_code("#Prc");
+constexpr uint32_t UNIT_PIXELS = pi_code("#Pxl");
+
+// The shortest text that reads back to the same float.
+std::string float_text(float value) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  return std::string(text, end);
+}
+
+std::string double_text(double value) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  return std::string(text, end);
+}
+
+// "0:#000000,1:#ffffff", as the command line writes a gradient.
+std::string gradient_text(const nlohmann::ordered_json& stops) {
+  std::string text;
+  for (const auto& stop : stops) {
+    if (!text.empty()) text += ",";
+    text += float_text(stop["position"].get<float>()) + ":" + stop["colour"].get<std::string>();
+  }
+  return text;
+}
+
+}  // namespace
+
+std::vector<params_setting_key_s> params_setting_keys() {
+  // Percentages are unit floats in percent and sizes in pixels, which real editors show with
+  // their unit; the rest are plain numbers. Colours are text "#rrggbb" ("#rrggbbaa" when not
+  // opaque): an action shows that as it is, where a 32-bit integer would show as a large
+  // negative number.
+  return {
+      {pi_code("vxSH"), "size-highlights", "size highlights", PI_TYPE_UNIT_FLOAT, UNIT_PIXELS},
+      {pi_code("vxSS"), "size-shadows", "size shadows", PI_TYPE_UNIT_FLOAT, UNIT_PIXELS},
+      {pi_code("vxTG"), "tone-gamma", "tone gamma", PI_TYPE_FLOAT, 0},
+      {pi_code("vxRa"), "ratio", "ratio", PI_TYPE_FLOAT, 0},
+      {pi_code("vxBa"), "balance", "balance", PI_TYPE_FLOAT, 0},
+      {pi_code("vxSp"), "speed", "speed", PI_TYPE_FLOAT, 0},
+      {pi_code("vxEl"), "elongation", "elongation", PI_TYPE_FLOAT, 0},
+      {pi_code("vxFE"), "follow-edges", "follow edges", PI_TYPE_UNIT_FLOAT, UNIT_PERCENT},
+      {pi_code("vxTh"), "threshold", "threshold", PI_TYPE_UNIT_FLOAT, UNIT_PERCENT},
+      {pi_code("vxSo"), "softness", "softness", PI_TYPE_UNIT_FLOAT, UNIT_PERCENT},
+      {pi_code("vxIv"), "invert", "invert", PI_TYPE_BOOLEAN, 0},
+      {pi_code("vxCo"), "colours", "colours", PI_TYPE_ENUMERATED, PARAMS_TYPE_COLOURS},
+      {pi_code("vxDk"), "dark-colour", "dark colour", PI_TYPE_TEXT, 0},
+      {pi_code("vxLi"), "light-colour", "light colour", PI_TYPE_TEXT, 0},
+      {pi_code("vxGr"), "gradient", "gradient", PI_TYPE_TEXT, 0},
+      {pi_code("vxTB"), "transparent-background", "transparent background", PI_TYPE_BOOLEAN, 0},
+      {pi_code("vxOp"), "opacity", "opacity", PI_TYPE_UNIT_FLOAT, UNIT_PERCENT},
+      {pi_code("vxLW"), "line-weight", "line weight", PI_TYPE_INTEGER, 0},
+      {pi_code("vxDe"), "detail", "detail", PI_TYPE_FLOAT, 0},
+      {pi_code("vxLC"), "line-colour", "line colour", PI_TYPE_TEXT, 0},
+      {pi_code("vxPC"), "paper-colour", "paper colour", PI_TYPE_TEXT, 0},
+  };
+}
+
+const params_disposition_s* params_colour_modes() {
+  // The names are the settings' own for the modes (settings_set takes them).
+  static const params_disposition_s table[PARAMS_COLOUR_MODES] = {
+      {pi_code("vxC2"), "two-colours", "dark and light colours"},
+      {pi_code("vxCG"), "gradient", "the tones through the gradient"},
+      {pi_code("vxCP"), "picture", "the picture's colours, darker and lighter"},
+  };
+  return table;
+}
+
+params_value_s params_setting_value(const settings_s& settings, const params_setting_key_s& key) {
+  // Through the text form, which knows every setting by the name the table gives.
+  const auto json = nlohmann::ordered_json::parse(settings_to_json(settings));
+  const auto& v = json[key.setting];
+  params_value_s value;
+  value.type = key.type;
+  value.unit = key.unit;
+  switch (key.type) {
+    case PI_TYPE_FLOAT:
+    case PI_TYPE_UNIT_FLOAT: {
+      // The double the float's shortest text reads as, so an action shows 0.98 and not
+      // 0.980000019, when it rounds back to the same float (as the settings' text form does).
+      const float f = v.get<float>();
+      const std::string text = float_text(f);
+      std::from_chars(text.data(), text.data() + text.size(), value.number);
+      if (float(value.number) != f) value.number = double(f);
+      break;
+    }
+    case PI_TYPE_INTEGER: value.integer = v.get<int32_t>(); break;
+    case PI_TYPE_BOOLEAN: value.flag = v.get<bool>(); break;
+    case PI_TYPE_ENUMERATED:
+      value.enumerator = params_colour_modes()[int(settings.colors)].enumerator;
+      break;
+    default: value.text = v.is_array() ? gradient_text(v) : v.get<std::string>(); break;
+  }
+  return value;
+}
+
+bool params_setting_apply(settings_s* settings, const params_setting_key_s& key,
+                          const params_value_s& value) {
+  if (value.type != key.type) return false;
+  std::string word;
+  switch (key.type) {
+    case PI_TYPE_UNIT_FLOAT:
+      if (value.unit != key.unit) return false;
+      [[fallthrough]];
+    case PI_TYPE_FLOAT:
+      // A double beyond the float range would become infinite: refused as out of range.
+      if (!(std::fabs(value.number) < 1e30)) return false;
+      word = double_text(value.number);  // read as this double, then as the float nearest it
+      break;
+    case PI_TYPE_INTEGER: word = std::to_string(value.integer); break;
+    case PI_TYPE_BOOLEAN: word = value.flag ? "true" : "false"; break;
+    case PI_TYPE_ENUMERATED:
+      for (int32_t i = 0; i < PARAMS_COLOUR_MODES; ++i)
+        if (params_colour_modes()[i].enumerator == value.enumerator)
+          word = params_colour_modes()[i].name;
+      if (word.empty()) return false;
+      break;
+    default: word = value.text; break;
+  }
+  return settings_set(settings, key.setting, word, nullptr);
+}
+
+// ---- History ---------------------------------------------------------------------------
+
+namespace {
+
+constexpr int SHAPE_FIELDS = 8;
+
+float* shape_field(rd_params_s* p, int i) {
+  float* fields[SHAPE_FIELDS] = {&p->size_highlights, &p->size_shadows, &p->tone_gamma,
+                                 &p->ratio,           &p->balance,      &p->delta,
+                                 &p->elongation,      &p->follow_edges};
+  return fields[i];
+}
+
+float shape_value(rd_params_s p, int i) { return *shape_field(&p, i); }
+
+// Within what the settings allow: the shape read back as settings, checked as they are.
+bool shape_sound(const rd_params_s& p) {
+  if (!rd_params_valid(p)) return false;
+  settings_s s;
+  s.size_highlights = p.size_highlights;
+  s.size_shadows = p.size_shadows;
+  s.tone_gamma = p.tone_gamma;
+  s.ratio = p.ratio;
+  s.balance = p.balance;
+  s.speed = p.delta;
+  s.elongation = p.elongation;
+  s.follow_edges = p.follow_edges * 100.0f;
+  return settings_check(s, nullptr);
+}
+
+bool bits_equal(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// A number at text[at …], at moved past it.
+template <class T>
+bool read_number(const std::string& text, size_t* at, T* value) {
+  const char* begin = text.data() + *at;
+  const auto [stop, err] = std::from_chars(begin, text.data() + text.size(), *value);
+  if (err != std::errc() || stop == begin) return false;
+  *at = size_t(stop - text.data());
+  return true;
+}
+
+bool take(const std::string& text, size_t* at, char c) {
+  if (*at >= text.size() || text[*at] != c) return false;
+  ++*at;
+  return true;
+}
+
+}  // namespace
+
+bool params_history_sound(const params_history_s& h, const params_pattern_s& pattern) {
+  if (!h.kept) return true;
+  if (!pattern.recorded || h.changes.size() > size_t(PARAMS_MAX_CHANGES) || !shape_sound(h.start))
+    return false;
+  int32_t after = 0;
+  for (const rd_change_s& change : h.changes) {
+    if (change.step < after || change.step > pattern.steps || !shape_sound(change.params))
+      return false;
+    after = change.step + 1;
+  }
+  return true;
+}
+
+std::string params_history_text(const params_history_s& h) {
+  std::string text = "1;";
+  for (int i = 0; i < SHAPE_FIELDS; ++i)
+    text += (i ? "," : "") + float_text(shape_value(h.start, i));
+  rd_params_s before = h.start;
+  for (const rd_change_s& change : h.changes) {
+    text += ";" + std::to_string(change.step) + ":";
+    bool first = true;
+    for (int i = 0; i < SHAPE_FIELDS; ++i) {
+      const float now = shape_value(change.params, i);
+      if (bits_equal(now, shape_value(before, i))) continue;
+      text += (first ? "" : ",") + std::to_string(i) + "=" + float_text(now);
+      first = false;
+    }
+    before = change.params;
+  }
+  return text;
+}
+
+bool params_history_parse(const std::string& text, params_history_s* history) {
+  if (text.size() > PARAMS_MAX_TEXT || text.compare(0, 2, "1;") != 0) return false;
+  params_history_s h;
+  h.kept = true;
+  size_t at = 2;
+  for (int i = 0; i < SHAPE_FIELDS; ++i)
+    if ((i && !take(text, &at, ',')) || !read_number(text, &at, shape_field(&h.start, i)))
+      return false;
+  rd_params_s shape = h.start;
+  while (at < text.size()) {
+    if (h.changes.size() >= size_t(PARAMS_MAX_CHANGES)) return false;
+    rd_change_s change{};
+    if (!take(text, &at, ';') || !read_number(text, &at, &change.step) || !take(text, &at, ':'))
+      return false;
+    bool first = true;
+    while (at < text.size() && text[at] != ';') {
+      int32_t index = -1;
+      if ((!first && !take(text, &at, ',')) || !read_number(text, &at, &index) || index < 0 ||
+          index >= SHAPE_FIELDS || !take(text, &at, '=') ||
+          !read_number(text, &at, shape_field(&shape, index)))
+        return false;
+      first = false;
+    }
+    change.params = shape;
+    h.changes.push_back(change);
+  }
+  *history = std::move(h);
+  return true;
+}
+
+// ---- Recording and replay --------------------------------------------------------------
+
+void params_record(params_s* params, const rd_recipe_s& recipe,
+                   const std::vector<rd_change_s>& changes, int32_t working_side) {
+  params_pattern_s grown = {
+      1, int32_t(recipe.seed), recipe.steps, recipe.restarts, recipe.restart_step, working_side};
+  params->history = {};
+  params->pattern = params_pattern_sound(grown) ? grown : params_pattern_s{};
+  if (!params->pattern.recorded) return;
+  params_history_s history{true, recipe.params, changes};
+  const bool moved = !changes.empty() || !(recipe.params == render_params_from(params->settings));
+  if (!moved) return;
+  if (params_history_sound(history, params->pattern))
+    params->history = std::move(history);
+  else
+    params->pattern = params_pattern_s{};
+}
+
+rd_options_s params_replay_options(const params_s& params) {
+  rd_options_s options;
+  render_options_from(params.settings, &options);
+  options.seeded = true;
+  options.seed = uint32_t(params.pattern.seed);
+  options.step_limit = params.pattern.steps;
+  options.restarts = params.pattern.restarts;
+  options.restart_step = params.pattern.restart_step;
+  if (params.history.kept) {
+    options.params = params.history.start;
+    options.changes = params.history.changes;
+  }
+  return options;
+}
