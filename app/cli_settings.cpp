@@ -131,6 +131,12 @@ int cli_settings_run(const cli_settings_s& s, bool has_input, bool has_output, s
   return 0;
 }
 
+bool cli_settings_given(const cli_settings_s& s) {
+  if (s.preset_option->count() > 0) return true;
+  return std::any_of(s.options.begin(), s.options.end(),
+                     [](const CLI::Option* option) { return option->count() > 0; });
+}
+
 std::vector<std::string> cli_settings_words(const cli_settings_s& s) {
   std::vector<std::string> words;
   if (s.preset_option->count() > 0) words.insert(words.end(), {"--preset", s.preset});

@@ -33,6 +33,8 @@ void cli_settings_options(CLI::App* sub, cli_settings_s* s,
 // --save-preset or --list-presets made them optional but the other one was given.
 int cli_settings_run(const cli_settings_s& s, bool has_input, bool has_output, settings_s* settings,
                      bool* done);
+// Whether --preset or any setting's option was given.
+bool cli_settings_given(const cli_settings_s& s);
 // The options given, as the words a child run of the same command takes (the seed left out:
 // a batch gives each child its own or the one given).
 std::vector<std::string> cli_settings_words(const cli_settings_s& s);

@@ -14,6 +14,7 @@
 #include "app/cli.h"
 #include "app/cli_io.h"
 #include "app/cli_progress.h"
+#include "app/cli_settings.h"
 #include "base/utf8.h"
 #include "editor/editor.h"
 #include "editor/editor_library.h"
@@ -47,6 +48,7 @@ struct apply_options_s {
   bool progress = false;
   CLI::Option* amount_option = nullptr;
   CLI::Option* disposition_option = nullptr;
+  cli_settings_s settings;
 };
 
 apply_options_s& options() {
@@ -83,6 +85,13 @@ const char* const APPLY_FOOTER =
     "  the filter's settings are kept in $XDG_CONFIG_HOME/vornix/registry (else\n"
     "  ~/.config/vornix/registry), with the seed, steps and restarts of the pattern OK\n"
     "  accepted; --verbose prints the settings it recorded, as options that replay the run.\n"
+    "\n"
+    "Pattern settings:\n"
+    "  --preset and the pattern's setting options (the same as 'vornix grow' takes, over the\n"
+    "  defaults, not over the last run's) go to the filter as a recorded action's settings:\n"
+    "  its window opens with them, --seed grows that pattern, and OK records the settings on\n"
+    "  screen. With --no-dialog they replace the recorded settings the pattern is grown and\n"
+    "  coloured with. Left out, the window opens with the last run's settings.\n"
     "\n"
     "Automation:\n"
     "  --no-dialog plays the filter as an editor plays a recorded action step with its dialog\n"
@@ -123,13 +132,15 @@ CLI::App* apply_add(CLI::App& app) {
   apply_options_s& o = options();
   CLI::App* sub = app.add_subcommand(
       "apply", "Run the Vornix filter module on a picture, as an image editor would");
-  sub->add_option("INPUT", o.input, "Picture to filter (PNG, JPEG, TIFF or WebP)")
-      ->required()
-      ->type_name("FILE");
-  sub->add_option("-o,--output", o.output,
-                  "Where OK writes the picture: PNG, JPEG, TIFF or WebP by the name's ending")
-      ->required()
-      ->type_name("FILE");
+  CLI::Option* input =
+      sub->add_option("INPUT", o.input, "Picture to filter (PNG, JPEG, TIFF or WebP)")
+          ->required()
+          ->type_name("FILE");
+  CLI::Option* output =
+      sub->add_option("-o,--output", o.output,
+                      "Where OK writes the picture: PNG, JPEG, TIFF or WebP by the name's ending")
+          ->required()
+          ->type_name("FILE");
   sub->add_option("--selection", o.selection,
                   "Filter only this rectangle: left, top, width, height in pixels")
       ->type_name("X,Y,W,H");
@@ -160,6 +171,7 @@ CLI::App* apply_add(CLI::App& app) {
   cli_progress_options(sub, &o.quiet, &o.progress);
   sub->add_flag("-v,--verbose", o.verbose,
                 "Print the settings the filter recorded (as options that replay the run)");
+  cli_settings_options(sub, &o.settings, {input, output});
   std::string behaviours;
   for (const editor_behaviour_s* b = editor_behaviours(); b->bit; ++b)
     behaviours += "    " + std::string(b->name) + ": " + b->description + "\n";
@@ -304,6 +316,30 @@ editor_descriptor_s script_from_options(const apply_options_s& o, const editor_r
   return script;
 }
 
+// The settings as the filter's keys in script, over what it holds: the window opens with them
+// and a replay colours with them; a seed given is the pattern's.
+void put_settings(const settings_s& settings, editor_descriptor_s* script) {
+  for (const params_setting_key_s& k : params_setting_keys()) {
+    const params_value_s v = params_setting_value(settings, k);
+    editor_item_s item;
+    item.key = k.key;
+    item.type = v.type;
+    item.unit = v.unit;
+    item.number = v.number;
+    item.enumerator = v.enumerator;
+    item.flag = v.flag;
+    item.integer = v.integer;
+    item.text = v.text;
+    editor_descriptor_put(script, item);
+  }
+  if (!settings.seed) return;
+  editor_item_s seed;
+  seed.key = PARAMS_KEY_SEED;
+  seed.type = EDITOR_TYPE_INTEGER;
+  seed.integer = int32_t(*settings.seed);
+  editor_descriptor_put(script, seed);
+}
+
 // The options that give the filter the settings of this descriptor again.
 std::string replay_options(const editor_descriptor_s& d) {
   std::ostringstream text;
@@ -343,6 +379,13 @@ bool unload_checked(editor_module_s* module, const editor_thread_snapshot_s* bef
 int apply_run() {
   const apply_options_s& o = options();
   std::string error;
+  settings_s settings;
+  bool settings_only = false;  // --list-presets or --save-preset alone
+  if (int status = cli_settings_run(o.settings, !o.input.empty(), !o.output.empty(), &settings,
+                                    &settings_only))
+    return status;
+  if (settings_only) return 0;
+  const bool settings_given = cli_settings_given(o.settings);
 
   editor_options_s host_options;
   if (!editor_behaviour_parse(o.host, &host_options.behaviour, &error))
@@ -446,11 +489,15 @@ int apply_run() {
   int16_t result = noErr;
   if (o.no_dialog) {
     editor_action_s step;
-    step.descriptor = editor_descriptor_encode(script_from_options(o, host->registry, true));
+    editor_descriptor_s script = script_from_options(o, host->registry, true);
+    if (settings_given) put_settings(settings, &script);
+    step.descriptor = editor_descriptor_encode(script);
     result = editor_play_action(host, step, PI_PLAY_DIALOG_DONT_DISPLAY);
   } else {
-    if (o.amount_option->count() || o.disposition_option->count() || o.ignore_selection) {
+    if (o.amount_option->count() || o.disposition_option->count() || o.ignore_selection ||
+        settings_given) {
       editor_descriptor_s script = script_from_options(o, host->registry, false);
+      if (settings_given) put_settings(settings, &script);
       editor_set_script(host, &script);
     }
     result = editor_run(host);

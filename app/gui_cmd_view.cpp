@@ -5,6 +5,8 @@
 
 #include "app/cli.h"
 #include "app/cli_io.h"
+#include "app/cli_settings.h"
+#include "base/utf8.h"
 #include "image/image.h"
 #include "platform/window.h"
 #include "session/filter_session.h"
@@ -16,6 +18,8 @@ namespace {
 struct view_options_s {
   std::string input;
   std::string output;
+  bool verbose = false;
+  cli_settings_s settings;
 };
 
 view_options_s& options() {
@@ -32,6 +36,13 @@ const char* const VIEW_FOOTER =
     "  on screen as PNG through the desktop's save dialog (zenity or kdialog).\n"
     "  OK is available once the first step is on screen; Enter is OK, Escape is Cancel.\n"
     "  Without -o nothing is written: the OK button reads \"Close without saving\".\n"
+    "\n"
+    "Settings and presets:\n"
+    "  The window opens with the pattern's settings at their defaults, or --preset's, with\n"
+    "  each option given over them: the same options as 'vornix grow' takes. With --seed the\n"
+    "  window grows that pattern; --verbose says at OK the seed and the steps on screen, so\n"
+    "  'vornix grow' with the same settings, --seed and --steps writes the same picture\n"
+    "  (unless the pattern was restarted or reshaped while it grew, which it also says).\n"
     "\n"
     "Files:\n"
     "  INPUT is a picture file (formats, orientation, colour profiles: see 'vornix --help').\n"
@@ -51,18 +62,47 @@ CLI::App* view_add(CLI::App& app) {
   view_options_s& o = options();
   CLI::App* sub = app.add_subcommand(
       "view", "Open a window that grows the pattern live over a picture; OK keeps it");
-  sub->add_option("INPUT", o.input, "Picture to grow the pattern over (PNG, JPEG, TIFF or WebP)")
-      ->required()
-      ->type_name("FILE");
+  CLI::Option* input = sub->add_option("INPUT", o.input,
+                                       "Picture to grow the pattern over (PNG, JPEG, TIFF or WebP)")
+                           ->required()
+                           ->type_name("FILE");
   sub->add_option("-o,--output", o.output,
                   "Where OK writes the picture: PNG, JPEG, TIFF or WebP by the name's ending")
       ->type_name("FILE");
+  sub->add_flag("-v,--verbose", o.verbose,
+                "At OK, print the seed and the steps on screen (with the settings, what "
+                "'vornix grow' needs to write the same picture)");
+  cli_settings_options(sub, &o.settings, {input});
   sub->footer(VIEW_FOOTER);
   return sub;
 }
 
+// What grows the accepted pattern again without the window, on stdout.
+void view_tell(const filter_session_result_s& run, const settings_s& given) {
+  const rd_recipe_s& r = run.recipe;
+  std::string text =
+      "accepted: seed " + std::to_string(r.seed) + " after " + std::to_string(r.steps) + " steps\n";
+  settings_s seeded = given;
+  seeded.seed = r.seed;
+  if (r.restarts > 0 || !run.changes.empty() || !(run.settings == seeded))
+    text +=
+        "the pattern was restarted, reshaped or recoloured in the window: 'vornix grow' with "
+        "the options given does not write this picture\n";
+  else
+    text += "grow it again: vornix grow INPUT -o FILE with the same settings and --seed " +
+            std::to_string(r.seed) + " --steps " + std::to_string(r.steps) + "\n";
+  utf8_print(stdout, text);
+}
+
 int view_run() {
-  const view_options_s& o = options();
+  view_options_s& o = options();
+  settings_s settings;
+  bool done = false;
+  // The output is optional here: only the picture can be missing.
+  if (int status =
+          cli_settings_run(o.settings, !o.input.empty(), !o.input.empty(), &settings, &done))
+    return status;
+  if (done) return 0;
   // The output is checked before the window opens, so a run is never lost at the end.
   uint32_t width = 0, height = 0;
   if (!o.output.empty()) {
@@ -81,9 +121,8 @@ int view_run() {
   if (o.output.empty())
     filter_session_set_ok("Close without saving",
                           "Nothing is saved when the window closes; Ctrl+S saves the picture");
-  filter_session_result_s run =
-      filter_session_run(picture, static_cast<int32_t>(width), static_cast<int32_t>(height),
-                         nullptr, settings_defaults());
+  filter_session_result_s run = filter_session_run(picture, static_cast<int32_t>(width),
+                                                   static_cast<int32_t>(height), nullptr, settings);
   image_release(picture);  // the run borrowed it
   image_s* result = run.picture;
   if (!run.accepted) {
@@ -95,6 +134,7 @@ int view_run() {
     return 3;
   }
   if (!result) return cli_fail("not enough memory to enlarge the picture back to its size", 1);
+  if (o.verbose) view_tell(run, settings);
 
   int status = 0;
   if (!o.output.empty()) {

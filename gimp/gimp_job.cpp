@@ -66,6 +66,19 @@ void gimp_job_progress_words(const render_progress_s& progress, const char** wha
   *done = progress.done;
 }
 
+bool gimp_job_writes_alpha(const settings_s& s) {
+  if (s.transparent_background) return true;
+  switch (s.colors) {
+    case SETTINGS_COLORS_TWO: return (s.dark >> 24) != 0xFF || (s.light >> 24) != 0xFF;
+    case SETTINGS_COLORS_GRADIENT:
+      for (int i = 0; i < s.gradient_count && i < SETTINGS_GRADIENT_MAX; ++i)
+        if ((s.gradient[i].color >> 24) != 0xFF) return true;
+      return false;
+    case SETTINGS_COLORS_PICTURE: break;
+  }
+  return false;
+}
+
 static gimp_job_outcome_s job_failed(gimp_job_status status, std::string message) {
   gimp_job_outcome_s outcome;
   outcome.status = status;
@@ -106,10 +119,11 @@ gimp_job_outcome_s gimp_job_render(image_s* picture, const gimp_job_values_s& va
   return outcome;
 }
 
-gimp_job_outcome_s gimp_job_show(image_s* picture) {
+gimp_job_outcome_s gimp_job_show(image_s* picture, const settings_s& settings,
+                                 const char* procedure) {
   const uint32_t width = image_width(picture), height = image_height(picture);
   filter_session_result_s run =
-      filter_session_run(picture, int32_t(width), int32_t(height), nullptr, settings_defaults());
+      filter_session_run(picture, int32_t(width), int32_t(height), nullptr, settings);
   if (run.accepted && !run.picture)
     return job_failed(GIMP_JOB_FAILED, "not enough memory to enlarge the pattern back to the " +
                                            job_size_text(width, height) + " picture");
@@ -117,8 +131,9 @@ gimp_job_outcome_s gimp_job_show(image_s* picture) {
     if (const char* missing = window_error())
       return job_failed(GIMP_JOB_NO_WINDOW,
                         std::string("Vornix's window needs a display with OpenGL 3.2: ") + missing +
-                            ". Without one, call plug-in-vornix non-interactively (from a "
-                            "script) to grow the pattern without the window");
+                            ". Without one, call " + procedure +
+                            " non-interactively (from a script) to grow the pattern without "
+                            "the window");
     gimp_job_outcome_s cancelled;
     cancelled.status = GIMP_JOB_CANCELLED;
     return cancelled;
@@ -127,5 +142,9 @@ gimp_job_outcome_s gimp_job_show(image_s* picture) {
   outcome.status = GIMP_JOB_DONE;
   outcome.picture = run.picture;
   outcome.steps = run.steps;
+  outcome.settings = run.settings;
+  outcome.recipe = run.recipe;
+  outcome.changes = std::move(run.changes);
+  outcome.alpha = gimp_job_writes_alpha(run.settings);
   return outcome;
 }

@@ -5,8 +5,12 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "sim/rd.h"
 
 #include "render/render.h"
+#include "settings/settings.h"
 
 struct image_s;
 
@@ -45,6 +49,14 @@ struct gimp_job_outcome_s {
                                // caller; null unless done
   int32_t steps = 0;           // the steps of the pattern; 0 for the line drawing
   std::string message;         // one sentence for the user unless done or cancelled
+  // After a window's OK: the settings on screen (with the seed), and how the pattern grew
+  // (filter_session_result_s's recipe and changes), so that it can be grown again.
+  settings_s settings;
+  rd_recipe_s recipe = {};
+  std::vector<rd_change_s> changes;
+  // The settings make see-through pixels (gimp_job_writes_alpha): the picture's alpha is
+  // written too, where the layer has none it gets an alpha channel.
+  bool alpha = false;
 };
 
 // Both borrow the picture, as the renders do: the caller keeps its reference and releases it.
@@ -53,9 +65,16 @@ struct gimp_job_outcome_s {
 // the render's reports on the caller's thread.
 gimp_job_outcome_s gimp_job_render(image_s* picture, const gimp_job_values_s& values,
                                    render_progress_fn progress, void* user);
-// Opens the window on the picture as `vornix view` does; returns when the user pressed OK or
-// Cancel or closed the window.
-gimp_job_outcome_s gimp_job_show(image_s* picture);
+// Opens the window on the picture with the settings as `vornix view` does; returns when the
+// user pressed OK or Cancel or closed the window. procedure names the call that works
+// without a display, for the message when there is none.
+gimp_job_outcome_s gimp_job_show(image_s* picture, const settings_s& settings = settings_s{},
+                                 const char* procedure = "plug-in-vornix");
+
+// Whether the settings can make pixels that are not opaque: a transparent background, or a
+// colour in use (the two colours, or the gradient's stops) with alpha below 255. Otherwise
+// the layer keeps its own alpha under the new colours.
+bool gimp_job_writes_alpha(const settings_s& settings);
 
 // What GIMP's progress bar shows for a render's report: the words of the part that runs
 // ("Growing the pattern"; the same pointer for every report of one part) and how far that

@@ -16,7 +16,16 @@ void gimp_pixels_unpack(const uint8_t* bytes, int channels, size_t count, uint32
   }
 }
 
-void gimp_pixels_pack(const uint32_t* words, size_t count, int channels, uint8_t* bytes) {
+// Where a layout keeps alpha: the last component of 2 and 4; none for 1 and 3.
+static bool pixels_alpha_at(int channels, int* at) {
+  *at = channels - 1;
+  return channels == 2 || channels == 4;
+}
+
+void gimp_pixels_pack(const uint32_t* words, size_t count, int channels, uint8_t* bytes,
+                      bool with_alpha) {
+  int alpha = 0;
+  with_alpha = with_alpha && pixels_alpha_at(channels, &alpha);
   for (size_t i = 0; i < count; ++i, bytes += channels) {
     const uint32_t c = words[i];
     bytes[0] = uint8_t(c >> 16);
@@ -24,10 +33,14 @@ void gimp_pixels_pack(const uint32_t* words, size_t count, int channels, uint8_t
       bytes[1] = uint8_t(c >> 8);
       bytes[2] = uint8_t(c);
     }
+    if (with_alpha) bytes[alpha] = uint8_t(c >> 24);
   }
 }
 
-void gimp_pixels_pack_float(const uint32_t* words, size_t count, int channels, float* values) {
+void gimp_pixels_pack_float(const uint32_t* words, size_t count, int channels, float* values,
+                            bool with_alpha) {
+  int alpha = 0;
+  with_alpha = with_alpha && pixels_alpha_at(channels, &alpha);
   for (size_t i = 0; i < count; ++i, values += channels) {
     const uint32_t c = words[i];
     // k / 255 converts back to the byte k exactly, should GEGL store bytes after all.
@@ -36,5 +49,6 @@ void gimp_pixels_pack_float(const uint32_t* words, size_t count, int channels, f
       values[1] = float(uint8_t(c >> 8)) / 255.0f;
       values[2] = float(uint8_t(c)) / 255.0f;
     }
+    if (with_alpha) values[alpha] = float(uint8_t(c >> 24)) / 255.0f;
   }
 }

@@ -62,19 +62,21 @@ image_s* gimp_region_read(GeglBuffer* buffer, const gimp_region_s& region, progr
   return picture;
 }
 
-static void region_pack(const uint32_t* words, size_t count, int channels, uint8_t* bytes) {
-  gimp_pixels_pack(words, count, channels, bytes);
+static void region_pack(const uint32_t* words, size_t count, int channels, uint8_t* bytes,
+                        bool with_alpha) {
+  gimp_pixels_pack(words, count, channels, bytes, with_alpha);
 }
 
-static void region_pack(const uint32_t* words, size_t count, int channels, float* values) {
-  gimp_pixels_pack_float(words, count, channels, values);
+static void region_pack(const uint32_t* words, size_t count, int channels, float* values,
+                        bool with_alpha) {
+  gimp_pixels_pack_float(words, count, channels, values, with_alpha);
 }
 
 // The bands of the write, with components of type T in format.
 template <typename T>
 static bool region_write_as(const uint32_t* words, GeglBuffer* source, GeglBuffer* target,
                             const gimp_region_s& region, const Babl* format, progress_fn progress,
-                            void* user) {
+                            void* user, bool with_alpha) {
   const int channels = babl_format_get_n_components(format);
   std::vector<T> band;
   try {
@@ -88,7 +90,7 @@ static bool region_write_as(const uint32_t* words, GeglBuffer* source, GeglBuffe
     const GeglRectangle rect = {region.x, region.y + y, region.width, rows};
     gegl_buffer_get(source, &rect, 1.0, format, band.data(), GEGL_AUTO_ROWSTRIDE, GEGL_ABYSS_NONE);
     region_pack(words + size_t(y) * size_t(region.width), size_t(region.width) * size_t(rows),
-                channels, band.data());
+                channels, band.data(), with_alpha);
     gegl_buffer_set(target, &rect, 0, format, band.data(), GEGL_AUTO_ROWSTRIDE);
     region_report(progress, user, float(y + rows) / float(region.height));
   }
@@ -96,7 +98,8 @@ static bool region_write_as(const uint32_t* words, GeglBuffer* source, GeglBuffe
 }
 
 bool gimp_region_write(image_s* picture, GeglBuffer* source, GeglBuffer* target,
-                       const gimp_region_s& region, progress_fn progress, void* user) {
+                       const gimp_region_s& region, progress_fn progress, void* user,
+                       bool with_alpha) {
   const Babl* stored = gegl_buffer_get_format(target);
   const Babl* bytes = region_format(stored, "u8");
   if (!bytes || region.width < 0 || region.height < 0 ||
@@ -107,9 +110,10 @@ bool gimp_region_write(image_s* picture, GeglBuffer* source, GeglBuffer* target,
   const bool exact = bytes == stored;
   const uint32_t* words = image_lock(picture);
   const bool written =
-      exact ? region_write_as<uint8_t>(words, source, target, region, bytes, progress, user)
+      exact ? region_write_as<uint8_t>(words, source, target, region, bytes, progress, user,
+                                       with_alpha)
             : region_write_as<float>(words, source, target, region, region_format(stored, "float"),
-                                     progress, user);
+                                     progress, user, with_alpha);
   image_unlock(picture, false);
   if (written) gegl_buffer_flush(target);
   return written;

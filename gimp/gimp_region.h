@@ -24,9 +24,11 @@ bool gimp_region_supported(const Babl* format);
 image_s* gimp_region_read(GeglBuffer* buffer, const gimp_region_s& region, progress_fn progress,
                           void* user);
 // Writes the picture's colour into target's region, each pixel over the alpha that source
-// holds at the same place, and flushes target. An 8-bit target is written byte for byte,
-// others through floats, so that their alpha keeps its precision. False when the picture is
-// not the region's size, the format is not supported or memory runs out (target may then be
-// partly written).
+// holds at the same place (with_alpha: the picture's alpha instead, where the format has
+// alpha), and flushes target. An 8-bit target is written byte for byte, others through
+// floats, so that their alpha keeps its precision. False when the picture is not the
+// region's size, the format is not supported or memory runs out (target may then be partly
+// written).
 bool gimp_region_write(image_s* picture, GeglBuffer* source, GeglBuffer* target,
-                       const gimp_region_s& region, progress_fn progress, void* user);
+                       const gimp_region_s& region, progress_fn progress, void* user,
+                       bool with_alpha = false);

@@ -264,6 +264,36 @@ TEST_F(ApplyWindow, TheAcceptedPatternReplaysWithoutTheDialogByteForByte) {
             (std::vector<int>{1, 2, 3, 4, 5, 2, 3, 4, 5, 2, 3, 4, 5, 2, 3, 4, 5, 2, 3, 4, 5}));
 }
 
+// A preset with a value over it and a seed reach the filter's window; what OK writes is what
+// `vornix grow` writes with them at the recorded steps, and the replay without the dialog
+// writes it again.
+TEST_F(ApplyWindow, SettingsGivenOpenTheWindowWithThemAndOkWritesWhatGrowWrites) {
+  const std::string settings = "--preset leopard --ratio 2.5 --seed 7";
+  test_run_s r;
+  test_rgba_s in, out;
+  ASSERT_NO_FATAL_FAILURE(apply_with_ok("coloured.png", settings + " -q --verbose", &r, &in, &out));
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(r.out, m,
+                                std::regex("'vxSd' 7, 'vxSt' ([0-9]+), 'vxRs' 0, 'vxRp' 0, "
+                                           "'vxWs' ([0-9]+)")))
+      << r.out;
+  EXPECT_NE(r.out.find("'vxRa' 2.5"), std::string::npos) << r.out;
+  const fs::path grown_file = root_ / "grown.png";
+  test_run_s grow =
+      run_headless("grow " + test_quote(CHELSEA) + " -o " + test_quote(grown_file.string()) +
+                   " -q " + settings + " --steps " + m[1].str() + " --max-side " + m[2].str());
+  ASSERT_EQ(grow.status, 0) << grow.err;
+  EXPECT_TRUE(test_read_file(grown_file) == test_read_file(root_ / "coloured.png"))
+      << "vornix grow with the settings at the recorded steps differs from what OK wrote";
+
+  const fs::path replayed = root_ / "replayed.png";
+  test_run_s again = run_headless("apply " + test_quote(CHELSEA) + " -o " +
+                                  test_quote(replayed.string()) + " --no-dialog -q");
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_TRUE(test_read_file(replayed) == test_read_file(root_ / "coloured.png"))
+      << "the replay differs from what OK wrote";
+}
+
 TEST_F(ApplyWindow, SoftMaskOnAGray16DocumentKeepsEveryUnselectedPixel) {
   // An ellipse feathered at its edge with a round hole, over the 451 x 300 sample.
   auto weight = [](int x, int y) {
@@ -428,6 +458,8 @@ TEST_F(Apply, MistakesAreReportedBeforeAnyWindow) {
        "give one of them"},
       {"apply " + test_quote(CHELSEA) + " -o " + out + " --amount 1e9", 2,
        "--amount takes a number from -32768 to 32767, not '1e9'"},
+      {"apply " + test_quote(CHELSEA) + " -o " + out + " --ratio 9", 2, "ratio 9 is out of range"},
+      {"apply " + test_quote(CHELSEA) + " -o " + out + " --preset no-such-preset", 2, "--preset: "},
       {"apply " + test_quote(CHELSEA) + " -o " + out + " --no-dialog --repeat -1", 2,
        "--repeat takes a whole number from 0 to 1000 (digits only), not '-1'"},
       {"apply " + test_quote(CHELSEA) + " -o " + out + " --host no-dummy-channels,lukewarm", 2,

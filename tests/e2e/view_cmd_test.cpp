@@ -151,6 +151,9 @@ TEST_F(ViewCommandTest, BadArgumentsAreRefusedBeforeAnyWindow) {
       {{"view", input, "-o", dir + "/out.txt"}, 2, "name the output file"},
       {{"view", dir + "/missing.png"}, 1, "missing.png"},
       {{"view", input, "-o", dir + "/no/such/folder/out.png"}, 1, "folder"},
+      {{"view", input, "--ratio", "9"}, 2, "ratio 9 is out of range"},
+      {{"view", input, "--preset", "no-such-preset"}, 2, "--preset: "},
+      {{"view", input, "--colours", "sepia"}, 2, "colours"},
   };
   for (const auto& c : cases) {
     // No display either: a window would be a failure of its own.
@@ -207,6 +210,38 @@ TEST_F(ViewWindowTest, OkWritesThePictureOnScreenAtTheInputSize) {
   EXPECT_EQ(code, 0) << test_read_file(run.err_file);
   ASSERT_TRUE(exists(output));
   EXPECT_EQ(png_size(output), std::make_pair(200u, 150u));
+}
+
+// The settings and the seed go into the window, and what OK writes is what `vornix grow` writes
+// with them at the steps that were on screen.
+TEST_F(ViewWindowTest, OkWithSettingsWritesWhatGrowWritesAtTheStepsOnScreen) {
+  const std::vector<std::string> settings = {"--preset", "leopard", "--ratio",
+                                             "2.5",      "--seed",  "7"};
+  std::vector<std::string> args = {"view", input, "-o", output, "-v"};
+  args.insert(args.end(), settings.begin(), settings.end());
+  // Presets by name come from the user's folder first: the test's own, empty.
+  const std::vector<std::string> env = {"XDG_CONFIG_HOME=" + dir + "/config"};
+  run_s run = spawn_vornix(args, env, dir);
+  ASSERT_GT(run.pid, 0);
+  int code = drive_window(
+      run, [](const std::string& id) { click_window(id, FILTER_OK_X, FILTER_BUTTON_Y); });
+  const std::string said = test_read_file(run.out_file);
+  ASSERT_EQ(code, 0) << test_read_file(run.err_file);
+  int seed = -1, steps = 0;
+  ASSERT_EQ(std::sscanf(said.c_str(), "accepted: seed %d after %d steps", &seed, &steps), 2)
+      << said;
+  EXPECT_EQ(seed, 7);
+  EXPECT_NE(said.find("grow it again"), std::string::npos) << said;
+
+  const std::string grown = dir + "/grown.png";
+  std::vector<std::string> grow = {
+      "grow", input, "-o", grown, "--quiet", "--steps", std::to_string(steps)};
+  grow.insert(grow.end(), settings.begin(), settings.end());
+  run_s again = spawn_vornix(grow, env, dir);
+  ASSERT_GT(again.pid, 0);
+  ASSERT_EQ(wait_exit(again.pid, 60), 0) << test_read_file(again.err_file);
+  EXPECT_TRUE(test_read_file(grown) == test_read_file(output))
+      << "vornix grow at " << steps << " steps differs from what OK wrote";
 }
 
 TEST_F(ViewWindowTest, CancelWritesNothingAndExitsWithThree) {

@@ -151,6 +151,47 @@ TEST(GimpJob, TheProgressBarHearsEachStageInOrderToItsEnd) {
   }
 }
 
+TEST(GimpJob, OnlySettingsThatMakeSeeThroughPixelsWriteAlpha) {
+  struct alpha_case_s {
+    const char* what;
+    void (*change)(settings_s*);
+    bool alpha;
+  } cases[] = {
+      {"the defaults", [](settings_s*) {}, false},
+      {"opaque colours at half opacity",
+       [](settings_s* s) {
+         s->dark = 0xFF102030u;
+         s->opacity = 50.0f;
+       },
+       false},
+      {"a transparent background", [](settings_s* s) { s->transparent_background = true; }, true},
+      {"a see-through light colour", [](settings_s* s) { s->light = 0x80FFFFFFu; }, true},
+      {"a see-through stop in the gradient",
+       [](settings_s* s) {
+         s->colors = SETTINGS_COLORS_GRADIENT;
+         s->gradient[1].color = 0x00FFFFFFu;
+       },
+       true},
+      {"see-through two colours while the gradient is used",
+       [](settings_s* s) {
+         s->colors = SETTINGS_COLORS_GRADIENT;
+         s->dark = 0x00000000u;
+       },
+       false},
+      {"see-through colours while the picture's are used",
+       [](settings_s* s) {
+         s->colors = SETTINGS_COLORS_PICTURE;
+         s->dark = 0x00000000u;
+       },
+       false},
+  };
+  for (const alpha_case_s& c : cases) {
+    settings_s s = settings_defaults();
+    c.change(&s);
+    EXPECT_EQ(gimp_job_writes_alpha(s), c.alpha) << c.what;
+  }
+}
+
 TEST(GimpJob, RepeatingAWindowRunGrowsThePatternAtTheWindowsSize) {
   gimp_job_values_s v = gimp_job_values_of_window(137);
   EXPECT_EQ(v.mode, GIMP_JOB_PATTERN);

@@ -1,5 +1,5 @@
 // Drawable components to colour words and back: each layout's byte order, grey spread and
-// taken back, missing alpha read as opaque, and alpha never written.
+// taken back, missing alpha read as opaque, and alpha written only when asked.
 #include "gimp/gimp_pixels.h"
 
 #include <cstdint>
@@ -52,6 +52,31 @@ TEST(GimpPixels, PackingWritesColourAndLeavesAlphaAsItWas) {
     std::vector<float> values(c.before.begin(), c.before.end());
     for (float& v : values) v /= 255.0f;
     gimp_pixels_pack_float(result, 2, c.channels, values.data());
+    for (size_t i = 0; i < values.size(); ++i)
+      EXPECT_EQ(values[i], float(c.after[i]) / 255.0f) << c.channels << " channels, float " << i;
+  }
+}
+
+// See-through results: the words' alpha replaces the layer's where the layout has alpha, and
+// a layout without alpha takes the colour alone.
+TEST(GimpPixels, WithAlphaTheWordsAlphaIsWrittenWhereTheLayoutHasIt) {
+  const uint32_t result[2] = {0x205A5A5A, 0xFF102030};
+  struct pack_case_s {
+    int channels;
+    std::vector<uint8_t> before, after;
+  } cases[] = {
+      {1, {0x10, 0xE0}, {0x5A, 0x10}},
+      {2, {0x10, 0x80, 0xE0, 0x00}, {0x5A, 0x20, 0x10, 0xFF}},
+      {3, {1, 2, 3, 4, 5, 6}, {0x5A, 0x5A, 0x5A, 0x10, 0x20, 0x30}},
+      {4, {1, 2, 3, 0x40, 5, 6, 7, 0x07}, {0x5A, 0x5A, 0x5A, 0x20, 0x10, 0x20, 0x30, 0xFF}},
+  };
+  for (const pack_case_s& c : cases) {
+    std::vector<uint8_t> bytes = c.before;
+    gimp_pixels_pack(result, 2, c.channels, bytes.data(), true);
+    EXPECT_EQ(bytes, c.after) << c.channels << " channels";
+
+    std::vector<float> values(c.before.begin(), c.before.end());
+    gimp_pixels_pack_float(result, 2, c.channels, values.data(), true);
     for (size_t i = 0; i < values.size(); ++i)
       EXPECT_EQ(values[i], float(c.after[i]) / 255.0f) << c.channels << " channels, float " << i;
   }

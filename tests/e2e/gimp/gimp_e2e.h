@@ -3,13 +3,19 @@
 // report, decoded pictures compared, and the plug-in's window found under GIMP.
 #pragma once
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -105,6 +111,36 @@ inline const char* const SCRIPT_HELPERS = R"scm(
 (define (vx-run name image mode steps seed side)
   (vx-call name RUN-NONINTERACTIVE image mode steps seed side))
 )scm";
+
+// plug-in-vornix-pattern's values after steps, seed and max-side in its order (the settings,
+// then frames), with the Script-Fu a script passes for the defaults.
+inline const std::vector<std::pair<std::string, std::string>> PATTERN_DEFAULTS = {
+    {"size-highlights", "20"},
+    {"size-shadows", "0"},
+    {"tone-gamma", "1"},
+    {"ratio", "2"},
+    {"balance", "0"},
+    {"speed", "0.04"},
+    {"elongation", "2"},
+    {"follow-edges", "100"},
+    {"threshold", "50"},
+    {"softness", "100"},
+    {"invert", "FALSE"},
+    {"colours", "0"},
+    {"dark-colour", "'(0 0 0)"},
+    {"light-colour", "'(255 255 255)"},
+    {"gradient", "\"\""},
+    {"transparent-background", "FALSE"},
+    {"opacity", "100"},
+    {"frames", "0"},
+};
+
+// Every setting at its default, as the words after steps, seed and max-side.
+inline std::string pattern_default_words() {
+  std::string words;
+  for (const auto& d : PATTERN_DEFAULTS) words += " " + d.second;
+  return words;
+}
 
 // The "vx NAME ..." lines of a batch's output: NAME to what follows it.
 inline std::map<std::string, std::string> reported(const std::string& output) {
@@ -228,3 +264,83 @@ inline bool plugin_running(pid_t pid, pid_t plugin) {
   const std::vector<pid_t> running = descendants_named(pid, "vornix");
   return std::find(running.begin(), running.end(), plugin) != running.end();
 }
+
+// A suite of window cases over one GIMP session under the test display: the suite's Script-Fu
+// runs once with a button pressed in each window the plug-in opens in turn, and its cases read
+// what the batch reported and saved. Suite is the derived class, so each has its own session.
+template <typename Suite>
+class gimp_window_suite : public ::testing::Test {
+ protected:
+  // Runs script(dir), a batch that saves its pictures into dir, pressing the button at x (on
+  // the buttons' row) in each window in turn; what names the run in the timing line.
+  static void run(const std::function<std::string(const std::string& dir)>& script,
+                  const std::vector<int>& xs, const char* what) {
+    if (!std::getenv("DISPLAY") || !have_program("xdotool")) return;
+    gimp = std::make_unique<gimp_profile_s>();
+    if (gimp->folder.path.empty() || gimp->install_status != 0) return;
+    dir = gimp->folder.path.string() + "/";
+    std::ofstream(dir + "window.scm") << script(dir);
+    const auto start = std::chrono::steady_clock::now();
+    status = run_clicking(xs);
+    std::printf("%s: %.1f s\n", what,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    output = test_read_file(dir + "gimp.out");
+  }
+  static void TearDownTestSuite() { gimp.reset(); }
+
+  void SetUp() override {
+    VORNIX_NEED_DISPLAY();
+    if (!have_program("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+    ASSERT_FALSE(gimp->folder.path.empty()) << gimp->folder.error;
+    ASSERT_EQ(gimp->install_status, 0) << gimp->install_output;
+    ASSERT_EQ(status, 0) << "gimp-console's exit status (-3: a window never showed): " << output;
+  }
+
+  static std::string result(const std::string& name) {
+    const std::map<std::string, std::string> results = reported(output);
+    return results.count(name) ? results.at(name) : "(not reported; GIMP said: " + output + ")";
+  }
+  static test_rgba_s load(const char* name) { return test_load_rgba(dir + name); }
+
+  inline static std::unique_ptr<gimp_profile_s> gimp;
+  inline static std::string dir, output;
+  inline static int status = -5;
+
+ private:
+  // Clicks the button at x every second from shortly after each window shows until the
+  // plug-in is done; then waits for GIMP. The exit status of gimp-console, -3 when a window
+  // did not show.
+  static int run_clicking(const std::vector<int>& xs) {
+    pointer_lock_s lock;
+    const std::string command = gimp->command(fs::path(dir + "window.scm"), true) + " >" +
+                                test_quote(dir + "gimp.out") + " 2>&1";
+    const pid_t pid = fork();
+    if (pid == 0) {
+      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    if (pid < 0) return -4;
+    bool every_window = true;
+    std::vector<pid_t> done;
+    for (int x : xs) {
+      const plugin_window_s window = find_plugin_window(pid, done, GIMP_SECONDS / 2);
+      if (window.id.empty()) {
+        every_window = false;
+        break;
+      }
+      done.push_back(window.pid);
+      place_window_apart(window.id);
+      std::this_thread::sleep_for(std::chrono::seconds(2));  // preparation and first steps
+      // OK waits for the first step on screen, so it is pressed until the plug-in is done.
+      for (int i = 0; i < GIMP_SECONDS && plugin_running(pid, window.pid); ++i) {
+        click_window(window.id, x, FILTER_BUTTON_Y);
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+      }
+    }
+    // The command's own timeout ends a GIMP that hangs; this only waits for it.
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -2;
+    if (!every_window) return -3;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+};

@@ -17,92 +17,28 @@ namespace {
 // procedure is called interactively twice, Cancel pressed in the first window and OK in the
 // second, the picture saved after each, and then Filters > Repeat is run on a copy of the
 // picture as loaded.
-class GimpWindow : public ::testing::Test {
+class GimpWindow : public gimp_window_suite<GimpWindow> {
  protected:
   static void SetUpTestSuite() {
-    if (!std::getenv("DISPLAY") || !have_program("xdotool")) return;
-    gimp = std::make_unique<gimp_profile_s>();
-    if (gimp->folder.path.empty() || gimp->install_status != 0) return;
-    dir = gimp->folder.path.string() + "/";
-    std::ofstream(dir + "window.scm")
-        << SCRIPT_HELPERS << "(define chelsea (vx-load \"" VORNIX_SAMPLES_DIR "/chelsea.jpg\"))\n"
-        << "(define original (vx-copy chelsea))\n"
-        << "(vx-save chelsea \"" << dir << "before.png\")\n"
-        << "(vx-call \"cancel\" RUN-INTERACTIVE chelsea 0 0 0 0)\n"
-        << "(vx-save chelsea \"" << dir << "after-cancel.png\")\n"
-        << "(vx-call \"ok\" RUN-INTERACTIVE chelsea 0 0 0 0)\n"
-        << "(vx-save chelsea \"" << dir << "after-ok.png\")\n"
-        << "(vx-call \"repeat\" RUN-WITH-LAST-VALS original 0 0 0 0)\n"
-        << "(vx-save original \"" << dir << "repeat.png\")\n"
-        << "(gimp-quit 0)\n";
-    const auto start = std::chrono::steady_clock::now();
-    status = run_clicking({FILTER_CANCEL_X, FILTER_OK_X});
-    std::printf("GIMP window runs: %.1f s\n",
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    output = test_read_file(dir + "gimp.out");
+    run(
+        [](const std::string& dir) {
+          std::ostringstream script;
+          script << SCRIPT_HELPERS
+                 << "(define chelsea (vx-load \"" VORNIX_SAMPLES_DIR "/chelsea.jpg\"))\n"
+                 << "(define original (vx-copy chelsea))\n"
+                 << "(vx-save chelsea \"" << dir << "before.png\")\n"
+                 << "(vx-call \"cancel\" RUN-INTERACTIVE chelsea 0 0 0 0)\n"
+                 << "(vx-save chelsea \"" << dir << "after-cancel.png\")\n"
+                 << "(vx-call \"ok\" RUN-INTERACTIVE chelsea 0 0 0 0)\n"
+                 << "(vx-save chelsea \"" << dir << "after-ok.png\")\n"
+                 << "(vx-call \"repeat\" RUN-WITH-LAST-VALS original 0 0 0 0)\n"
+                 << "(vx-save original \"" << dir << "repeat.png\")\n"
+                 << "(gimp-quit 0)\n";
+          return script.str();
+        },
+        {FILTER_CANCEL_X, FILTER_OK_X}, "GIMP window runs");
   }
-  static void TearDownTestSuite() { gimp.reset(); }
-
-  void SetUp() override {
-    VORNIX_NEED_DISPLAY();
-    if (!have_program("xdotool")) GTEST_SKIP() << "xdotool is not installed";
-    ASSERT_FALSE(gimp->folder.path.empty()) << gimp->folder.error;
-    ASSERT_EQ(gimp->install_status, 0) << gimp->install_output;
-    ASSERT_EQ(status, 0) << "gimp-console's exit status (-3: a window never showed): " << output;
-  }
-
-  // Runs the batch and, for each window the plug-in opens in turn, clicks the button at x
-  // (on the buttons' row) every second from shortly after the window shows until the
-  // plug-in is done; then waits for GIMP. The exit status of gimp-console, -3 when a window
-  // did not show.
-  static int run_clicking(const std::vector<int>& xs) {
-    pointer_lock_s lock;
-    const std::string command = gimp->command(fs::path(dir + "window.scm"), true) + " >" +
-                                test_quote(dir + "gimp.out") + " 2>&1";
-    const pid_t pid = fork();
-    if (pid == 0) {
-      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    if (pid < 0) return -4;
-    bool every_window = true;
-    std::vector<pid_t> done;
-    for (int x : xs) {
-      const plugin_window_s window = find_plugin_window(pid, done, GIMP_SECONDS / 2);
-      if (window.id.empty()) {
-        every_window = false;
-        break;
-      }
-      done.push_back(window.pid);
-      place_window_apart(window.id);
-      std::this_thread::sleep_for(std::chrono::seconds(2));  // preparation and first steps
-      // OK waits for the first step on screen, so it is pressed until the plug-in is done.
-      for (int i = 0; i < GIMP_SECONDS && plugin_running(pid, window.pid); ++i) {
-        click_window(window.id, x, FILTER_BUTTON_Y);
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-      }
-    }
-    // The command's own timeout ends a GIMP that hangs; this only waits for it.
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -2;
-    if (!every_window) return -3;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
-  static std::string result(const std::string& name) {
-    const std::map<std::string, std::string> results = reported(output);
-    return results.count(name) ? results.at(name) : "(not reported; GIMP said: " + output + ")";
-  }
-  static test_rgba_s load(const char* name) { return test_load_rgba(dir + name); }
-
-  static std::unique_ptr<gimp_profile_s> gimp;
-  static std::string dir, output;
-  static int status;
 };
-
-std::unique_ptr<gimp_profile_s> GimpWindow::gimp;
-std::string GimpWindow::dir, GimpWindow::output;
-int GimpWindow::status = -5;
 
 TEST_F(GimpWindow, CancelLeavesTheLayerByteForByteAsItWas) {
   EXPECT_EQ(result("cancel"), "ok") << "GIMP takes a cancel for no error";
