@@ -23,10 +23,7 @@ struct button_s {
 };
 
 void button_click_rule(widget_s* widget, button_s* button, const ui_pointer_s* up) {
-  if (!widget_has_capture(widget)) return;
-  widget_release(widget);
-  const bool on_button = 0.0f <= up->x && up->x < widget->w && 0.0f <= up->y && up->y < widget->h;
-  if (on_button && button->on_click) button->on_click(button->user);
+  if (widget_click_ends(widget, up) && button->on_click) button->on_click(button->user);
 }
 
 void button_draw(widget_s* widget, button_s* button, const ui_draw_s* d) {
@@ -72,6 +69,13 @@ bool button_handler(widget_s* widget, int32_t code, void* data) {
     }
     case UI_DOWN: widget_capture(widget); return true;
     case UI_MOVE: return true;
+    case UI_FOCUSABLE: return true;
+    case UI_KEY_DOWN:
+      // Space clicks the focused button; Enter and Escape keep their dialog meaning.
+      if (static_cast<const ui_key_s*>(data)->key != UI_KEY_SPACE) return false;
+      if (widget->ui->focus != widget) return false;
+      if (button->on_click) button->on_click(button->user);
+      return true;
     case UI_ACTIVATE:
       if (button->on_click) button->on_click(button->user);
       return true;
