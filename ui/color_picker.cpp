@@ -129,7 +129,6 @@ bool picker_handler(widget_s* widget, int32_t code, void* data) {
       free(p);
       widget->data = nullptr;
       return true;
-    case UI_FOCUSABLE: return !widget->hidden;
     case UI_KEY_DOWN: {
       // Every key stays here while the picker is open: Tab must not walk the panel below.
       const ui_key_s* key = static_cast<const ui_key_s*>(data);
@@ -175,6 +174,7 @@ bool picker_handler(widget_s* widget, int32_t code, void* data) {
 widget_s* ui_color_picker(ui_s* ui) {
   widget_s* picker = ui_add(ui, picker_handler, nullptr);
   picker->hidden = true;
+  picker->focusable = true;
   return picker;
 }
 

@@ -72,7 +72,6 @@ bool list_handler(widget_s* widget, int32_t code, void* data) {
       l->user = set->user;
       return true;
     }
-    case UI_FOCUSABLE: return true;
     case UI_KEY_DOWN: {
       const ui_key_s* key = static_cast<const ui_key_s*>(data);
       if (widget->ui->focus != widget || (key->mods & (UI_MOD_CTRL | UI_MOD_ALT))) return false;
@@ -108,7 +107,9 @@ bool list_handler(widget_s* widget, int32_t code, void* data) {
 
 widget_s* ui_list(ui_s* ui, ui_click_fn on_pick, void* user) {
   list_set_s set = {on_pick, user};
-  return ui_add(ui, list_handler, &set);
+  widget_s* made = ui_add(ui, list_handler, &set);
+  made->focusable = true;
+  return made;
 }
 
 void ui_list_set_rows(widget_s* list, const char* const* rows, const bool* marked, int32_t count) {

@@ -267,6 +267,7 @@ void panel_mode(void* user) {
 
 void panel_swatch_open(void* user) {
   panel_swatch_s* s = static_cast<panel_swatch_s*>(user);
+  if (!s->panel->picker) return;
   ui_color_picker_open(s->panel->picker, s->color, panel_look, s->panel);
 }
 
@@ -393,12 +394,10 @@ bool panel_handler(widget_s* widget, int32_t code, void* data) {
 
 }  // namespace
 
-widget_s* settings_panel(ui_s* ui, settings_s* settings, const settings_panel_hooks_s& hooks,
-                         widget_s* picker) {
+widget_s* settings_panel(ui_s* ui, settings_s* settings, const settings_panel_hooks_s& hooks) {
   panel_s* p = new panel_s{};
   p->settings = settings;
   p->hooks = hooks;
-  p->picker = picker;
   widget_s* panel = ui_begin_custom(ui, panel_handler, p);
   p->self = panel;
   // The gap to the picture is the panel's own left margin, so a hidden panel takes no room.
@@ -450,6 +449,10 @@ widget_s* settings_panel(ui_s* ui, settings_s* settings, const settings_panel_ho
   panel_presets_read(p);
   panel_follow_settings(p);
   return panel;
+}
+
+void settings_panel_set_picker(widget_s* panel, widget_s* picker) {
+  panel_of(panel)->picker = picker;
 }
 
 void settings_panel_refresh(widget_s* panel, const char* status) {

@@ -24,10 +24,10 @@ struct settings_panel_hooks_s {
 // The panel's width when shown, its left gap to the picture included; 0 while hidden.
 constexpr float SETTINGS_PANEL_WIDTH = 280.0f;
 
-// Builds the panel in the current container. settings and picker (a ui_color_picker, for
-// the swatches) are not owned and must outlive the panel.
-widget_s* settings_panel(ui_s* ui, settings_s* settings, const settings_panel_hooks_s& hooks,
-                         widget_s* picker);
+// Builds the panel in the current container. settings is not owned and must outlive it.
+widget_s* settings_panel(ui_s* ui, settings_s* settings, const settings_panel_hooks_s& hooks);
+// The colour picker the swatches open (made after the panel: it must lie over everything).
+void settings_panel_set_picker(widget_s* panel, widget_s* picker);
 // Reads the presets again (after a save) and shows text on the panel's status line (null
 // leaves it).
 void settings_panel_refresh(widget_s* panel, const char* status);

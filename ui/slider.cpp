@@ -126,7 +126,6 @@ bool slider_handler(widget_s* widget, int32_t code, void* data) {
       s->mark_x = -1.0f;
       return true;
     }
-    case UI_FOCUSABLE: return true;
     case UI_KEY_DOWN: return slider_key(widget, s, static_cast<const ui_key_s*>(data));
     case UI_DOWN: slider_down(widget, s, static_cast<const ui_pointer_s*>(data)); return true;
     case UI_MOVE:
@@ -150,7 +149,9 @@ bool slider_handler(widget_s* widget, int32_t code, void* data) {
 
 widget_s* ui_slider(ui_s* ui, const ui_slider_def_s& def) {
   ui_slider_def_s copy = def;
-  return ui_add(ui, slider_handler, &copy);
+  widget_s* made = ui_add(ui, slider_handler, &copy);
+  made->focusable = true;
+  return made;
 }
 
 float ui_slider_snap(const ui_slider_def_s& def, float value) {

@@ -54,7 +54,6 @@ bool swatch_handler(widget_s* widget, int32_t code, void* data) {
       *s = *set;
       return true;
     }
-    case UI_FOCUSABLE: return true;
     case UI_KEY_DOWN: {
       const ui_key_s* key = static_cast<const ui_key_s*>(data);
       if (widget->ui->focus != widget || key->key != UI_KEY_SPACE) return false;
@@ -87,7 +86,9 @@ widget_s* ui_swatch(ui_s* ui, const char* label, const uint32_t* color, ui_click
   set.color = color;
   set.on_open = on_open;
   set.user = user;
-  return ui_add(ui, swatch_handler, &set);
+  widget_s* made = ui_add(ui, swatch_handler, &set);
+  made->focusable = true;
+  return made;
 }
 
 void ui_swatch_show(widget_s* swatch, const uint32_t* color) {

@@ -70,7 +70,6 @@ bool toggle_handler(widget_s* widget, int32_t code, void* data) {
       t->user = set->user;
       return true;
     }
-    case UI_FOCUSABLE: return true;
     case UI_KEY_DOWN: {
       const ui_key_s* key = static_cast<const ui_key_s*>(data);
       if (widget->ui->focus != widget || key->key != UI_KEY_SPACE) return false;
@@ -97,5 +96,7 @@ bool toggle_handler(widget_s* widget, int32_t code, void* data) {
 
 widget_s* ui_toggle(ui_s* ui, const char* label, bool* value, ui_click_fn on_change, void* user) {
   toggle_set_s set = {label, value, on_change, user};
-  return ui_add(ui, toggle_handler, &set);
+  widget_s* made = ui_add(ui, toggle_handler, &set);
+  made->focusable = true;
+  return made;
 }

@@ -218,7 +218,7 @@ void ui_draw_pass(ui_s* ui, widget_s* widget, draw_s* draw, float ox, float oy) 
   widget_send(widget, UI_DRAW, &record);
   for (widget_s* child = widget->child; child; child = child->sibling)
     ui_draw_pass(ui, child, draw, ox + widget->x, oy + widget->y);
-  if (widget == ui->focus) ui_focus_ring(draw, widget->w, widget->h);
+  if (widget == ui->focus && ui->focus_ring) ui_focus_ring(draw, widget->w, widget->h);
   draw_restore(draw);
 }
 
@@ -247,7 +247,7 @@ void ui_send_pointer(widget_s* target, int32_t code, float x, float y, int32_t b
   widget_send(target, code, &record);
 }
 
-bool ui_takes_focus(widget_s* widget) { return widget_send(widget, UI_FOCUSABLE, nullptr); }
+bool ui_takes_focus(const widget_s* widget) { return widget->focusable; }
 
 // Depth first in tree order, hidden subtrees left out: the order Tab walks.
 void ui_focus_order(widget_s* widget, widget_s** list, int* count, int room) {
@@ -370,13 +370,16 @@ widget_s* ui_hit(ui_s* ui, float px, float py) {
 void ui_key_down(ui_s* ui, int32_t key, int32_t mods) {
   ui_key_s record = {key, mods};
   // The focused control hears keys first, unless a press elsewhere holds the capture.
-  widget_s* focus = ui->focus && ui_shown(ui->focus) ? ui->focus : nullptr;
-  if (focus && !ui->captured && widget_send(focus, UI_KEY_DOWN, &record)) return;
+  widget_s* focus = ui->focus && ui_shown(ui->focus) && !ui->captured ? ui->focus : nullptr;
+  if (focus && widget_send(focus, UI_KEY_DOWN, &record)) return;
   widget_s* target = ui_target(ui, ui->pointer_x, ui->pointer_y);
   if (target != focus && widget_send(target, UI_KEY_DOWN, &record)) return;
   if (mods & (UI_MOD_CTRL | UI_MOD_ALT)) return;
   if (key == UI_KEY_TAB) {
-    if (widget_s* next = ui_focus_next(ui, (mods & UI_MOD_SHIFT) != 0)) ui_focus(ui, next);
+    if (widget_s* next = ui_focus_next(ui, (mods & UI_MOD_SHIFT) != 0)) {
+      ui_focus(ui, next);
+      ui->focus_ring = true;
+    }
     return;
   }
   for (const ui_shortcut_s& s : ui->shortcuts)
@@ -447,8 +450,12 @@ void ui_pointer_down(ui_s* ui, float x, float y, int32_t button, int32_t mods) {
   widget_s* target = ui_target(ui, x, y);
   ui->pointer_x = x;
   ui->pointer_y = y;
-  // A press on a control focuses it; a press anywhere else leaves the focus where it was.
-  if (!ui->captured && ui_takes_focus(target)) ui->focus = target;
+  // A press on a control focuses it (without the ring, which is for finding the focus by
+  // keys); a press anywhere else leaves the focus where it was.
+  if (!ui->captured && ui_takes_focus(target) && target != ui->focus) {
+    ui->focus = target;
+    ui->focus_ring = false;
+  }
   ui_send_pointer(target, UI_DOWN, x, y, button, mods);
 }
 

@@ -31,9 +31,6 @@ enum : int32_t {
   UI_DRAW = 16,     // ui_draw_s*
   // null: the dialog's key (Enter or Escape) chose this widget, as a click would.
   UI_ACTIVATE = 17,
-  // null: answer true to take the keyboard focus (Tab, a press); the focused widget hears
-  // keys first, and what it leaves goes on as if nothing had focus.
-  UI_FOCUSABLE = 18,
 };
 
 constexpr int32_t UI_MOD_ALT = 1;
@@ -110,6 +107,9 @@ struct widget_s {
   float weight;      // share of free space in a row or column
   float margin_left, margin_top, margin_right, margin_bottom;
   bool hidden;  // with its subtree: not drawn, never hit, never focused (still laid out)
+  // Takes the keyboard focus (Tab, a press on it): the focused widget hears keys first, and
+  // what it leaves goes on as if nothing had the focus. Set by the widget kinds that do.
+  bool focusable;
 };
 
 constexpr int UI_STACK_SIZE = 17;
@@ -132,7 +132,8 @@ struct ui_s {
   float next_weight;
   widget_s* accept;  // the button Enter clicks, or null
   widget_s* cancel;  // the button Escape clicks, or null
-  widget_s* focus;   // hears keys first, drawn with a ring; null for none
+  widget_s* focus;   // hears keys first; null for none
+  bool focus_ring;   // the focus came by the keyboard: a ring shows where it is
   ui_shortcut_s shortcuts[UI_SHORTCUTS];
 };
 
@@ -160,6 +161,8 @@ widget_s* ui_begin_custom(ui_s* ui, widget_handler_fn handler, void* user);
 widget_s* ui_add(ui_s* ui, widget_handler_fn handler, void* set_data);
 // A push button calling on_click(user) on a click; the label is cut to 64 characters.
 widget_s* ui_button(ui_s* ui, const char* label, ui_click_fn on_click, void* user);
+// The push button with a glyph of the icon font on a 32 × 32 face.
+widget_s* ui_icon_button(ui_s* ui, const char* glyph, ui_click_fn on_click, void* user);
 // The buttons Enter and Escape click, as in any dialog, when the widget that gets the key
 // leaves it (and neither Ctrl nor Alt is held); null for none.
 void ui_set_dialog_buttons(ui_s* ui, widget_s* accept, widget_s* cancel);
