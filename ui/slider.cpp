@@ -19,6 +19,7 @@ constexpr float SLIDER_TRACK_Y = 28.0f;  // centre of the track
 constexpr float SLIDER_INSET = 7.0f;     // the thumb's radius: it never leaves the widget
 constexpr float SLIDER_MARK = 16.0f;     // the reset mark's box
 constexpr double SLIDER_DOUBLE_CLICK = 0.4;
+constexpr float SLIDER_DOUBLE_SLOP = 4.0f;
 constexpr uint32_t SLIDER_LABEL = 0xffcececeu;
 constexpr uint32_t SLIDER_VALUE = 0xffffffffu;
 constexpr uint32_t SLIDER_TRACK = 0xff303030u;
@@ -27,8 +28,9 @@ struct slider_s {
   ui_slider_def_s def;
   char label[48];
   char unit[8];
-  double last_press;  // timer_seconds() of the last press on the widget
-  float mark_x;       // left edge of the reset mark as last drawn; < 0 while none is shown
+  double last_press;       // timer_seconds() of the last press on the widget
+  float press_x, press_y;  // where it was
+  float mark_x;            // left edge of the reset mark as last drawn; < 0 while none is shown
 };
 
 float slider_step(const slider_s* s) { return static_cast<float>(std::pow(10.0, s->def.step_exp)); }
@@ -53,14 +55,19 @@ bool slider_key(widget_s* widget, slider_s* s, const ui_key_s* key) {
 
 void slider_down(widget_s* widget, slider_s* s, const ui_pointer_s* p) {
   const double now = timer_seconds();
-  const bool twice = now - s->last_press < SLIDER_DOUBLE_CLICK;
+  // Two presses make a double-click when they come soon one after the other at one spot.
+  const bool twice = now - s->last_press < SLIDER_DOUBLE_CLICK &&
+                     std::fabs(p->x - s->press_x) <= SLIDER_DOUBLE_SLOP &&
+                     std::fabs(p->y - s->press_y) <= SLIDER_DOUBLE_SLOP;
   s->last_press = now;
+  s->press_x = p->x;
+  s->press_y = p->y;
   const bool on_mark = s->mark_x >= 0.0f && p->y < SLIDER_LINE && p->x >= s->mark_x &&
                        p->x < s->mark_x + SLIDER_MARK;
   if (twice || on_mark) {
     // A reset is not the start of a drag, so the second press of a double-click cannot
     // move the value off the default again.
-    s->last_press = twice ? 0.0 : now;
+    s->last_press = twice ? -1.0 : now;
     slider_set(s, s->def.fallback);
     return;
   }
@@ -124,6 +131,7 @@ bool slider_handler(widget_s* widget, int32_t code, void* data) {
       s->def.label = s->label;
       s->def.unit = s->unit;
       s->mark_x = -1.0f;
+      s->last_press = -1.0;  // the clock starts near 0: no press before the first one
       return true;
     }
     case UI_KEY_DOWN: return slider_key(widget, s, static_cast<const ui_key_s*>(data));
