@@ -60,6 +60,7 @@ struct panel_s {
   widget_s* self = nullptr;
   float scroll = 0.0f;
   float content_h = 0.0f;
+  const widget_s* seen_focus = nullptr;  // the focus at the last layout
   std::vector<panel_control_s> controls;
   std::vector<settings_preset_s> presets;  // as the list shows them
   widget_s* presets_list = nullptr;
@@ -329,7 +330,8 @@ void panel_layout(widget_s* widget, panel_s* p, const ui_layout_s* layout) {
     float pw, ph;
     widget_measure(c, layout->draw, inner, 0.0f, &pw, &ph);
     ph = ph > 0.0f ? ph : 0.0f;
-    const widget_s* focus = widget->ui->focus;
+    // Only when the focus moved: the wheel may take it out of view afterwards.
+    const widget_s* focus = widget->ui->focus == p->seen_focus ? nullptr : widget->ui->focus;
     bool holds_focus = false;
     for (const widget_s* f = focus; f; f = f->parent)
       if (f == c) holds_focus = true;
@@ -339,6 +341,7 @@ void panel_layout(widget_s* widget, panel_s* p, const ui_layout_s* layout) {
     }
     y += ph + PANEL_GAP;
   }
+  p->seen_focus = widget->ui->focus;
   if (p->scroll > most) p->scroll = most;
   if (p->scroll < 0.0f) p->scroll = 0.0f;
   y = PANEL_PAD - p->scroll;
