@@ -407,16 +407,12 @@ widget_s* settings_panel(ui_s* ui, settings_s* settings, const settings_panel_ho
   ui_set_margins(ui, panel, PANEL_PAD, 0, 0, 0);
 
   panel_heading(ui, nullptr, &p->status);
-  panel_heading(ui, "PRESETS", nullptr);
-  p->presets_list = ui_list(ui, panel_preset_apply, p);
-  panel_keep(p, "presets", p->presets_list);
   ui_begin_row(ui, 5);
   ui_set_weight(ui, 0.5f);
-  panel_keep(p, "save", ui_button(ui, "Save as\xe2\x80\xa6", panel_save_as, p));
+  panel_keep(p, "reset", ui_button(ui, "Reset all", panel_reset_all, p));
   ui_set_weight(ui, 0.5f);
-  panel_keep(p, "delete", ui_button(ui, "Delete", panel_delete, p));
+  panel_keep(p, "seed", ui_button(ui, "New seed", panel_new_seed, p));
   ui_end(ui);
-
   panel_heading(ui, "SHAPE", nullptr);
   for (const char* key : SHAPE_KEYS) panel_slider(ui, p, key, panel_shape);
   panel_heading(ui, "LOOK", nullptr);
@@ -441,12 +437,16 @@ widget_s* settings_panel(ui_s* ui, settings_s* settings, const settings_panel_ho
       ui_toggle(ui, "Transparent background", &settings->transparent_background, panel_look, p));
   panel_slider(ui, p, "opacity", panel_look);
 
+  panel_heading(ui, "PRESETS", nullptr);
+  p->presets_list = ui_list(ui, panel_preset_apply, p);
+  panel_keep(p, "presets", p->presets_list);
   ui_begin_row(ui, 5);
   ui_set_weight(ui, 0.5f);
-  panel_keep(p, "reset", ui_button(ui, "Reset all", panel_reset_all, p));
+  panel_keep(p, "save", ui_button(ui, "Save as\xe2\x80\xa6", panel_save_as, p));
   ui_set_weight(ui, 0.5f);
-  panel_keep(p, "seed", ui_button(ui, "New seed", panel_new_seed, p));
+  panel_keep(p, "delete", ui_button(ui, "Delete", panel_delete, p));
   ui_end(ui);
+
   ui_end(ui);
 
   panel_presets_read(p);
