@@ -17,6 +17,7 @@
 #include "support/picture_files.h"
 #include "support/window_testing.h"
 #include "ui/draw.h"
+#include "ui/ui.h"
 
 #include "formats/image_io.h"
 
@@ -480,7 +481,8 @@ TEST_F(SessionPointerTest, EnterIsOkAndEscapeIsCancel) {
 
 // Not a check: with VORNIX_SCREENSHOT naming a PNG file, writes the whole window (caption strip
 // included) growing the pattern over the sample picture, once 240 steps are on screen
-// (paused too with VORNIX_SCREENSHOT_PAUSED set). scripts/screenshot.sh runs it.
+// (paused too with VORNIX_SCREENSHOT_PAUSED set, with the settings panel open with
+// VORNIX_SCREENSHOT_PANEL set). scripts/screenshot.sh runs it.
 TEST(SessionScreenshot, WritesTheWindowWhenAsked) {
   const char* out = std::getenv("VORNIX_SCREENSHOT");
   if (!out || !*out) GTEST_SKIP() << "VORNIX_SCREENSHOT names no file";
@@ -509,6 +511,7 @@ TEST(SessionScreenshot, WritesTheWindowWhenAsked) {
   discard_window_events();
   ASSERT_EQ(window_run_modal(window, nullptr), 1) << "no 240 steps within the frame limit";
   if (std::getenv("VORNIX_SCREENSHOT_PAUSED")) rd_set_paused(filter_session_rd(), true);
+  if (std::getenv("VORNIX_SCREENSHOT_PANEL")) ui_key_down(filter_session_ui(), FS_PANEL_KEY, 0);
   window_render(window);
   int32_t width = 0, height = 0;
   window_outer_size(window, &width, &height);
