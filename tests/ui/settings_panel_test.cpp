@@ -252,7 +252,7 @@ TEST_F(SettingsPanelTest, AShortPanelScrollsToTheFocusedControlAndWithTheWheel) 
   height = 300;
   frame();
   EXPECT_EQ(settings_panel_scroll(panel), 0.0f);
-  widget_s* last = control("seed");
+  widget_s* last = control("delete");
   ASSERT_TRUE(ui_focus(ui, last));
   frame();
   float x, y;
@@ -261,9 +261,9 @@ TEST_F(SettingsPanelTest, AShortPanelScrollsToTheFocusedControlAndWithTheWheel) 
   EXPECT_GE(y, 0.0f);
   EXPECT_LE(y + last->h, height) << "the focused control is in view";
   const float bottom = settings_panel_scroll(panel);
-  // Over a slider, which does not scroll: the wheel goes on to the panel.
-  widget_s* slider = control("ratio");
-  origin(slider, &x, &y);
+  // Over the presets list, which does not scroll: the wheel goes on to the panel.
+  widget_s* list = control("presets");
+  origin(list, &x, &y);
   ui_pointer_move(ui, x + 5, std::max(y, 5.0f) + 5, 0);
   ui_wheel(ui, x + 5, y + 5, 0.25f);
   frame();
