@@ -57,6 +57,7 @@ struct filter_session_s {
   widget_s* panel = nullptr;                // the settings panel beside it, hidden at first
   widget_s* panel_button = nullptr;         // opens and closes it, in the view's corner
   widget_s* picker = nullptr;               // the swatches' colour picker, over everything
+  bool panel_widened = false;               // opening the panel made the window wider
 
   // The font bytes must outlive the drawing context that reads them: loaded with the run's
   // window, freed after it.
@@ -198,12 +199,21 @@ static void filter_session_save_preset(void*) {
                          listed ? "Saved" : ("Saved; presets are listed from " + folder).c_str());
 }
 
-// Opens or closes the panel; the picker closes with it.
+// Opens or closes the panel; the picker closes with it. The window grows by the panel's
+// width when the screen has the room, so the picture keeps its own; else the panel takes
+// that room from the view. Closing gives back what opening took.
 static void filter_session_toggle_panel(void*) {
   if (!fs.panel) return;
   const bool open = fs.panel->hidden;
+  const int width = static_cast<int>(SETTINGS_PANEL_WIDTH);
+  if (open) {
+    fs.panel_widened = window_widen(fs.window, width);
+  } else {
+    ui_set_hidden(fs.picker, true);
+    if (fs.panel_widened) window_widen(fs.window, -width);
+    fs.panel_widened = false;
+  }
   ui_set_hidden(fs.panel, !open);
-  if (!open) ui_set_hidden(fs.picker, true);
 }
 
 // The panel button sits inside the view's bottom-right corner, wherever the panel leaves it.
@@ -355,6 +365,7 @@ void filter_session_teardown() {
   ui_free(fs.ui);
   fs.ui = nullptr;
   fs.view = fs.panel = fs.panel_button = fs.picker = nullptr;
+  fs.panel_widened = false;
   if (fs.values) fs.values->destroy(fs.values);
   fs.values = nullptr;
   window_destroy(fs.window);

@@ -16,6 +16,7 @@
 #include "image/image.h"
 #include "session/filter_session.h"
 #include "sim/rd.h"
+#include "support/environment.h"
 #include "support/picture_files.h"
 #include "support/temp_folder.h"
 #include "support/window_driver.h"
@@ -65,23 +66,13 @@ void until_draw(void* user, draw_s* drawing, int width, int height, float ratio)
 }
 
 // The user's presets in a folder of the test's own, so the list is the shipped one.
-class config_home_s {
- public:
-  config_home_s() {
-    if (const char* before = std::getenv("XDG_CONFIG_HOME")) saved_ = before, had_ = true;
-    setenv("XDG_CONFIG_HOME", folder_.path.string().c_str(), 1);
-  }
-  ~config_home_s() {
-    if (had_)
-      setenv("XDG_CONFIG_HOME", saved_.c_str(), 1);
-    else
-      unsetenv("XDG_CONFIG_HOME");
-  }
-
- private:
-  test_temp_folder_s folder_{"vornix-session-panel"};
-  std::string saved_;
-  bool had_ = false;
+struct config_home_s {
+  test_temp_folder_s folder{"vornix-session-panel"};
+#ifdef _WIN32
+  test_env_s config{"APPDATA", folder.path.string()};
+#else
+  test_env_s config{"XDG_CONFIG_HOME", folder.path.string()};
+#endif
 };
 
 class SessionPanelTest : public ::testing::Test {
@@ -122,33 +113,47 @@ class SessionPanelTest : public ::testing::Test {
   frames_s frames;
 };
 
-TEST_F(SessionPanelTest, TheKeyAndTheCornerButtonOpenThePanelInTheViewsRoom) {
+// The virtual display is 1280 pixels wide: the 640-pixel window has the room to grow by the
+// panel; made 500 wider first, it has not, and the panel takes its room from the view.
+TEST_F(SessionPanelTest, TheKeyAndTheCornerButtonOpenThePanelBesideThePicture) {
   run_steps(1);
   window_s* window = filter_session_window();
   widget_s* panel = filter_session_panel();
   widget_s* button = filter_session_panel_button();
-  window_render(window);
-  EXPECT_TRUE(panel->hidden) << "closed at first";
-  const float view_w = session_view()->w, button_x = button->x;
-  float vx, vy;
-  origin(session_view(), &vx, &vy);
-  EXPECT_LT(button->x + button->w, vx + view_w) << "the button lies inside the view";
-  EXPECT_LT(button->y + button->h, vy + session_view()->h);
+  const int panel_w = static_cast<int>(SETTINGS_PANEL_WIDTH);
+  for (const bool room : {true, false}) {
+    if (!room) {
+      ASSERT_TRUE(window_widen(window, 500));
+    }
+    window_render(window);
+    EXPECT_TRUE(panel->hidden) << "closed at first";
+    int32_t W = 0, H = 0;
+    window_size(window, &W, &H);
+    const float view_w = session_view()->w, button_x = button->x;
+    float vx, vy;
+    origin(session_view(), &vx, &vy);
+    EXPECT_LT(button->x + button->w, vx + view_w) << "the button lies inside the view";
+    EXPECT_LT(button->y + button->h, vy + session_view()->h);
 
-  ui_key_down(filter_session_ui(), FS_PANEL_KEY, 0);
-  window_render(window);
-  EXPECT_FALSE(panel->hidden);
-  EXPECT_EQ(session_view()->w, view_w - SETTINGS_PANEL_WIDTH);
-  EXPECT_EQ(button->x, button_x - SETTINGS_PANEL_WIDTH) << "it keeps to the view's corner";
-  EXPECT_EQ(panel->w, SETTINGS_PANEL_WIDTH - 10);
+    ui_key_down(filter_session_ui(), FS_PANEL_KEY, 0);
+    window_render(window);
+    EXPECT_FALSE(panel->hidden);
+    int32_t W1 = 0, H1 = 0;
+    window_size(window, &W1, &H1);
+    EXPECT_EQ(W1, room ? W + panel_w : W) << "room " << room;
+    EXPECT_EQ(H1, H);
+    EXPECT_EQ(session_view()->w, room ? view_w : view_w - SETTINGS_PANEL_WIDTH) << "room " << room;
+    EXPECT_EQ(button->x, room ? button_x : button_x - SETTINGS_PANEL_WIDTH)
+        << "it keeps to the view's corner";
+    EXPECT_EQ(panel->w, SETTINGS_PANEL_WIDTH - 10);
 
-  press(button, 5, 5);
-  window_render(window);
-  EXPECT_TRUE(panel->hidden);
-  EXPECT_EQ(session_view()->w, view_w) << "closed, the view is as it was";
-  press(button, 5, 5);
-  window_render(window);
-  EXPECT_FALSE(panel->hidden);
+    press(button, 5, 5);
+    window_render(window);
+    EXPECT_TRUE(panel->hidden);
+    window_size(window, &W1, &H1);
+    EXPECT_EQ(W1, W) << "closing gives back what opening took";
+    EXPECT_EQ(session_view()->w, view_w) << "closed, the view is as it was";
+  }
 }
 
 TEST_F(SessionPanelTest, AShapeSliderActsOnTheGrowingPatternAndTheSeedGrowsANewOne) {
@@ -237,8 +242,9 @@ TEST(SessionPanelPointer, DraggingTheSizeSliderChangesThePatternOnScreenWithoutA
   std::remove(before_png.c_str());
   std::remove(after_png.c_str());
 
-  // 641 × 457 drawing units at scale 1 under Xvfb, the caption strip 24 pixels high.
-  const track_s t = size_track(641, 457, 24);
+  // The window opens at 641 × 457 drawing units at scale 1 under Xvfb, its caption strip 24
+  // pixels high; opening the panel widens it by the panel.
+  const track_s t = size_track(641 + static_cast<int>(SETTINGS_PANEL_WIDTH), 457, 24);
   ASSERT_LT(t.y, 24 + 457 - 78) << "the size slider is in view when the panel opens";
   std::atomic<int32_t> steps_at_drag{-1};
   std::atomic<bool> done{false};

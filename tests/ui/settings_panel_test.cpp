@@ -5,11 +5,13 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "support/environment.h"
 #include "support/temp_folder.h"
 #include "ui/color_picker.h"
 #include "ui/draw.h"
@@ -46,13 +48,12 @@ class SettingsPanelTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(home.path.empty()) << home.error;
-    const char* before = std::getenv("XDG_CONFIG_HOME");
-    if (before) saved_config = before;
-    had_config = before != nullptr;
-    setenv("XDG_CONFIG_HOME", home.path.string().c_str(), 1);
-    std::filesystem::create_directories(home.path / "vornix" / "presets");
+    std::string folder;
+    ASSERT_TRUE(settings_preset_folder(&folder));
+    presets = std::filesystem::u8path(folder);
+    std::filesystem::create_directories(presets);
     {
-      std::ofstream mine(home.path / "vornix" / "presets" / "mine.json");
+      std::ofstream mine(presets / "mine.json");
       mine << R"({"version": 1, "ratio": 2.5, "invert": true})";
     }
     values = values_new();
@@ -66,10 +67,6 @@ class SettingsPanelTest : public ::testing::Test {
   void TearDown() override {
     ui_free(ui);
     values->destroy(values);
-    if (had_config)
-      setenv("XDG_CONFIG_HOME", saved_config.c_str(), 1);
-    else
-      unsetenv("XDG_CONFIG_HOME");
   }
   void frame() { ui_layout_draw(ui, &draw, 0, 0, SETTINGS_PANEL_WIDTH, height); }
   widget_s* control(const char* key) {
@@ -100,8 +97,13 @@ class SettingsPanelTest : public ::testing::Test {
   }
 
   test_temp_folder_s home{"vornix-panel"};
-  std::string saved_config;
-  bool had_config = false;
+  // Where the user's presets are looked for, on either system.
+#ifdef _WIN32
+  test_env_s config{"APPDATA", home.path.string()};
+#else
+  test_env_s config{"XDG_CONFIG_HOME", home.path.string()};
+#endif
+  std::filesystem::path presets;
   draw_s draw{nullptr};
   values_s* values = nullptr;
   ui_s* ui = nullptr;
@@ -205,7 +207,7 @@ TEST_F(SettingsPanelTest, ThePresetsListAppliesOneAndRestartsKeepingTheSeed) {
 }
 
 TEST_F(SettingsPanelTest, DeleteRemovesTheUsersOwnPresetOnlyOnASecondPress) {
-  const std::filesystem::path file = home.path / "vornix" / "presets" / "mine.json";
+  const std::filesystem::path file = presets / "mine.json";
   click_row("presets", preset_row("zebra"));
   click(control("delete"), 5, 5);
   EXPECT_NE(std::string(settings_panel_status(panel)).find("own"), std::string::npos)
