@@ -9,10 +9,10 @@
 // buttons; moving and edge sizing through SDL's hit test; the minimum size; the display's
 // scale (window_sdl_pick_scale), taken again when the window moves to another display; the
 // modal loop with its private end event; size tracking; widening on request within the
-// display's usable bounds; keyboard, pointer, wheel and
-// file-drop events (input_sdl.cpp); the display hold, its GL check made on a hidden 16 × 16
-// window; the display reference the first window keeps, given back by window_release_kept
-// (closing SDL's display connection ends the GL driver's threads with it).
+// display's usable bounds; keyboard, pointer, wheel and file-drop events (input_sdl.cpp);
+// the display hold, its GL check made on a hidden 16 × 16 window; the display reference the
+// first window keeps, given back by window_release_kept (closing SDL's display connection
+// ends the GL driver's threads with it).
 // Does not implement: pen tablets (there is no Wintab on Linux: no pen input is ever sent);
 // disabling the parent window while the loop runs (the window is made modal for it instead);
 // painting the caption outside a frame (frames are continuous).
