@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -22,6 +24,7 @@
 #include "support/window_driver.h"
 #include "support/window_testing.h"
 #include "ui/draw.h"
+#include "ui/list.h"
 #include "ui/rd_view.h"
 #include "ui/settings_panel.h"
 #include "ui/ui.h"
@@ -30,6 +33,7 @@
 #include "formats/image_io.h"
 #include "render/render.h"
 #include "render/render_params.h"
+#include "settings/settings_preset.h"
 
 namespace {
 
@@ -188,6 +192,43 @@ TEST_F(SessionPanelTest, AShapeSliderActsOnTheGrowingPatternAndTheSeedGrowsANewO
       << "grown from the settings on screen";
   EXPECT_TRUE(rd_shown_changes(fresh).empty());
 }
+
+#ifndef _WIN32
+// "Save as…" asks the save dialog (here a stand-in zenity that names a file in the presets
+// folder) and writes the settings on screen there; the list then offers the new preset.
+TEST_F(SessionPanelTest, SaveAsWritesTheSettingsWhereTheDialogSaysAndListsThem) {
+  run_steps(1);
+  std::string folder;
+  ASSERT_TRUE(settings_preset_folder(&folder));
+  const std::string bin = home.folder.path.string() + "/bin";
+  std::filesystem::create_directories(bin);
+  {
+    std::ofstream script(bin + "/zenity");
+    script << "#!/bin/sh\nprintf '%s\\n' '" << folder << "/striped'\n";
+  }
+  std::filesystem::permissions(bin + "/zenity", std::filesystem::perms::owner_all);
+  const char* path = std::getenv("PATH");
+  test_env_s dialog_path("PATH", bin + ":" + (path ? path : ""));
+
+  ui_key_down(filter_session_ui(), FS_PANEL_KEY, 0);
+  window_render(filter_session_window());
+  widget_s* panel = filter_session_panel();
+  const int rows = ui_list_count(settings_panel_control(panel, "presets"));
+  filter_session_settings()->ratio = 2.5f;
+  // Focused, the button at the panel's end is scrolled into view.
+  widget_s* save = settings_panel_control(panel, "save");
+  ASSERT_TRUE(ui_focus(filter_session_ui(), save));
+  window_render(filter_session_window());
+  press(save, 5, 5);
+  settings_s saved;
+  std::string why;
+  ASSERT_TRUE(settings_preset_load(folder + "/striped.json", &saved, &why))
+      << why << "; the panel says: " << settings_panel_status(panel);
+  EXPECT_EQ(saved, *filter_session_settings());
+  EXPECT_STREQ(settings_panel_status(panel), "Saved");
+  EXPECT_EQ(ui_list_count(settings_panel_control(panel, "presets")), rows + 1);
+}
+#endif
 
 // ---- From outside: the real pointer and keyboard ----------------------------------------
 
