@@ -81,6 +81,10 @@ void window_render(window_s* window);
 void window_frame(window_s* window);
 // Reads the window's outer size again and sets the drawing size and the GL viewport from it.
 void window_resized(window_s* window);
+// Makes the window wider by units widget units (narrower when negative), moving it left as
+// far as it must to stay inside the screen's work area. False, changing nothing, when the
+// window is maximized or the wider window would not fit that area.
+bool window_widen(window_s* window, int units);
 
 // ---- Display ---------------------------------------------------------------------------
 // Opens the display connection and keeps it open until window_display_release, so windows

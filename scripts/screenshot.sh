@@ -3,13 +3,14 @@
 # way the README shows it: the session test SessionScreenshot renders the whole window (caption
 # strip included) once 240 steps are on screen and writes it as PNG.
 #
-#   scripts/screenshot.sh [--windows] [--paused] [--split] [--preset=NAME] [--2x] [OUTPUT]
+#   scripts/screenshot.sh [--windows] [--paused] [--split] [--preset=NAME] [--panel] [--2x] [OUTPUT]
 #
 # OUTPUT defaults to docs/screenshot.png (docs/screenshot-2x.png with --2x). --windows takes it
 # from the Win32 back end under Wine (build-win/, see scripts/build-windows.sh) instead of the
 # SDL one (build/); --paused pauses the pattern first, so "Paused" shows too; --split shows the
 # original and the result on either side of the split line; --preset=NAME grows the preset's
-# look and colours instead of the grey pattern; --2x takes it on
+# look and colours instead of the grey pattern; --panel opens the settings panel beside the
+# picture; --2x takes it on
 # a display of 192 dpi (the virtual display's own dpi for SDL, LogPixels for Wine), where the
 # window is the same at twice the size. Runs on a virtual display of its own.
 set -euo pipefail
@@ -17,6 +18,7 @@ cd "$(dirname "$0")/.."
 
 windows=0
 paused=0
+panel=0
 dpi=96
 out=
 for arg in "$@"; do
@@ -25,6 +27,7 @@ for arg in "$@"; do
     --paused) paused=1 ;;
     --split) export VORNIX_SCREENSHOT_SPLIT=1 ;;
     --preset=*) export VORNIX_SCREENSHOT_PRESET="${arg#--preset=}" ;;
+    --panel) panel=1 ;;
     --2x) dpi=192 ;;
     -*) echo "screenshot.sh: unknown option $arg" >&2; exit 2 ;;
     *) out=$arg ;;
@@ -39,6 +42,7 @@ if [ -z "${VORNIX_SCREENSHOT_DISPLAY:-}" ]; then
 fi
 
 [ "$paused" = 1 ] && export VORNIX_SCREENSHOT_PAUSED=1
+[ "$panel" = 1 ] && export VORNIX_SCREENSHOT_PANEL=1
 filter=--gtest_filter=SessionScreenshot.WritesTheWindowWhenAsked
 if [ "$windows" = 0 ]; then
   test_program=build/tests/vornix_session_tests

@@ -4,10 +4,13 @@
 #include "session/filter_session.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "base/resource.h"
@@ -16,8 +19,10 @@
 #include "platform/dialog.h"
 #include "platform/window.h"
 #include "sim/rd.h"
+#include "ui/color_picker.h"
 #include "ui/draw.h"
 #include "ui/rd_view.h"
+#include "ui/settings_panel.h"
 #include "ui/ui.h"
 #include "ui/values.h"
 
@@ -26,6 +31,7 @@
 #include "render/render_colour.h"
 #include "render/render_options.h"
 #include "render/render_params.h"
+#include "settings/settings_preset.h"
 
 namespace {
 
@@ -47,6 +53,11 @@ struct filter_session_s {
   std::vector<rd_change_s> result_changes;  // the shape's changes in that recipe
   settings_s settings;                      // what the run was made with and shows
   settings_s result_settings;               // the settings at OK
+  widget_s* view = nullptr;                 // the simulation view, null without a simulation
+  widget_s* panel = nullptr;                // the settings panel beside it, hidden at first
+  widget_s* panel_button = nullptr;         // opens and closes it, in the view's corner
+  widget_s* picker = nullptr;               // the swatches' colour picker, over everything
+  bool panel_widened = false;               // opening the panel made the window wider
 
   // The font bytes must outlive the drawing context that reads them: loaded with the run's
   // window, freed after it.
@@ -127,6 +138,94 @@ static void filter_session_save(void* view, image_s* picture) {
   }
 }
 
+// ---- The settings panel's hooks -----------------------------------------------------------
+
+// The growing pattern takes the new shape between two steps, without starting again.
+static void filter_session_shape_changed(void*) {
+  if (rd_s* rd = fs.rd.load(std::memory_order_relaxed))
+    rd_set_params(rd, render_params_from(fs.settings));
+}
+
+// The look, the colours and the opacity act on the next frame through the view's colour pass.
+static void filter_session_look_changed(void*) {
+  if (fs.view) rd_view_look_changed(fs.view);
+}
+
+// A new seed or a preset: a new simulation from the settings, shown in the same view (zoom
+// and pan kept); the old one goes as the teardown takes one away, on this thread.
+static void filter_session_restart(void*) {
+  rd_s* old = fs.rd.load(std::memory_order_relaxed);
+  if (!old || !fs.view) return;
+  rd_options_s options;
+  render_options_from(fs.settings, &options);
+  rd_s* fresh = rd_new_with(fs.picture, options);
+  if (!fresh) {
+    rd_view_notice(fs.view, "Could not start the pattern again", FS_NOTICE_SECONDS);
+    return;
+  }
+  rd_set_paused(fresh, rd_paused(old));
+  rd_view_set_rd(fs.view, fresh);
+  {
+    std::lock_guard<std::mutex> hold(fs.watch_lock);
+    fs.rd.store(fresh, std::memory_order_release);
+  }
+  rd_free(old);
+  filter_session_look_changed(nullptr);
+}
+
+// "Save as…": the platform's save dialog names the file, in the user's folder of presets
+// when the user keeps to it (the folder is made first, so the dialog can go there).
+static void filter_session_save_preset(void*) {
+  std::string folder;
+  const bool has_folder = settings_preset_folder(&folder);
+  if (has_folder) {
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::u8path(folder), ignored);
+  }
+  std::vector<char> path(3 * 32768, '\0');
+  if (!save_file_dialog("Save preset", "json", static_cast<int>(path.size()), path.data())) {
+    if (const char* why = save_file_dialog_failure()) settings_panel_refresh(fs.panel, why);
+    return;
+  }
+  std::string why;
+  if (!settings_preset_save(fs.settings, path.data(), &why)) {
+    settings_panel_refresh(fs.panel, ("Not saved: " + why).c_str());
+    return;
+  }
+  const std::filesystem::path saved = std::filesystem::u8path(path.data());
+  const bool listed = has_folder && saved.parent_path() == std::filesystem::u8path(folder);
+  settings_panel_refresh(fs.panel,
+                         listed ? "Saved" : ("Saved; presets are listed from " + folder).c_str());
+}
+
+// Opens or closes the panel; the picker closes with it. The window grows by the panel's
+// width when the screen has the room, so the picture keeps its own; else the panel takes
+// that room from the view. Closing gives back what opening took.
+static void filter_session_toggle_panel(void*) {
+  if (!fs.panel) return;
+  const bool open = fs.panel->hidden;
+  const int width = static_cast<int>(SETTINGS_PANEL_WIDTH);
+  if (open) {
+    fs.panel_widened = window_widen(fs.window, width);
+  } else {
+    ui_set_hidden(fs.picker, true);
+    if (fs.panel_widened) window_widen(fs.window, -width);
+    fs.panel_widened = false;
+  }
+  ui_set_hidden(fs.panel, !open);
+}
+
+// The panel button sits inside the view's bottom-right corner, wherever the panel leaves it.
+static void filter_session_place_panel_button(int width, int height) {
+  const float panel = fs.panel && !fs.panel->hidden ? SETTINGS_PANEL_WIDTH : 0.0f;
+  const float right = static_cast<float>(width) - 10.0f - panel - 8.0f;
+  const float bottom = static_cast<float>(height) - 10.0f - 48.0f - 10.0f - 8.0f;
+  // The root places a child at its origin in the size it asks for, inset by its margins:
+  // opposite right and bottom margins move the button without changing its size.
+  const float x = right - 32.0f, y = bottom - 32.0f;
+  ui_set_margins(fs.ui, fs.panel_button, x, y, -x, -y);
+}
+
 // The window's init callback: fonts, the simulation on the session's picture, the widgets.
 static void filter_session_build(void*, draw_s* drawing) {
   if (!fs.text_font) fs.text_font = resource_load("RobotoLight", &fs.text_font_size);
@@ -145,12 +244,21 @@ static void filter_session_build(void*, draw_s* drawing) {
 
   widget_s* column = ui_begin_column(fs.ui, 10);
   ui_set_margins(fs.ui, column, 10, 10, 10, 10);
+  // The picture and the panel side by side: the hidden panel takes no width, so the view
+  // fills the row as it fills the column when the panel is closed.
+  ui_begin_row(fs.ui, 0);
   if (rd) {
-    widget_s* view = ui_custom(fs.ui, rd_view_handler, rd);
-    rd_view_set_save(view, filter_session_save, view);
-    rd_view_set_look(view, &fs.settings);
-    if (fs.ok_notice) rd_view_notice(view, fs.ok_notice, FS_NOTICE_SECONDS);
+    fs.view = ui_custom(fs.ui, rd_view_handler, rd);
+    rd_view_set_save(fs.view, filter_session_save, fs.view);
+    rd_view_set_look(fs.view, &fs.settings);
+    if (fs.ok_notice) rd_view_notice(fs.view, fs.ok_notice, FS_NOTICE_SECONDS);
   }
+  const settings_panel_hooks_s hooks = {nullptr, filter_session_shape_changed,
+                                        filter_session_look_changed, filter_session_restart,
+                                        filter_session_save_preset};
+  fs.panel = settings_panel(fs.ui, &fs.settings, hooks);
+  ui_set_hidden(fs.panel, true);
+  ui_end(fs.ui);
   ui_begin_row(fs.ui, 5);
   ui_set_weight(fs.ui, 0.5f);
   widget_s* ok = ui_button(fs.ui, fs.ok_label ? fs.ok_label : "OK", filter_session_ok, nullptr);
@@ -159,6 +267,11 @@ static void filter_session_build(void*, draw_s* drawing) {
   ui_end(fs.ui);
   ui_end(fs.ui);
   ui_set_dialog_buttons(fs.ui, ok, cancel);
+  // Over the view's corner, placed every frame; later root children lie on top.
+  fs.panel_button = ui_icon_button(fs.ui, "g", filter_session_toggle_panel, nullptr);
+  fs.picker = ui_color_picker(fs.ui);
+  settings_panel_set_picker(fs.panel, fs.picker);
+  ui_add_shortcut(fs.ui, FS_PANEL_KEY, filter_session_toggle_panel, nullptr);
 
   // A session that could not be made has nothing to show or hand back: cancel at once.
   if (!rd) window_end(fs.window, 0);
@@ -181,6 +294,10 @@ void filter_session_set_ok(const char* label, const char* notice) {
 }
 
 window_s* filter_session_window() { return fs.window; }
+
+widget_s* filter_session_panel() { return fs.panel; }
+
+widget_s* filter_session_panel_button() { return fs.panel_button; }
 
 ui_s* filter_session_ui() { return fs.ui; }
 
@@ -211,6 +328,7 @@ void filter_session_draw(void*, draw_s* drawing, int width, int height, float ra
     rd_set_vis(rd, static_cast<int32_t>(fs.values->get_float(fs.values, "vis")));
     rd_update_display(rd);
   }
+  if (fs.panel_button) filter_session_place_panel_button(width, height);
   draw_begin(drawing, width, height, ratio);
   draw_clear(drawing, theme_background());
   ui_layout_draw(fs.ui, drawing, 0, 0, static_cast<float>(width), static_cast<float>(height));
@@ -246,6 +364,8 @@ void filter_session_teardown() {
   rd_free(rd);
   ui_free(fs.ui);
   fs.ui = nullptr;
+  fs.view = fs.panel = fs.panel_button = fs.picker = nullptr;
+  fs.panel_widened = false;
   if (fs.values) fs.values->destroy(fs.values);
   fs.values = nullptr;
   window_destroy(fs.window);

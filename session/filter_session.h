@@ -16,6 +16,11 @@ struct window_s;
 struct ui_s;
 struct values_s;
 struct rd_s;
+struct widget_s;
+
+// The key (a virtual-key code, without Ctrl or Alt) that opens and closes the settings panel,
+// as its button in the view's corner does: P.
+constexpr int32_t FS_PANEL_KEY = 80;
 
 // Longest side of the picture the window works on; larger ones are reduced to it.
 constexpr uint32_t FS_REDUCE_LIMIT = 1024;
@@ -63,6 +68,9 @@ settings_s* filter_session_settings();
 // The session's parts, null without a session; the simulation is also null when it could
 // not be made. Window thread only: the run frees them when it ends.
 window_s* filter_session_window();
+// The settings panel (hidden while closed) and the button that opens it.
+widget_s* filter_session_panel();
+widget_s* filter_session_panel_button();
 ui_s* filter_session_ui();
 values_s* filter_session_values();
 rd_s* filter_session_rd();

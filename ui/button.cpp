@@ -14,19 +14,19 @@ constexpr int BUTTON_LABEL_MAX = 64;
 constexpr float BUTTON_HEIGHT = 48.0f;
 constexpr float BUTTON_FONT_SIZE = 20.0f;
 constexpr float BUTTON_RADIUS = 4.0f;
+constexpr float BUTTON_ICON_FACE = 32.0f;
+constexpr float BUTTON_ICON_SIZE = 18.0f;
 
 struct button_s {
   char label[BUTTON_LABEL_MAX + 1];  // always zero-terminated
   float text_w, text_h;              // caption size at the last measure or draw
   void* user;
   ui_click_fn on_click;
+  bool icon;  // the label is a glyph of the icon font, on a square face
 };
 
 void button_click_rule(widget_s* widget, button_s* button, const ui_pointer_s* up) {
-  if (!widget_has_capture(widget)) return;
-  widget_release(widget);
-  const bool on_button = 0.0f <= up->x && up->x < widget->w && 0.0f <= up->y && up->y < widget->h;
-  if (on_button && button->on_click) button->on_click(button->user);
+  if (widget_click_ends(widget, up) && button->on_click) button->on_click(button->user);
 }
 
 void button_draw(widget_s* widget, button_s* button, const ui_draw_s* d) {
@@ -45,6 +45,14 @@ void button_draw(widget_s* widget, button_s* button, const ui_draw_s* d) {
   draw_stroke_color(d->draw, color_darken(theme_background(), 0.125f));
   draw_rounded_rect(d->draw, 0.0f, 0.0f, w, h, BUTTON_RADIUS, CORNER_ALL);
 
+  if (button->icon) {
+    draw_font(d->draw, "icon", BUTTON_ICON_SIZE);
+    draw_text_size(d->draw, button->label, &button->text_w, &button->text_h);
+    draw_fill_color(d->draw, theme_label(pressed));
+    draw_text(d->draw, std::round((w - button->text_w) / 2.0f),
+              std::round((h - button->text_h) / 2.0f), button->label);
+    return;
+  }
   draw_font(d->draw, "text", BUTTON_FONT_SIZE);
   draw_text_size(d->draw, button->label, &button->text_w, &button->text_h);
   // Sits gap / 2 left of the exact centre, on a whole unit so the glyphs stay crisp.
@@ -72,6 +80,12 @@ bool button_handler(widget_s* widget, int32_t code, void* data) {
     }
     case UI_DOWN: widget_capture(widget); return true;
     case UI_MOVE: return true;
+    case UI_KEY_DOWN:
+      // Space clicks the focused button; Enter and Escape keep their dialog meaning.
+      if (static_cast<const ui_key_s*>(data)->key != UI_KEY_SPACE) return false;
+      if (widget->ui->focus != widget) return false;
+      if (button->on_click) button->on_click(button->user);
+      return true;
     case UI_ACTIVATE:
       if (button->on_click) button->on_click(button->user);
       return true;
@@ -80,6 +94,10 @@ bool button_handler(widget_s* widget, int32_t code, void* data) {
       return true;
     case UI_MEASURE: {
       ui_measure_s* m = static_cast<ui_measure_s*>(data);
+      if (button->icon) {
+        m->w = m->h = BUTTON_ICON_FACE;
+        return true;
+      }
       draw_font(m->draw, "text", BUTTON_FONT_SIZE);
       draw_text_size(m->draw, button->label, &button->text_w, &button->text_h);
       // As wide as the caption plus, each side, half of what its height falls short of 48.
@@ -97,5 +115,13 @@ bool button_handler(widget_s* widget, int32_t code, void* data) {
 
 widget_s* ui_button(ui_s* ui, const char* label, ui_click_fn on_click, void* user) {
   ui_button_set_s set = {label, user, on_click};
-  return ui_add(ui, button_handler, &set);
+  widget_s* made = ui_add(ui, button_handler, &set);
+  made->focusable = true;
+  return made;
+}
+
+widget_s* ui_icon_button(ui_s* ui, const char* glyph, ui_click_fn on_click, void* user) {
+  widget_s* button = ui_button(ui, glyph, on_click, user);
+  static_cast<button_s*>(button->data)->icon = true;
+  return button;
 }

@@ -121,6 +121,19 @@ void draw_rect(draw_s* draw, float x, float y, float w, float h) {
   nvgStroke(draw->vg);
 }
 
+void draw_gradient_rect(draw_s* draw, float x, float y, float w, float h, float x0, float y0,
+                        float x1, float y1, uint32_t c0, uint32_t c1) {
+  NVGcontext* vg = draw->vg;
+  if (!vg) return;
+  // The paint would otherwise stay the fill of every shape after this one.
+  nvgSave(vg);
+  nvgBeginPath(vg);
+  nvgRect(vg, x, y, w, h);
+  nvgFillPaint(vg, nvgLinearGradient(vg, x0, y0, x1, y1, draw_nvg_color(c0), draw_nvg_color(c1)));
+  nvgFill(vg);
+  nvgRestore(vg);
+}
+
 void draw_rounded_rect(draw_s* draw, float x, float y, float w, float h, float r, int corners) {
   NVGcontext* vg = draw->vg;
   if (!vg) return;

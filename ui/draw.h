@@ -63,6 +63,9 @@ void draw_translate(draw_s* draw, float x, float y);
 // Filled with the fill colour, then outlined with the stroke colour.
 void draw_rect(draw_s* draw, float x, float y, float w, float h);
 void draw_rounded_rect(draw_s* draw, float x, float y, float w, float h, float radius, int corners);
+// Filled, without an outline, with a linear blend from c0 at (x0, y0) to c1 at (x1, y1).
+void draw_gradient_rect(draw_s* draw, float x, float y, float w, float h, float x0, float y0,
+                        float x1, float y1, uint32_t c0, uint32_t c1);
 // Soft dark halo around (not under) the rectangle, shifted 2 units down.
 void draw_shadow(draw_s* draw, float x, float y, float w, float h);
 // The whole zero-terminated text in the fill colour and current font state.

@@ -409,3 +409,8 @@ void view_zoom_limit(view_zoom_s* z, float W, float H) {
     if (std::fabs(z->pan_y) > L) z->pan_y = z->pan_y >= 0.0f ? L : -L;
   }
 }
+
+void rd_view_set_rd(widget_s* view, rd_s* rd) {
+  rd_view_s* data = static_cast<rd_view_s*>(widget_data(view));
+  if (data) data->rd = rd;
+}

@@ -84,3 +84,6 @@ bool view_zoom_handle(view_zoom_s* zoom, widget_s* widget, int32_t code, void* d
 // Centres a picture smaller than the view and lets a larger one leave at most a quarter of
 // the view's larger side empty beyond its edge.
 void view_zoom_limit(view_zoom_s* zoom, float view_w, float view_h);
+// Shows another session from now on (not owned), keeping the zoom and the pan; a widget made
+// by rd_view_handler only. The caller frees the old one after this.
+void rd_view_set_rd(widget_s* view, rd_s* rd);

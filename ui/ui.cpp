@@ -161,10 +161,15 @@ void ui_append(ui_s* ui, widget_s* widget) {
   widget->weight = ui->next_weight;
 }
 
-widget_s* ui_begin_container(ui_s* ui, widget_handler_fn handler, float spacing) {
+// create_arg goes with UI_CREATE; a standard container also gets its spacing through UI_SET.
+widget_s* ui_begin_container(ui_s* ui, widget_handler_fn handler, void* create_arg,
+                             const float* spacing) {
   widget_s* widget = ui_widget_new(ui, handler);
-  widget_send(widget, UI_CREATE, nullptr);
-  widget_send(widget, UI_SET, &spacing);
+  widget_send(widget, UI_CREATE, create_arg);
+  if (spacing) {
+    float value = *spacing;
+    widget_send(widget, UI_SET, &value);
+  }
   ui_append(ui, widget);
   // Past the stack's room the container is still built, but its children go to the
   // container open below it: overrunning the stack would corrupt the context.
@@ -185,6 +190,7 @@ void ui_destroy(ui_s* ui, widget_s* widget) {
   widget_send(widget, UI_DESTROY, nullptr);
   if (ui->hover == widget) ui->hover = nullptr;
   if (ui->captured == widget) ui->captured = nullptr;
+  if (ui->focus == widget) ui->focus = nullptr;
   free(widget);
 }
 
@@ -196,7 +202,15 @@ void ui_layout_pass(widget_s* widget, draw_s* draw) {
   for (widget_s* child = widget->child; child; child = child->sibling) ui_layout_pass(child, draw);
 }
 
+// Outside the widget's rectangle, so it never covers what the widget draws.
+void ui_focus_ring(draw_s* draw, float w, float h) {
+  draw_fill_color(draw, 0x00000000u);
+  draw_stroke_color(draw, theme_accent());
+  draw_rounded_rect(draw, -2.0f, -2.0f, w + 4.0f, h + 4.0f, 5.0f, CORNER_ALL);
+}
+
 void ui_draw_pass(ui_s* ui, widget_s* widget, draw_s* draw, float ox, float oy) {
+  if (widget->hidden) return;
   draw_save(draw);
   draw_translate(draw, widget->x, widget->y);
   ui_draw_s record = {draw, widget->w, widget->h, ui->pointer_x - (ox + widget->x),
@@ -204,6 +218,7 @@ void ui_draw_pass(ui_s* ui, widget_s* widget, draw_s* draw, float ox, float oy) 
   widget_send(widget, UI_DRAW, &record);
   for (widget_s* child = widget->child; child; child = child->sibling)
     ui_draw_pass(ui, child, draw, ox + widget->x, oy + widget->y);
+  if (widget == ui->focus && ui->focus_ring) ui_focus_ring(draw, widget->w, widget->h);
   draw_restore(draw);
 }
 
@@ -232,6 +247,22 @@ void ui_send_pointer(widget_s* target, int32_t code, float x, float y, int32_t b
   widget_send(target, code, &record);
 }
 
+bool ui_takes_focus(const widget_s* widget) { return widget->focusable; }
+
+// Depth first in tree order, hidden subtrees left out: the order Tab walks.
+void ui_focus_order(widget_s* widget, widget_s** list, int* count, int room) {
+  if (widget->hidden) return;
+  if (*count < room && ui_takes_focus(widget)) list[(*count)++] = widget;
+  for (widget_s* child = widget->child; child; child = child->sibling)
+    ui_focus_order(child, list, count, room);
+}
+
+bool ui_in_subtree(const widget_s* widget, const widget_s* top) {
+  for (const widget_s* w = widget; w; w = w->parent)
+    if (w == top) return true;
+  return false;
+}
+
 }  // namespace
 
 // ---- Context ---------------------------------------------------------------------------
@@ -257,11 +288,15 @@ void ui_free(ui_s* ui) {
 }
 
 widget_s* ui_begin_column(ui_s* ui, float spacing) {
-  return ui_begin_container(ui, ui_column_handler, spacing);
+  return ui_begin_container(ui, ui_column_handler, nullptr, &spacing);
 }
 
 widget_s* ui_begin_row(ui_s* ui, float spacing) {
-  return ui_begin_container(ui, ui_row_handler, spacing);
+  return ui_begin_container(ui, ui_row_handler, nullptr, &spacing);
+}
+
+widget_s* ui_begin_custom(ui_s* ui, widget_handler_fn handler, void* user) {
+  return ui_begin_container(ui, handler, user, nullptr);
 }
 
 void ui_end(ui_s* ui) {
@@ -322,7 +357,8 @@ widget_s* ui_hit(ui_s* ui, float px, float py) {
     // The last child that contains the point: later siblings lie on top.
     widget_s* found = nullptr;
     for (widget_s* child = current->child; child; child = child->sibling)
-      if (child->x <= x && x < child->x + child->w && child->y <= y && y < child->y + child->h)
+      if (!child->hidden && child->x <= x && x < child->x + child->w && child->y <= y &&
+          y < child->y + child->h)
         found = child;
     if (!found) return current;
     current = found;
@@ -332,11 +368,71 @@ widget_s* ui_hit(ui_s* ui, float px, float py) {
 // ---- Input -----------------------------------------------------------------------------
 
 void ui_key_down(ui_s* ui, int32_t key, int32_t mods) {
-  widget_s* target = ui_target(ui, ui->pointer_x, ui->pointer_y);
   ui_key_s record = {key, mods};
-  if (widget_send(target, UI_KEY_DOWN, &record) || (mods & (UI_MOD_CTRL | UI_MOD_ALT))) return;
+  // The focused control hears keys first, unless a press elsewhere holds the capture.
+  widget_s* focus = ui->focus && ui_shown(ui->focus) && !ui->captured ? ui->focus : nullptr;
+  if (focus && widget_send(focus, UI_KEY_DOWN, &record)) return;
+  widget_s* target = ui_target(ui, ui->pointer_x, ui->pointer_y);
+  if (target != focus && widget_send(target, UI_KEY_DOWN, &record)) return;
+  if (mods & (UI_MOD_CTRL | UI_MOD_ALT)) return;
+  if (key == UI_KEY_TAB) {
+    if (widget_s* next = ui_focus_next(ui, (mods & UI_MOD_SHIFT) != 0)) {
+      ui_focus(ui, next);
+      ui->focus_ring = true;
+    }
+    return;
+  }
+  for (const ui_shortcut_s& s : ui->shortcuts)
+    if (s.key && s.key == key) {
+      s.fn(s.user);
+      return;
+    }
   if (key == UI_KEY_ENTER && ui->accept) widget_send(ui->accept, UI_ACTIVATE, nullptr);
   if (key == UI_KEY_ESCAPE && ui->cancel) widget_send(ui->cancel, UI_ACTIVATE, nullptr);
+}
+
+bool ui_add_shortcut(ui_s* ui, int32_t key, ui_click_fn fn, void* user) {
+  for (ui_shortcut_s& s : ui->shortcuts)
+    if (!s.key) {
+      s = {key, fn, user};
+      return true;
+    }
+  return false;
+}
+
+void ui_set_hidden(widget_s* widget, bool hidden) {
+  widget->hidden = hidden;
+  if (!hidden) return;
+  ui_s* ui = widget->ui;
+  if (ui->focus && ui_in_subtree(ui->focus, widget)) ui->focus = nullptr;
+  if (ui->captured && ui_in_subtree(ui->captured, widget)) ui->captured = nullptr;
+  if (ui->hover && ui_in_subtree(ui->hover, widget)) ui->hover = nullptr;
+}
+
+bool ui_shown(const widget_s* widget) {
+  for (const widget_s* w = widget; w; w = w->parent)
+    if (w->hidden) return false;
+  return true;
+}
+
+bool ui_focus(ui_s* ui, widget_s* widget) {
+  if (widget && (!ui_shown(widget) || !ui_takes_focus(widget))) return false;
+  ui->focus = widget;
+  return true;
+}
+
+widget_s* ui_focus_next(ui_s* ui, bool backwards) {
+  constexpr int ROOM = 256;
+  widget_s* list[ROOM];
+  int count = 0;
+  ui_focus_order(ui->stack[0], list, &count, ROOM);
+  if (count == 0) return nullptr;
+  int at = -1;
+  for (int i = 0; i < count; i++)
+    if (list[i] == ui->focus) at = i;
+  // Nothing focused yet: forwards starts at the first control, backwards at the last.
+  if (at < 0) return list[backwards ? count - 1 : 0];
+  return list[(at + (backwards ? count - 1 : 1)) % count];
 }
 
 void ui_set_dialog_buttons(ui_s* ui, widget_s* accept, widget_s* cancel) {
@@ -354,6 +450,12 @@ void ui_pointer_down(ui_s* ui, float x, float y, int32_t button, int32_t mods) {
   widget_s* target = ui_target(ui, x, y);
   ui->pointer_x = x;
   ui->pointer_y = y;
+  // A press on a control focuses it (without the ring, which is for finding the focus by
+  // keys); a press anywhere else leaves the focus where it was.
+  if (!ui->captured && ui_takes_focus(target) && target != ui->focus) {
+    ui->focus = target;
+    ui->focus_ring = false;
+  }
   ui_send_pointer(target, UI_DOWN, x, y, button, mods);
 }
 
@@ -381,11 +483,14 @@ void ui_pointer_up(ui_s* ui, float x, float y, int32_t button, int32_t mods) {
 }
 
 void ui_wheel(ui_s* ui, float x, float y, float amount) {
-  widget_s* target = ui_target(ui, ui->pointer_x, ui->pointer_y);
-  float ox, oy;
-  ui_origin(target, &ox, &oy);
-  ui_wheel_s record = {x - ox, y - oy, amount};
-  widget_send(target, UI_WHEEL, &record);
+  // A widget that does not scroll passes the wheel on to its container (a scrolling panel).
+  for (widget_s* target = ui_target(ui, ui->pointer_x, ui->pointer_y); target;
+       target = target->parent) {
+    float ox, oy;
+    ui_origin(target, &ox, &oy);
+    ui_wheel_s record = {x - ox, y - oy, amount};
+    if (widget_send(target, UI_WHEEL, &record)) return;
+  }
 }
 
 void ui_pan(ui_s* ui, float x, float y, float dx, float dy) {
@@ -430,6 +535,12 @@ void widget_release(widget_s* widget) {
 }
 
 bool widget_has_capture(widget_s* widget) { return widget->ui->captured == widget; }
+
+bool widget_click_ends(widget_s* widget, const ui_pointer_s* up) {
+  if (!widget_has_capture(widget)) return false;
+  widget_release(widget);
+  return 0.0f <= up->x && up->x < widget->w && 0.0f <= up->y && up->y < widget->h;
+}
 
 void widget_place(widget_s* widget, float x, float y, float w, float h) {
   widget->x = x + widget->margin_left;

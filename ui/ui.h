@@ -40,6 +40,12 @@ constexpr int32_t UI_MOD_SHIFT = 4;
 // Keys every dialog gives the same meaning (virtual-key codes; keypad Enter arrives as Enter).
 constexpr int32_t UI_KEY_ENTER = 13;
 constexpr int32_t UI_KEY_ESCAPE = 27;
+constexpr int32_t UI_KEY_TAB = 9;
+constexpr int32_t UI_KEY_SPACE = 32;
+constexpr int32_t UI_VK_LEFT = 37;
+constexpr int32_t UI_VK_UP = 38;
+constexpr int32_t UI_VK_RIGHT = 39;
+constexpr int32_t UI_VK_DOWN = 40;
 
 // Pointer shapes a widget asks for while the pointer moves over it (widget_set_cursor).
 constexpr int32_t UI_CURSOR_ARROW = 0;
@@ -104,9 +110,21 @@ struct widget_s {
   float x, y, w, h;  // relative to the parent's origin, margins applied
   float weight;      // share of free space in a row or column
   float margin_left, margin_top, margin_right, margin_bottom;
+  bool hidden;  // with its subtree: not drawn, never hit, never focused (still laid out)
+  // Takes the keyboard focus (Tab, a press on it): the focused widget hears keys first, and
+  // what it leaves goes on as if nothing had the focus. Set by the widget kinds that do.
+  bool focusable;
 };
 
 constexpr int UI_STACK_SIZE = 17;
+constexpr int UI_SHORTCUTS = 4;
+
+// A key the whole window answers when no widget took it.
+struct ui_shortcut_s {
+  int32_t key;  // 0: a free slot
+  ui_click_fn fn;
+  void* user;
+};
 
 struct ui_s {
   values_s* values;  // not owned
@@ -119,6 +137,9 @@ struct ui_s {
   float next_weight;
   widget_s* accept;  // the button Enter clicks, or null
   widget_s* cancel;  // the button Escape clicks, or null
+  widget_s* focus;   // hears keys first; null for none
+  bool focus_ring;   // the focus came by the keyboard: a ring shows where it is
+  ui_shortcut_s shortcuts[UI_SHORTCUTS];
 };
 
 // A context with its root; values is kept, not owned.
@@ -137,14 +158,33 @@ void ui_set_weight(ui_s* ui, float weight);
 void ui_set_margins(ui_s* ui, widget_s* widget, float left, float top, float right, float bottom);
 // A widget with the caller's handler; UI_CREATE gets user as its argument.
 widget_s* ui_custom(ui_s* ui, widget_handler_fn handler, void* user);
+// A container with the caller's handler (it places its children on UI_LAYOUT), appended and
+// made current as ui_begin_column is; UI_CREATE gets user.
+widget_s* ui_begin_custom(ui_s* ui, widget_handler_fn handler, void* user);
 // A widget of a standard kind: UI_CREATE (null), UI_SET with set_data, appended to the
 // current container with the pending weight. The constructors of widget kinds use it.
 widget_s* ui_add(ui_s* ui, widget_handler_fn handler, void* set_data);
 // A push button calling on_click(user) on a click; the label is cut to 64 characters.
 widget_s* ui_button(ui_s* ui, const char* label, ui_click_fn on_click, void* user);
+// The push button with a glyph of the icon font on a 32 × 32 face.
+widget_s* ui_icon_button(ui_s* ui, const char* glyph, ui_click_fn on_click, void* user);
 // The buttons Enter and Escape click, as in any dialog, when the widget that gets the key
 // leaves it (and neither Ctrl nor Alt is held); null for none.
 void ui_set_dialog_buttons(ui_s* ui, widget_s* accept, widget_s* cancel);
+// A key without Ctrl or Alt that calls fn(user) when neither the focused widget nor the one
+// under the pointer took it. False when the table is full.
+bool ui_add_shortcut(ui_s* ui, int32_t key, ui_click_fn fn, void* user);
+
+// ---- Visibility and focus --------------------------------------------------------------
+// A hidden widget loses the focus, the pointer's hover and the capture held in its subtree.
+void ui_set_hidden(widget_s* widget, bool hidden);
+// True when neither the widget nor any of its ancestors is hidden.
+bool ui_shown(const widget_s* widget);
+// Gives the focus to the widget (null: none); false when it is hidden or does not take focus.
+bool ui_focus(ui_s* ui, widget_s* widget);
+// The next (or, backwards, the previous) shown widget that takes focus in tree order after
+// the focused one, wrapping around; null when there is none.
+widget_s* ui_focus_next(ui_s* ui, bool backwards);
 
 // ---- Frame -----------------------------------------------------------------------------
 // Sets the root's rectangle, lays the tree out and draws it (between draw_begin and draw_end).
@@ -177,6 +217,9 @@ void widget_set_cursor(widget_s* widget, int32_t cursor);
 void widget_capture(widget_s* widget);
 void widget_release(widget_s* widget);
 bool widget_has_capture(widget_s* widget);
+// The click rule of a press then a release: on UI_UP, releases the capture when the widget
+// held it, and is true when it did and the release lies on the widget.
+bool widget_click_ends(widget_s* widget, const ui_pointer_s* up);
 // Places the widget in its parent's slot, inset by its margins (negative sizes kept as they are).
 void widget_place(widget_s* widget, float x, float y, float w, float h);
 // Sends UI_MEASURE with the preset and returns the answer in *w, *h.

@@ -8,11 +8,12 @@
 // at a scale of 1) drawn with NanoVG each frame, with minimize, maximize/restore and close
 // buttons; moving and edge sizing through SDL's hit test; the minimum size; the display's
 // scale (window_sdl_pick_scale), taken again when the window moves to another display; the
-// modal loop with its private end event; size tracking; keyboard, pointer, wheel and
-// file-drop events (input_sdl.cpp); the pointer shape widgets ask for over the client area
-// (the arrow or a left-right arrow); the display hold, its GL check made on a hidden 16 × 16
-// window; the display reference the first window keeps, given back by window_release_kept
-// (closing SDL's display connection ends the GL driver's threads with it).
+// modal loop with its private end event; size tracking; widening on request within the
+// display's usable bounds; keyboard, pointer, wheel and file-drop events (input_sdl.cpp); the
+// pointer shape widgets ask for over the client area (the arrow or a left-right arrow); the
+// display hold, its GL check made on a hidden 16 × 16 window; the display reference the first
+// window keeps, given back by window_release_kept (closing SDL's display connection ends the
+// GL driver's threads with it).
 // Does not implement: pen tablets (there is no Wintab on Linux: no pen input is ever sent);
 // disabling the parent window while the loop runs (the window is made modal for it instead);
 // painting the caption outside a frame (frames are continuous).
@@ -461,6 +462,27 @@ void window_resized(window_s* window) {
   SDL_GL_MakeCurrent(window_native(window), window->native->gl);
   window_core_resized(window, outer_w, outer_h);
   glViewport(0, 0, window->width, window->height);
+}
+
+bool window_widen(window_s* window, int units) {
+  SDL_Window* native = window->native->window;
+  if (SDL_GetWindowFlags(native) & SDL_WINDOW_MAXIMIZED) return false;
+  SDL_Rect area;
+  if (SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(native), &area) != 0) return false;
+  int x = 0, y = 0, w = 0, h = 0;
+  SDL_GetWindowPosition(native, &x, &y);
+  SDL_GetWindowSize(native, &w, &h);
+  // SDL's window coordinates are pixels / pixels_per_point; a unit is scale pixels.
+  const float dw = static_cast<float>(units) * window->scale / window->native->pixels_per_point;
+  const int wide = w + static_cast<int>(std::lround(dw));
+  if (wide <= 0 || (units > 0 && wide > area.w)) return false;
+  int left = x;
+  if (left + wide > area.x + area.w) left = area.x + area.w - wide;
+  if (left < area.x) left = area.x;
+  if (left != x) SDL_SetWindowPosition(native, left, y);
+  SDL_SetWindowSize(native, wide, h);
+  window_resized(window);
+  return true;
 }
 
 void window_render(window_s* window) {

@@ -10,7 +10,8 @@
 // wglCreateContextAttribsARB, swap interval −1 when offered; the GL function table loaded and
 // the GL version checked by the first window; the minimum tracking size; the scale of the
 // window's monitor, followed to another monitor (WM_DPICHANGED); size tracking, with a frame
-// drawn for every live-sizing message; the modal loop with its private end message, the
+// drawn for every live-sizing message; widening on request within the monitor's work area;
+// the modal loop with its private end message, the
 // parent disabled and made the owner while it runs; keyboard, pointer, wheel, file-drop and
 // pen input (input_win32.cpp, tablet_win32.cpp); the save dialog's owner; the tablet library
 // given back by window_release_kept, the next window loading it again.
@@ -20,6 +21,7 @@
 // windows open without a tablet context); changing the process's DPI awareness (the module
 // lives in the editor's process: the editor decides).
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -236,6 +238,27 @@ void window_resized(window_s* window) {
   if (!window->native->gl || !window->drawing) return;
   window_make_current(window);
   glViewport(0, 0, window->width, window->height);
+}
+
+bool window_widen(window_s* window, int units) {
+  HWND hwnd = window->native->hwnd;
+  if (IsZoomed(hwnd)) return false;
+  MONITORINFO monitor = {};
+  monitor.cbSize = sizeof monitor;
+  if (!GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &monitor)) return false;
+  const RECT area = monitor.rcWork;
+  RECT outer;
+  GetWindowRect(hwnd, &outer);
+  const int wide = outer.right - outer.left +
+                   static_cast<int>(std::lround(static_cast<float>(units) * window->scale));
+  if (wide <= 0 || (units > 0 && wide > area.right - area.left)) return false;
+  int left = outer.left;
+  if (left + wide > area.right) left = area.right - wide;
+  if (left < area.left) left = area.left;
+  SetWindowPos(hwnd, nullptr, left, outer.top, wide, outer.bottom - outer.top,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+  window_resized(window);
+  return true;
 }
 
 void window_render(window_s* window) {

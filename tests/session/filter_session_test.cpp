@@ -512,7 +512,8 @@ TEST_F(SessionPointerTest, EnterIsOkAndEscapeIsCancel) {
 // Not a check: with VORNIX_SCREENSHOT naming a PNG file, writes the whole window (caption strip
 // included) growing the pattern over the sample picture, once 240 steps are on screen
 // (paused too with VORNIX_SCREENSHOT_PAUSED set, split with VORNIX_SCREENSHOT_SPLIT, through
-// the preset VORNIX_SCREENSHOT_PRESET names). scripts/screenshot.sh runs it.
+// the preset VORNIX_SCREENSHOT_PRESET names, with the settings panel open with
+// VORNIX_SCREENSHOT_PANEL set). scripts/screenshot.sh runs it.
 TEST(SessionScreenshot, WritesTheWindowWhenAsked) {
   const char* out = std::getenv("VORNIX_SCREENSHOT");
   if (!out || !*out) GTEST_SKIP() << "VORNIX_SCREENSHOT names no file";
@@ -550,6 +551,7 @@ TEST(SessionScreenshot, WritesTheWindowWhenAsked) {
     ui_pointer_move(filter_session_ui(), 320, 200, 0);
     ui_key_down(filter_session_ui(), RD_VIEW_KEY_SPLIT, 0);
   }
+  if (std::getenv("VORNIX_SCREENSHOT_PANEL")) ui_key_down(filter_session_ui(), FS_PANEL_KEY, 0);
   window_render(window);
   int32_t width = 0, height = 0;
   window_outer_size(window, &width, &height);
