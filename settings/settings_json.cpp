@@ -62,7 +62,11 @@ bool color_read(const json& value, uint32_t* argb) {
 }
 
 // The value as the file wrote it, for messages.
-std::string shown(const json& value) { return value.dump(); }
+// Text from the command line or a host need not be UTF-8: a byte that is not shows as U+FFFD
+// in the message instead of throwing.
+std::string shown(const json& value) {
+  return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
 
 std::string range_text(float lo, float hi) {
   return "use " + settings_number_text(lo) + " to " + settings_number_text(hi);
@@ -116,7 +120,7 @@ bool gradient_read(const json& value, settings_s* s, std::string* why) {
       return fail(why, name + " must hold a position and a colour: " + STOP_EXAMPLE);
     for (const auto& item : stop.items())
       if (item.key() != "position" && item.key() != "colour")
-        return fail(why, name + ": unknown key " + json(item.key()).dump() +
+        return fail(why, name + ": unknown key " + shown(json(item.key())) +
                              " (a stop holds \"position\" and \"colour\")");
     const json& at = stop["position"];
     if (!at.is_number()) return fail(why, name + ": position must be a number 0 to 1");
@@ -237,7 +241,7 @@ bool settings_from_json(const std::string& text, settings_s* settings, std::stri
   for (const auto& item : doc.items()) {
     if (item.key() == "version") continue;
     const settings_key_s* k = key_find(item.key());
-    if (!k) return fail(why, "unknown setting " + json(item.key()).dump());
+    if (!k) return fail(why, "unknown setting " + shown(json(item.key())));
     if (!value_read(*k, item.value(), &s, why)) return false;
   }
   // What each key holds is in range; the order of the gradient's stops is the record's.

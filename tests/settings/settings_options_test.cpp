@@ -49,6 +49,9 @@ TEST(SettingsSet, WrongWordsAreNamedAndLeaveTheRecordAlone) {
       {"gradient", "0.5:#000000,0.2:#ffffff", "gradient stop 2: position 0.2 comes before stop 1"},
       {"gradient", "0:#000000,x:#ffffff", "gradient stop 2: position must be a number 0 to 1"},
       {"dark-colour", "black", "dark-colour \"black\" is no colour"},
+      // Bytes that are not UTF-8 (a script's Latin-1) are said, not thrown.
+      {"dark-colour", "#\x96\xff", "dark-colour \"#\xef\xbf\xbd\xef\xbf\xbd\" is no colour"},
+      {"colours", "tw\x96o", "colours \"tw\xef\xbf\xbdo\" is no colour mode"},
       {"stripes", "1", "unknown setting \"stripes\""},
   };
   for (const auto& c : cases) {
