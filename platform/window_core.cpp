@@ -158,11 +158,12 @@ bool window_core_pointer_up(window_s* window, int x, int y, int32_t button, int3
   return window->client_buttons == 0;
 }
 
-void window_core_pointer_move(window_s* window, int x, int y, int32_t mods) {
+bool window_core_pointer_move(window_s* window, int x, int y, int32_t mods) {
   const float ux = window_unit(window, x), uy = window_unit(window, y);
+  bool reshaped = false;
   if (window->ui) {
     ui_pointer_move(window->ui, ux, uy, mods);
-    window_core_set_cursor(window, window->ui->cursor);
+    reshaped = window_core_set_cursor(window, window->ui->cursor);
   }
   if (window->drag == 2) {
     if (window->ui) ui_pan(window->ui, ux, uy, ux - window->last_x, uy - window->last_y);
@@ -170,7 +171,7 @@ void window_core_pointer_move(window_s* window, int x, int y, int32_t mods) {
     window->last_y = uy;
   } else if (window->drag == 1) {
     const float dx = ux - window->last_x;
-    if (dx == 0.0f) return;  // vertical movement alone does not zoom
+    if (dx == 0.0f) return reshaped;  // vertical movement alone does not zoom
     float amount = std::fabs(dx) / 100.0f;
     if (dx < 0.0f) amount = -amount;
     // Anchored at the remembered position, not the new one.
@@ -178,12 +179,13 @@ void window_core_pointer_move(window_s* window, int x, int y, int32_t mods) {
     window->last_x = ux;
     window->last_y = uy;
   }
+  return reshaped;
 }
 
-void window_core_set_cursor(window_s* window, int32_t cursor) {
-  if (cursor == window->cursor) return;
+bool window_core_set_cursor(window_s* window, int32_t cursor) {
+  if (cursor == window->cursor) return false;
   window->cursor = cursor;
-  window_native_cursor(window, cursor);
+  return true;
 }
 
 void window_core_wheel(window_s* window, int x, int y, float amount) {

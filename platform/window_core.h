@@ -70,11 +70,12 @@ void window_core_pointer_down(window_s* window, int x, int y, int32_t button, in
 bool window_core_pointer_up(window_s* window, int x, int y, int32_t button, int32_t mods);
 // Drag 2 pans by the movement since the last move; drag 1 zooms by the horizontal movement
 // / 100, anchored where the drag last acted (vertical movement alone does nothing).
-void window_core_pointer_move(window_s* window, int x, int y, int32_t mods);
+// True when the pointer's shape changed (the back end then shows window->cursor).
+bool window_core_pointer_move(window_s* window, int x, int y, int32_t mods);
 void window_core_wheel(window_s* window, int x, int y, float amount);
-// The pointer's shape over the client area from now on (UI_CURSOR_*); the back end is asked
-// only when it changes.
-void window_core_set_cursor(window_s* window, int32_t cursor);
+// The pointer's shape over the client area from now on (UI_CURSOR_*): true when it changed,
+// and the back end then shows it. The core never calls the back end: it only keeps the shape.
+bool window_core_set_cursor(window_s* window, int32_t cursor);
 // Each back end's: shows the shape while the pointer is over the client area.
 void window_native_cursor(window_s* window, int32_t cursor);
 

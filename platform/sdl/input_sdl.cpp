@@ -1,6 +1,8 @@
 // SDL input for the window: keys become virtual-key codes with modifier bits, pointer events
 // become client input (below the caption strip) or caption-strip input, and a drop's files
 // go to the window core one by one; what they do there is window_core.cpp's and caption.cpp's.
+// The pointer's shape over the client area is the one the core keeps (the arrow or a
+// left-right arrow), shown here when a move changes it.
 #include "platform/sdl/input_sdl.h"
 
 #include <cmath>
@@ -154,6 +156,16 @@ static int input_px(const window_s* window, int v) {
   return static_cast<int>(std::lround(static_cast<float>(v) * window->native->pixels_per_point));
 }
 
+// Made on first use and freed with the window (window_destroy), as the window's own parts are.
+void window_native_cursor(window_s* window, int32_t cursor) {
+  window_native_s* part = window->native;
+  if (cursor == UI_CURSOR_RESIZE_H && !part->resize_cursor)
+    part->resize_cursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_SIZEWE);
+  // Without the shape (a display that has none) the arrow stays.
+  SDL_Cursor* shape = cursor == UI_CURSOR_RESIZE_H ? part->resize_cursor : nullptr;
+  SDL_SetCursor(shape ? shape : SDL_GetDefaultCursor());
+}
+
 bool input_handle(window_s* window, const SDL_Event& event) {
   // Client coordinates start below the strip.
   const int top = caption_height(window->scale);
@@ -174,12 +186,14 @@ bool input_handle(window_s* window, const SDL_Event& event) {
       // While a button pressed in the client area is held, every pointer event belongs to
       // the client, wherever the pointer is.
       if (!window->client_buttons && input_is_frame(window, x, y)) {
-        window_core_set_cursor(window, UI_CURSOR_ARROW);
+        if (window_core_set_cursor(window, UI_CURSOR_ARROW))
+          window_native_cursor(window, window->cursor);
         input_caption_pointer(window, x, y, CAPTION_MOVE);
         return true;
       }
       caption_leave(&window->caption);
-      window_core_pointer_move(window, x, y - top, input_modifiers(SDL_GetModState()));
+      if (window_core_pointer_move(window, x, y - top, input_modifiers(SDL_GetModState())))
+        window_native_cursor(window, window->cursor);
       return true;
     }
     case SDL_MOUSEBUTTONDOWN: {

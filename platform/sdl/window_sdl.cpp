@@ -9,11 +9,10 @@
 // buttons; moving and edge sizing through SDL's hit test; the minimum size; the display's
 // scale (window_sdl_pick_scale), taken again when the window moves to another display; the
 // modal loop with its private end event; size tracking; widening on request within the
-// display's usable bounds; keyboard, pointer, wheel and file-drop events (input_sdl.cpp); the
-// pointer shape widgets ask for over the client area (the arrow or a left-right arrow); the
-// display hold, its GL check made on a hidden 16 × 16 window; the display reference the first
-// window keeps, given back by window_release_kept (closing SDL's display connection ends the
-// GL driver's threads with it).
+// display's usable bounds; keyboard, pointer, wheel and file-drop events and the pointer's
+// shape (input_sdl.cpp); the display hold, its GL check made on a hidden 16 × 16 window; the
+// display reference the first window keeps, given back by window_release_kept (closing SDL's
+// display connection ends the GL driver's threads with it).
 // Does not implement: pen tablets (there is no Wintab on Linux: no pen input is ever sent);
 // disabling the parent window while the loop runs (the window is made modal for it instead);
 // painting the caption outside a frame (frames are continuous).
@@ -436,15 +435,6 @@ void window_destroy(window_s* window) {
   free(part);
   window_core_destroy(window);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
-}
-
-void window_native_cursor(window_s* window, int32_t cursor) {
-  window_native_s* part = window->native;
-  if (cursor == UI_CURSOR_RESIZE_H && !part->resize_cursor)
-    part->resize_cursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_SIZEWE);
-  // Without the shape (a display that has none) the arrow stays.
-  SDL_Cursor* shape = cursor == UI_CURSOR_RESIZE_H ? part->resize_cursor : nullptr;
-  SDL_SetCursor(shape ? shape : SDL_GetDefaultCursor());
 }
 
 // ---- Settings --------------------------------------------------------------------------

@@ -105,7 +105,8 @@ bool input_message(window_s* window, UINT message, WPARAM wparam, LPARAM lparam,
       }
       return false;
     case WM_MOUSEMOVE:
-      window_core_pointer_move(window, x, y, input_pointer_modifiers(wparam));
+      if (window_core_pointer_move(window, x, y, input_pointer_modifiers(wparam)))
+        window_native_cursor(window, window->cursor);
       return true;
     case WM_LBUTTONDOWN:
       input_pointer_down(window, x, y, BUTTON_LEFT, input_pointer_modifiers(wparam));
