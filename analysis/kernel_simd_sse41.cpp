@@ -12,7 +12,12 @@
 
 #include <immintrin.h>
 
+#if defined(__clang__)
+// Clang (the fuzz build) takes an instruction set per function, not for the rest of the file.
+#pragma clang attribute push(__attribute__((target("sse4.1"))), apply_to = function)
+#else
 #pragma GCC target("sse4.1")
+#endif
 
 #define SIMD_VEC_X4
 #include "analysis/blur_lanes.h"
@@ -49,5 +54,9 @@ void lines_span_sse41(const lines_job_s* job, int y, int x0, int count, float* s
 void fmath_tanh_array_sse41(const float* x, float* out, size_t n) {
   fmath_tanh_array_lanes<simd_x4>(x, out, n);
 }
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif
 
 #endif

@@ -4,7 +4,7 @@
 // ternaries a < b ? a : b and a > b ? a : b, truncating conversion). A kernel written once
 // over these records rounds every lane as the scalar code rounds its pixel.
 //
-// Include this only after every system header and after a `#pragma GCC target` line: the
+// Include this only after every system header and after the file's instruction-set pragma: the
 // operations take that file's instruction set. The file names the record it needs beforehand
 // (SIMD_VEC_X4, SIMD_VEC_X8, SIMD_VEC_X16), since the pragma does not announce the instruction
 // set to the preprocessor. Everything here has internal linkage, so the copies compiled for

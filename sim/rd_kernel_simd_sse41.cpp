@@ -10,7 +10,12 @@
 
 #include <immintrin.h>
 
+#if defined(__clang__)
+// Clang (the fuzz build) takes an instruction set per function, not for the rest of the file.
+#pragma clang attribute push(__attribute__((target("sse4.1"))), apply_to = function)
+#else
 #pragma GCC target("sse4.1")
+#endif
 
 // Each lane's samples are added one by one into a scalar sum; packing them into vectors first
 // would cost a shuffle per sample.
@@ -31,5 +36,9 @@ void rd_range_sse41(const float* p, size_t n, float* lo, float* hi) {
 void rd_stretch_sse41(float* p, size_t n, float lo, float k) {
   rd_stretch_lanes<simd_x4>(p, n, lo, k);
 }
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif
 
 #endif
