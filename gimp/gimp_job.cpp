@@ -66,18 +66,7 @@ void gimp_job_progress_words(const render_progress_s& progress, const char** wha
   *done = progress.done;
 }
 
-bool gimp_job_writes_alpha(const settings_s& s) {
-  if (s.transparent_background) return true;
-  switch (s.colors) {
-    case SETTINGS_COLORS_TWO: return (s.dark >> 24) != 0xFF || (s.light >> 24) != 0xFF;
-    case SETTINGS_COLORS_GRADIENT:
-      for (int i = 0; i < s.gradient_count && i < SETTINGS_GRADIENT_MAX; ++i)
-        if ((s.gradient[i].color >> 24) != 0xFF) return true;
-      return false;
-    case SETTINGS_COLORS_PICTURE: break;
-  }
-  return false;
-}
+bool gimp_job_writes_alpha(const settings_s& s) { return settings_see_through(s); }
 
 static gimp_job_outcome_s job_failed(gimp_job_status status, std::string message) {
   gimp_job_outcome_s outcome;

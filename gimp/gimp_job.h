@@ -71,9 +71,8 @@ gimp_job_outcome_s gimp_job_render(image_s* picture, const gimp_job_values_s& va
 gimp_job_outcome_s gimp_job_show(image_s* picture, const settings_s& settings = settings_s{},
                                  const char* procedure = "plug-in-vornix");
 
-// Whether the settings can make pixels that are not opaque: a transparent background, or a
-// colour in use (the two colours, or the gradient's stops) with alpha below 255. Otherwise
-// the layer keeps its own alpha under the new colours.
+// Whether the picture's alpha is written into the layer: when the settings make see-through
+// pixels (settings_see_through).
 bool gimp_job_writes_alpha(const settings_s& settings);
 
 // What GIMP's progress bar shows for a render's report: the words of the part that runs

@@ -76,6 +76,17 @@ uint32_t read_sample(const uint8_t* p, int32_t sample_bytes) {
   return sample_bytes == 2 ? to8(load16(p)) : p[0];
 }
 
+// An 8-bit value into a sample; a 16-bit source sample (null: none) whose 8-bit value it is
+// keeps its own 16 bits.
+void write_sample(uint8_t* to, const uint8_t* source, uint32_t value, int32_t sample_bytes) {
+  if (sample_bytes == 1) {
+    to[0] = uint8_t(value);
+    return;
+  }
+  const uint32_t kept = source ? load16(source) : 0;
+  store16(to, source && to8(kept) == value ? kept : to16(value));
+}
+
 rect32_s host_out_rect(const filter_record_s* record) {
   if (host_uses_32bit(record)) {
     const pi_rect32_s& o = record->bigDocumentData->outRect32;
@@ -173,7 +184,12 @@ image_s* host_read_source(filter_record_s* record, const rect32_s& r, int16_t* r
   return picture;
 }
 
-void host_write_result(filter_record_s* record, image_s* picture) {
+bool host_edits_transparency(const filter_record_s* record) {
+  return record->filterCase == PI_CASE_EDITABLE_TRANSPARENCY ||
+         record->filterCase == PI_CASE_EDITABLE_TRANSPARENCY_SELECTED;
+}
+
+void host_write_result(filter_record_s* record, image_s* picture, bool with_alpha) {
   host_layout_s layout;
   uint8_t* base = static_cast<uint8_t*>(record->outData);
   if (!base || !host_layout(record, &layout)) return;
@@ -189,6 +205,7 @@ void host_write_result(filter_record_s* record, image_s* picture) {
   // transparency goes back as it was, and its 16-bit samples where the result kept them.
   const uint8_t* source = static_cast<const uint8_t*>(record->inData);
   const int32_t alpha_at = layout.colours * bytes;
+  const bool picture_alpha = layout.alpha && with_alpha && host_edits_transparency(record);
   for (int32_t y = 0; y < h; ++y) {
     uint8_t* row = base + std::ptrdiff_t(y) * record->outRowBytes;
     const uint8_t* source_row = source ? source + std::ptrdiff_t(y) * record->inRowBytes : nullptr;
@@ -199,16 +216,11 @@ void host_write_result(filter_record_s* record, image_s* picture) {
       const uint8_t* s = source_row ? source_row + std::ptrdiff_t(step) * x : nullptr;
       // A grey result has red, green and blue equal: the grey plane takes red.
       const uint32_t colour[3] = {(c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF};
-      for (int32_t i = 0; i < layout.colours; ++i) {
-        uint8_t* q = p + i * bytes;
-        if (bytes == 1) {
-          q[0] = uint8_t(colour[i]);
-        } else {
-          const uint32_t kept = s ? load16(s + i * bytes) : 0;
-          store16(q, s && to8(kept) == colour[i] ? kept : to16(colour[i]));
-        }
-      }
-      if (layout.alpha) {
+      for (int32_t i = 0; i < layout.colours; ++i)
+        write_sample(p + i * bytes, s ? s + i * bytes : nullptr, colour[i], bytes);
+      if (picture_alpha) {
+        write_sample(p + alpha_at, s ? s + alpha_at : nullptr, c >> 24, bytes);
+      } else if (layout.alpha) {
         if (s) std::memcpy(p + alpha_at, s + alpha_at, size_t(bytes));
       } else if (layout.dummy_planes > 0) {
         p[alpha_at] = uint8_t(c >> 24);

@@ -39,6 +39,11 @@ image_s* host_read_source(filter_record_s* record, const rect32_s& r, int16_t* r
 // Writes the picture's colour into the out buffer set up by the last host_read_source: red,
 // green and blue, or the red byte alone into a grey plane. A 16-bit sample whose 8-bit value
 // the result kept keeps its own 16 bits; others are scaled to 0 … 32768. The transparency
-// plane gets the source's alpha back, never the picture's; a dummy plane gets the picture's
-// alpha. Never writes past the out rectangle, nor a byte of a pixel the host did not deliver.
-void host_write_result(filter_record_s* record, image_s* picture);
+// plane gets the source's alpha back, unless with_alpha and the host lets the filter edit the
+// layer's transparency (host_edits_transparency): then the picture's, as the colours are. A
+// dummy plane gets the picture's alpha. Never writes past the out rectangle, nor a byte of a
+// pixel the host did not deliver.
+void host_write_result(filter_record_s* record, image_s* picture, bool with_alpha = false);
+// True in the filter cases where the layer's transparency is the filter's to change (editable
+// transparency, with or without a selection); in the protected ones the host keeps it.
+bool host_edits_transparency(const filter_record_s* record);

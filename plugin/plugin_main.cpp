@@ -24,6 +24,7 @@
 
 #include "render/render.h"
 #include "render/render_colour.h"
+#include "settings/settings.h"
 
 namespace {
 
@@ -249,7 +250,7 @@ void start_without_window(pi_err script_err) {
   if (!picture) return;
   image_s* result = replay_pattern(picture.get(), *g_params);
   if (!result) return;
-  host_write_result(g_filter, result);
+  host_write_result(g_filter, result, settings_see_through(g_params->settings));
   image_release(result);
 }
 
@@ -305,7 +306,9 @@ void start_run() {
       // An accepted picture with no pattern on it yet is no result: an all-zero picture
       // would wipe the document. It takes the batch rendering's way instead.
       if (!picture_is_blank(result)) {
-        host_write_result(g_filter, result);
+        // See-through colours cut through a layer whose transparency is ours to edit, as
+        // they do on screen.
+        host_write_result(g_filter, result, settings_see_through(run.settings));
         image_release(result);
         // What reproduces these pixels, for actions, Last Filter and the registry.
         g_params->settings = run.settings;

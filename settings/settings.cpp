@@ -154,3 +154,16 @@ bool settings_check(const settings_s& s, std::string* why) {
   }
   return true;
 }
+
+bool settings_see_through(const settings_s& s) {
+  if (s.transparent_background) return true;
+  switch (s.colors) {
+    case SETTINGS_COLORS_TWO: return (s.dark >> 24) != 0xFF || (s.light >> 24) != 0xFF;
+    case SETTINGS_COLORS_GRADIENT:
+      for (int i = 0; i < s.gradient_count && i < SETTINGS_GRADIENT_MAX; ++i)
+        if ((s.gradient[i].color >> 24) != 0xFF) return true;
+      return false;
+    case SETTINGS_COLORS_PICTURE: break;
+  }
+  return false;
+}

@@ -83,6 +83,10 @@ settings_s settings_defaults();
 // Otherwise false with *why naming the first setting that is not, as the user writes it
 // ("ratio 3.5 is out of range: use 1.5 to 3").
 bool settings_check(const settings_s& settings, std::string* why);
+// Whether the pattern's colours can make pixels that are not opaque: a transparent background,
+// or a colour in use (the two colours, or the gradient's stops) with alpha below 255. Otherwise
+// a layer with transparency keeps its own under the new colours.
+bool settings_see_through(const settings_s& settings);
 
 // ---- Text form ----------------------------------------------------------------------------
 // A JSON object whose keys are the settings' names as on the command line ("size-highlights",

@@ -447,3 +447,52 @@ TEST_F(Exchange, DocumentsItDoesNotHandleFailWithBadModeAndAskForNothing) {
     EXPECT_EQ(host_check_mode(&host_.record), noErr) << "mode " << mode;
   }
 }
+
+TEST_F(Exchange, TheTransparencyPlaneTakesThePicturesAlphaOnlyWhenAskedInAnEditableCase) {
+  struct case_s {
+    const char* what;
+    int16_t filter_case;
+    bool with_alpha, written;
+  };
+  const case_s cases[] = {
+      {"editable transparency", PI_CASE_EDITABLE_TRANSPARENCY, true, true},
+      {"editable transparency in a selection", PI_CASE_EDITABLE_TRANSPARENCY_SELECTED, true, true},
+      {"editable transparency, opaque colours", PI_CASE_EDITABLE_TRANSPARENCY, false, false},
+      {"protected transparency", PI_CASE_PROTECTED_TRANSPARENCY, true, false},
+      {"protected transparency in a selection", PI_CASE_PROTECTED_TRANSPARENCY_SELECTED, true,
+       false},
+      {"a host that names no case", 0, true, false},
+  };
+  constexpr int32_t W = 4, H = 1;
+  for (int32_t depth : {8, 16}) {
+    for (const case_s& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.what << ", " << depth << " bits");
+      // Source alpha 0x40 … 0x43, at 16 bits the middle of that byte's range.
+      std::vector<uint32_t> samples;
+      for (int32_t x = 0; x < W; ++x)
+        for (uint32_t v : {10u, 20u, 30u, uint32_t(0x40 + x)})
+          samples.push_back(depth == 16 ? v * 128 + 64 : v);
+      make_layer(depth == 16 ? PI_MODE_RGB48 : PI_MODE_RGB, 4, depth, W, H, samples);
+      host_.record.filterCase = c.filter_case;
+      int16_t result = 0;
+      image_s* source = host_read_source(&host_.record, host_filter_rect(&host_.record), &result);
+      ASSERT_NE(source, nullptr);
+
+      // Clear, opaque, half, and the source's own alpha, which keeps its 16 bits.
+      const uint32_t alphas[W] = {0x00, 0xFF, 0x80, 0x43};
+      image_s* picture = image_new(W, H);
+      for (int32_t x = 0; x < W; ++x) picture->pixels[x] = alphas[x] << 24 | 0x102030u;
+      host_write_result(&host_.record, picture, c.with_alpha);
+      for (int32_t x = 0; x < W; ++x) {
+        const size_t at = size_t(x * 4 + 3);
+        uint32_t expected = samples[at];
+        if (c.written && x != 3)
+          expected = depth == 16 ? (alphas[x] * 32768 + 127) / 255 : alphas[x];
+        EXPECT_EQ(get(host_.out, at), expected) << "pixel " << x;
+        EXPECT_EQ(get(host_.out, at - 3), depth == 16 ? 2056u : 0x10u) << "red of pixel " << x;
+      }
+      image_release(picture);
+      image_release(source);
+    }
+  }
+}

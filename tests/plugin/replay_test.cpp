@@ -381,3 +381,57 @@ TEST_F(Replay, StoppingAReplayLeavesTheDocumentAlone) {
             userCanceledErr);
   EXPECT_EQ(document(), before);
 }
+
+TEST_F(Replay, SeeThroughColoursCutThroughTheLayersTransparencyAndOtherColoursKeepIt) {
+  // The picture with edges, its alpha varying across it.
+  auto see_through_picture = [] {
+    const std::vector<uint32_t> words = test_take_words(picture(90, 64));
+    return test_picture(90, 64, [&](int x, int y) {
+      const uint32_t alpha = uint32_t(150 + (x + 2 * y) % 100);
+      return alpha << 24 | (words[size_t(y * 90 + x)] & 0xFFFFFFu);
+    });
+  };
+  settings_s clear_background;
+  clear_background.transparent_background = true;
+  settings_s clear_stop;
+  clear_stop.colors = SETTINGS_COLORS_GRADIENT;
+  clear_stop.gradient[1].color = 0x00FFFFFFu;
+  settings_s leopard;
+  ASSERT_TRUE(settings_preset_load("leopard", &leopard, nullptr));
+  struct case_s {
+    const char* what;
+    settings_s settings;
+    bool writes_alpha;
+  } cases[] = {
+      {"the grey pattern", settings_s{}, false},
+      {"a transparent background", clear_background, true},
+      {"a gradient with a clear stop", clear_stop, true},
+      {"an opaque preset's gradient", leopard, false},
+  };
+  for (const case_s& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<editor_item_s> items = settings_items(c.settings);
+    const std::vector<editor_item_s> recipe = pattern_items(12, 6, 0, 0, 1024);
+    items.insert(items.end(), recipe.begin(), recipe.end());
+    image_s* p = see_through_picture();
+    editor_set_document_image(host_, p, 4);
+    image_release(p);
+    const std::vector<uint32_t> before = document();
+    const std::vector<uint32_t> want = grown_with(see_through_picture(), c.settings, 12, 6);
+    ASSERT_EQ(want.size(), before.size());
+    ASSERT_EQ(editor_play_action(host_, action_of(items), PI_PLAY_DIALOG_DONT_DISPLAY), noErr);
+    EXPECT_EQ(host_->record.filterCase, PI_CASE_EDITABLE_TRANSPARENCY);
+
+    const std::vector<uint32_t> after = document();
+    std::vector<uint32_t> expected = want;
+    if (!c.writes_alpha) {
+      for (size_t i = 0; i < expected.size(); ++i)
+        expected[i] = (before[i] & 0xFF000000u) | (want[i] & 0xFFFFFFu);
+    } else {
+      bool cut = false;
+      for (size_t i = 0; i < want.size() && !cut; ++i) cut = (want[i] >> 24) < (before[i] >> 24);
+      EXPECT_TRUE(cut) << "the colours made nothing more see-through: the test shows no fault";
+    }
+    EXPECT_TRUE(test_same_bits(after, expected, 90));
+  }
+}
