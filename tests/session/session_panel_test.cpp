@@ -18,6 +18,7 @@
 #include "image/image.h"
 #include "session/filter_session.h"
 #include "sim/rd.h"
+#include "support/compare.h"
 #include "support/environment.h"
 #include "support/picture_files.h"
 #include "support/temp_folder.h"
@@ -32,6 +33,8 @@
 
 #include "formats/image_io.h"
 #include "render/render.h"
+#include "render/render_colour.h"
+#include "render/render_options.h"
 #include "render/render_params.h"
 #include "settings/settings_preset.h"
 
@@ -47,6 +50,13 @@ void origin(const widget_s* w, float* x, float* y) {
     *x += w->x;
     *y += w->y;
   }
+}
+
+std::vector<uint32_t> picture_words(image_s* picture) {
+  const uint32_t* p = image_lock(picture);
+  std::vector<uint32_t> words(p, p + size_t(image_width(picture)) * image_height(picture));
+  image_unlock(picture, false);
+  return words;
 }
 
 // The view is the first child of the row it shares with the panel.
@@ -191,6 +201,66 @@ TEST_F(SessionPanelTest, AShapeSliderActsOnTheGrowingPatternAndTheSeedGrowsANewO
   EXPECT_EQ(rd_shown_recipe(fresh).params, render_params_from(*settings))
       << "grown from the settings on screen";
   EXPECT_TRUE(rd_shown_changes(fresh).empty());
+}
+
+// A preset and a colour mode picked in the panel, then OK: what was on screen is what the
+// windowless render (vornix grow) makes with the settings at OK, their seed and the steps.
+TEST_F(SessionPanelTest, APresetAndColoursPickedInThePanelShowWhatGrowWrites) {
+  run_steps(1);
+  ui_s* ui = filter_session_ui();
+  ui_key_down(ui, FS_PANEL_KEY, 0);
+  window_render(filter_session_window());
+  widget_s* panel = filter_session_panel();
+
+  std::vector<settings_preset_s> all;
+  std::string why;
+  ASSERT_TRUE(settings_preset_list(&all, &why)) << why;
+  int row = 0;
+  for (const settings_preset_s& preset : all) {
+    if (preset.name == "zebra") break;
+    if (!preset.hidden) row++;
+  }
+  ASSERT_LT(row, ui_list_count(settings_panel_control(panel, "presets")));
+  const auto pick = [&](const char* key, int index) {
+    widget_s* list = settings_panel_control(panel, key);
+    ASSERT_TRUE(ui_focus(ui, list));  // scrolled into view
+    window_render(filter_session_window());
+    press(list, 10, UI_LIST_ROW * static_cast<float>(index) + UI_LIST_ROW / 2);
+  };
+  rd_s* first = filter_session_rd();
+  pick("presets", row);
+  ASSERT_NE(filter_session_rd(), first) << "a preset grows a new pattern";
+  pick("colours", SETTINGS_COLORS_PICTURE);
+  ASSERT_EQ(filter_session_settings()->colors, SETTINGS_COLORS_PICTURE);
+  run_steps(4);
+
+  rd_s* rd = filter_session_rd();
+  const rd_recipe_s recipe = rd_shown_recipe(rd);
+  EXPECT_EQ(recipe.restarts, 0);
+  EXPECT_TRUE(rd_shown_changes(rd).empty());
+  settings_s at_ok = *filter_session_settings();
+  EXPECT_EQ(at_ok.size_highlights, 16.0f) << "the zebra preset's own size";
+  at_ok.seed = recipe.seed;
+  image_s* shown = image_clone(rd_view_result(static_cast<rd_view_s*>(session_view()->data)));
+  ASSERT_NE(shown, nullptr);
+
+  image_s* picture = sample_picture();
+  rd_options_s options;
+  render_options_from(at_ok, &options);
+  options.step_limit = recipe.steps;
+  render_result result;
+  image_s* grey = render_pattern(picture, FS_REDUCE_LIMIT, options, nullptr, nullptr, &result);
+  ASSERT_NE(grey, nullptr);
+  image_s* grown = render_colour(grey, picture, at_ok);
+  ASSERT_NE(grown, nullptr);
+  ASSERT_TRUE(test_size_is(grown, image_width(shown), image_height(shown)));
+  EXPECT_TRUE(test_same_bits(picture_words(shown), picture_words(grown),
+                             static_cast<int>(image_width(shown))))
+      << "the screen differs from the windowless render";
+  image_release(grown);
+  image_release(grey);
+  image_release(picture);
+  image_release(shown);
 }
 
 #ifndef _WIN32
