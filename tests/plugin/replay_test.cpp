@@ -87,12 +87,9 @@ class Replay : public HostTest {
   // What the pattern grown from the recipe looks like on the picture, computed here.
   static std::vector<uint32_t> grown(image_s* p, int32_t seed, int32_t steps, int32_t restarts,
                                      int32_t restart_step, int32_t side) {
+    const rd_recipe_s recipe = {uint32_t(seed), steps, restarts, restart_step, {}, 0};
     rd_options_s o;
-    o.seeded = true;
-    o.seed = uint32_t(seed);
-    o.step_limit = steps;
-    o.restarts = restarts;
-    o.restart_step = restart_step;
+    render_options_replay(settings_defaults(), recipe, {}, &o);
     render_result why = RENDER_FAILED;
     image_s* g = render_pattern(p, uint32_t(side), o, nullptr, nullptr, &why);
     image_release(p);
