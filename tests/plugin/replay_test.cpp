@@ -64,17 +64,8 @@ class Replay : public HostTest {
   // Every setting as the filter records it.
   static std::vector<editor_item_s> settings_items(const settings_s& s) {
     std::vector<editor_item_s> items;
-    for (const params_setting_key_s& k : params_setting_keys()) {
-      const params_value_s v = params_setting_value(s, k);
-      items.push_back({.key = k.key,
-                       .type = v.type,
-                       .unit = v.unit,
-                       .number = v.number,
-                       .enumerator = v.enumerator,
-                       .flag = v.flag,
-                       .integer = v.integer,
-                       .text = v.text});
-    }
+    for (const params_setting_key_s& k : params_setting_keys())
+      items.push_back(editor_item_of(k.key, params_setting_value(s, k)));
     return items;
   }
 
