@@ -12,18 +12,12 @@
 #include "render/render_history.h"
 #include "render/render_options.h"
 #include "render/render_params.h"
+#include "settings/settings_internal.h"
 
 namespace {
 
 constexpr uint32_t UNIT_PERCENT = pi_code("#Prc");
 constexpr uint32_t UNIT_PIXELS = pi_code("#Pxl");
-
-// The shortest text that reads back to the same float.
-std::string float_text(float value) {
-  char text[32];
-  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-  return std::string(text, end);
-}
 
 std::string double_text(double value) {
   char text[32];
@@ -36,7 +30,8 @@ std::string gradient_text(const nlohmann::ordered_json& stops) {
   std::string text;
   for (const auto& stop : stops) {
     if (!text.empty()) text += ",";
-    text += float_text(stop["position"].get<float>()) + ":" + stop["colour"].get<std::string>();
+    text += settings_number_text(stop["position"].get<float>()) + ":" +
+            stop["colour"].get<std::string>();
   }
   return text;
 }
@@ -96,7 +91,7 @@ params_value_s params_setting_value(const settings_s& settings, const params_set
       // The double the float's shortest text reads as, so an action shows 0.98 and not
       // 0.980000019, when it rounds back to the same float (as the settings' text form does).
       const float f = v.get<float>();
-      const std::string text = float_text(f);
+      const std::string text = settings_number_text(f);
       std::from_chars(text.data(), text.data() + text.size(), value.number);
       if (float(value.number) != f) value.number = double(f);
       break;
