@@ -321,19 +321,8 @@ editor_descriptor_s script_from_options(const apply_options_s& o, const editor_r
 // The settings as the filter's keys in script, over what it holds: the window opens with them
 // and a replay colours with them; a seed given is the pattern's.
 void put_settings(const settings_s& settings, editor_descriptor_s* script) {
-  for (const params_setting_key_s& k : params_setting_keys()) {
-    const params_value_s v = params_setting_value(settings, k);
-    editor_item_s item;
-    item.key = k.key;
-    item.type = v.type;
-    item.unit = v.unit;
-    item.number = v.number;
-    item.enumerator = v.enumerator;
-    item.flag = v.flag;
-    item.integer = v.integer;
-    item.text = v.text;
-    editor_descriptor_put(script, item);
-  }
+  for (const params_setting_key_s& k : params_setting_keys())
+    editor_descriptor_put(script, editor_item_of(k.key, params_setting_value(settings, k)));
   if (!settings.seed) return;
   editor_item_s seed;
   seed.key = PARAMS_KEY_SEED;

@@ -30,6 +30,20 @@ constexpr uint32_t EDITOR_TYPE_INTEGER = PI_TYPE_INTEGER;
 constexpr uint32_t EDITOR_TYPE_FLOAT = PI_TYPE_FLOAT;
 constexpr uint32_t EDITOR_TYPE_TEXT = PI_TYPE_TEXT;
 
+// The item of key holding value: a module's own record of a descriptor value, which has these
+// fields by the same names (a module never sees editor_item_s, nor the editor the module's).
+template <class value_t>
+editor_item_s editor_item_of(uint32_t key, const value_t& value) {
+  return {.key = key,
+          .type = value.type,
+          .unit = value.unit,
+          .number = value.number,
+          .enumerator = value.enumerator,
+          .flag = value.flag,
+          .integer = value.integer,
+          .text = value.text};
+}
+
 // Keys in the order they were first put; putting a key again replaces its value in place.
 struct editor_descriptor_s {
   std::vector<editor_item_s> items;

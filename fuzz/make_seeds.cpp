@@ -132,11 +132,9 @@ int main(int argc, char** argv) {
   grown.history.changes = {{4, rd_params_s{}}, {9, rd_params_s{}}};
   grown.history.changes[1].params.size_highlights = 25.0f;
   editor_descriptor_s settings;
-  for (const params_setting_key_s& k : params_setting_keys()) {
-    const params_value_s v = params_setting_value(grown.settings, k);
-    editor_descriptor_put(
-        &settings, {k.key, v.type, v.unit, v.number, v.enumerator, v.flag, v.integer, v.text});
-  }
+  for (const params_setting_key_s& k : params_setting_keys())
+    editor_descriptor_put(&settings,
+                          editor_item_of(k.key, params_setting_value(grown.settings, k)));
   editor_descriptor_put(&settings, {PARAMS_KEY_SEED, EDITOR_TYPE_INTEGER, 0, 0.0, 0, false, 7});
   editor_descriptor_put(&settings, {PARAMS_KEY_STEPS, EDITOR_TYPE_INTEGER, 0, 0.0, 0, false, 30});
   editor_descriptor_put(&settings, {PARAMS_KEY_HISTORY, EDITOR_TYPE_TEXT, 0, 0.0, 0, false, 0,

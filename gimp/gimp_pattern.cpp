@@ -1,12 +1,11 @@
 // GIMP's values become the words `vornix grow` takes for the same settings, so that one
 // reading (settings_set) checks them and rounds them to the same floats; the stored run is a
-// line-based text whose floats are their bits.
+// line-based text whose shapes are the recorded runs' history form, exact to the bit.
 #include "gimp/gimp_pattern.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <iterator>
 #include <sstream>
 
@@ -15,6 +14,7 @@
 
 #include "formats/anim.h"
 #include "render/render_colour.h"
+#include "render/render_history.h"
 #include "render/render_options.h"
 #include "settings/settings_preset.h"
 
@@ -173,46 +173,21 @@ bool gimp_pattern_settings(const gimp_pattern_call_s& call, settings_s* settings
 
 namespace {
 
-const char* const LAST_HEADER = "vornix-gimp-last 1";
+// Version 2 carries the recipe's shape and its changes as one history line, the form the
+// module's recorded runs carry; a version 1 text reads as no stored run.
+const char* const LAST_HEADER = "vornix-gimp-last 2";
 
-uint32_t bits_of(float value) {
-  uint32_t bits = 0;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits;
-}
-
-float float_of(uint32_t bits) {
-  float value = 0.0f;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
-
-// The params' fields in one order for writing and reading.
-float* params_field(rd_params_s* p, int i) {
-  float* const fields[] = {&p->size_highlights, &p->size_shadows, &p->tone_gamma, &p->ratio,
-                           &p->balance,         &p->delta,        &p->elongation, &p->follow_edges};
-  return fields[i];
-}
-constexpr int PARAMS_FIELDS = 8;
-
-void write_params(std::ostringstream& out, rd_params_s params) {
-  char word[12];
-  for (int i = 0; i < PARAMS_FIELDS; ++i) {
-    std::snprintf(word, sizeof word, " %08x", unsigned(bits_of(*params_field(&params, i))));
-    out << word;
+// Whether a history can follow the recipe: every shape one the step can use, the changes in
+// step order within its steps.
+bool history_fits(const rd_recipe_s& recipe, const std::vector<rd_change_s>& changes) {
+  if (!rd_params_valid(recipe.params)) return false;
+  int32_t after = 0;
+  for (const rd_change_s& change : changes) {
+    if (change.step < after || change.step > recipe.steps || !rd_params_valid(change.params))
+      return false;
+    after = change.step + 1;
   }
-}
-
-bool read_params(std::istringstream& in, rd_params_s* params) {
-  for (int i = 0; i < PARAMS_FIELDS; ++i) {
-    std::string word;
-    if (!(in >> word) || word.size() != 8) return false;
-    uint32_t bits = 0;
-    const auto [end, error] = std::from_chars(word.data(), word.data() + 8, bits, 16);
-    if (error != std::errc() || end != word.data() + 8) return false;
-    *params_field(params, i) = float_of(bits);
-  }
-  return rd_params_valid(*params);
+  return true;
 }
 
 // A whole number alone as the rest of a line's words, from low to high.
@@ -230,14 +205,8 @@ bool gimp_pattern_last_text(const gimp_pattern_last_s& last, std::string* text) 
   if (last.frames > 0) out << "frames " << last.frames << "\n";
   if (last.accepted) {
     const rd_recipe_s& r = last.recipe;
-    out << "recipe " << r.seed << " " << r.steps << " " << r.restarts << " " << r.restart_step;
-    write_params(out, r.params);
-    out << "\n";
-    for (const rd_change_s& change : last.changes) {
-      out << "change " << change.step;
-      write_params(out, change.params);
-      out << "\n";
-    }
+    out << "recipe " << r.seed << " " << r.steps << " " << r.restarts << " " << r.restart_step
+        << "\nhistory " << render_history_text(r.params, last.changes) << "\n";
   }
   out << "settings\n" << settings_to_json(last.settings);
   *text = out.str();
@@ -251,7 +220,7 @@ bool gimp_pattern_last_read(const std::string& text, gimp_pattern_last_s* last) 
   if (!std::getline(lines, line) || line != LAST_HEADER) return false;
   gimp_pattern_last_s read;
   int64_t steps = 0, side = 0, frames = 0;
-  bool has_steps = false, has_side = false, has_frames = false;
+  bool has_steps = false, has_side = false, has_frames = false, has_recipe = false;
   while (std::getline(lines, line) && line != "settings") {
     std::istringstream words(line);
     std::string key;
@@ -269,34 +238,31 @@ bool gimp_pattern_last_read(const std::string& text, gimp_pattern_last_s* last) 
       has_frames = true;
     } else if (key == "recipe") {
       int64_t seed = 0, recipe_steps = 0, restarts = 0, restart_step = 0;
-      if (read.accepted || !read_whole(words, 0, UINT32_MAX, &seed) ||
+      if (has_recipe || !read_whole(words, 0, UINT32_MAX, &seed) ||
           !read_whole(words, 1, 1000000000, &recipe_steps) ||
           !read_whole(words, 0, INT32_MAX, &restarts) ||
-          !read_whole(words, 0, recipe_steps, &restart_step) ||
-          !read_params(words, &read.recipe.params))
+          !read_whole(words, 0, recipe_steps, &restart_step))
         return false;
-      read.accepted = true;
+      has_recipe = true;
       read.recipe.seed = uint32_t(seed);
       read.recipe.steps = int32_t(recipe_steps);
       read.recipe.restarts = int32_t(restarts);
       read.recipe.restart_step = int32_t(restart_step);
-    } else if (key == "change") {
-      int64_t step = 0;
-      const int64_t after = read.changes.empty() ? 0 : int64_t(read.changes.back().step) + 1;
-      rd_change_s change;
-      if (!read.accepted || read.changes.size() >= GIMP_PATTERN_CHANGES_MAX ||
-          !read_whole(words, after, read.recipe.steps, &step) ||
-          !read_params(words, &change.params))
+    } else if (key == "history") {
+      std::string history;
+      if (!has_recipe || read.accepted || !(words >> history) ||
+          !render_history_parse(history, GIMP_PATTERN_CHANGES_MAX, &read.recipe.params,
+                                &read.changes) ||
+          !history_fits(read.recipe, read.changes))
         return false;
-      change.step = int32_t(step);
-      read.changes.push_back(change);
+      read.accepted = true;
     } else {
       return false;
     }
     std::string extra;
     if (words >> extra) return false;
   }
-  if (line != "settings" || !has_steps || !has_side) return false;
+  if (line != "settings" || !has_steps || !has_side || has_recipe != read.accepted) return false;
   const std::string json((std::istreambuf_iterator<char>(lines)), std::istreambuf_iterator<char>());
   if (!settings_from_json(json, &read.settings, nullptr)) return false;
   read.steps = int32_t(steps);
@@ -314,17 +280,13 @@ namespace {
 // The session's options and working side of a stored run: the settings', or after OK the
 // accepted recipe's at the window's size.
 uint32_t pattern_options(const gimp_pattern_last_s& last, rd_options_s* options) {
+  if (last.accepted) {
+    render_options_replay(last.settings, last.recipe, last.changes, options);
+    return FS_REDUCE_LIMIT;
+  }
   render_options_from(last.settings, options);
   options->step_limit = last.steps;
-  if (!last.accepted) return uint32_t(last.max_side);
-  options->seeded = true;
-  options->seed = last.recipe.seed;
-  options->step_limit = last.recipe.steps;
-  options->restarts = last.recipe.restarts;
-  options->restart_step = last.recipe.restart_step;
-  options->params = last.recipe.params;
-  options->changes = last.changes;
-  return FS_REDUCE_LIMIT;
+  return uint32_t(last.max_side);
 }
 
 std::string pattern_memory(image_s* picture) {

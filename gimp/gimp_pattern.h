@@ -90,8 +90,9 @@ struct gimp_pattern_last_s {
 constexpr size_t GIMP_PATTERN_CHANGES_MAX = 100000;
 constexpr size_t GIMP_PATTERN_TEXT_MAX = 16u << 20;
 
-// The text GIMP keeps: a versioned header, the numbers (floats by their bits, so a repeat
-// gets them exactly), then the settings' JSON. False when it has too many changes to keep.
+// The text GIMP keeps: a versioned header, the numbers (the recipe's shape and changes in
+// render_history_text's form, so a repeat gets them exactly), then the settings' JSON. False when
+// it has too many changes to keep.
 bool gimp_pattern_last_text(const gimp_pattern_last_s& last, std::string* text);
 // Reads what gimp_pattern_last_text wrote. False (and *last left as it was) for anything
 // else: another version, a damaged or cut text, values out of range, changes out of order.

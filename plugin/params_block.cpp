@@ -43,20 +43,16 @@ float read_float(res_reader_s* r) {
 }
 
 void write_shape(res_writer_s* w, const rd_params_s& p) {
-  for (float v : {p.size_highlights, p.size_shadows, p.tone_gamma, p.ratio, p.balance, p.delta,
-                  p.elongation, p.follow_edges})
-    write_float(w, v);
+  for (int i = 0; i < RD_PARAMS_FIELDS; ++i) write_float(w, rd_params_get(p, i));
 }
 
 rd_params_s read_shape(res_reader_s* r) {
   rd_params_s p;
-  for (float* v : {&p.size_highlights, &p.size_shadows, &p.tone_gamma, &p.ratio, &p.balance,
-                   &p.delta, &p.elongation, &p.follow_edges})
-    *v = read_float(r);
+  for (int i = 0; i < RD_PARAMS_FIELDS; ++i) *rd_params_field(&p, i) = read_float(r);
   return p;
 }
 
-constexpr size_t SHAPE_BYTES = 8 * 4;
+constexpr size_t SHAPE_BYTES = RD_PARAMS_FIELDS * 4;
 
 params_pattern_s read_pattern(res_reader_s* r) {
   params_pattern_s p;

@@ -3,27 +3,21 @@
 // message is the settings' own.
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <exception>
 
 #include <nlohmann/json.hpp>
 
 #include "plugin/params.h"
 
+#include "render/render_history.h"
 #include "render/render_options.h"
 #include "render/render_params.h"
+#include "settings/settings_internal.h"
 
 namespace {
 
 constexpr uint32_t UNIT_PERCENT = pi_code("#Prc");
 constexpr uint32_t UNIT_PIXELS = pi_code("#Pxl");
-
-// The shortest text that reads back to the same float.
-std::string float_text(float value) {
-  char text[32];
-  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-  return std::string(text, end);
-}
 
 std::string double_text(double value) {
   char text[32];
@@ -36,7 +30,8 @@ std::string gradient_text(const nlohmann::ordered_json& stops) {
   std::string text;
   for (const auto& stop : stops) {
     if (!text.empty()) text += ",";
-    text += float_text(stop["position"].get<float>()) + ":" + stop["colour"].get<std::string>();
+    text += settings_number_text(stop["position"].get<float>()) + ":" +
+            stop["colour"].get<std::string>();
   }
   return text;
 }
@@ -96,7 +91,7 @@ params_value_s params_setting_value(const settings_s& settings, const params_set
       // The double the float's shortest text reads as, so an action shows 0.98 and not
       // 0.980000019, when it rounds back to the same float (as the settings' text form does).
       const float f = v.get<float>();
-      const std::string text = float_text(f);
+      const std::string text = settings_number_text(f);
       std::from_chars(text.data(), text.data() + text.size(), value.number);
       if (float(value.number) != f) value.number = double(f);
       break;
@@ -146,48 +141,9 @@ bool params_setting_apply(settings_s* settings, const params_setting_key_s& key,
 
 namespace {
 
-constexpr int SHAPE_FIELDS = 8;
-
-float* shape_field(rd_params_s* p, int i) {
-  float* fields[SHAPE_FIELDS] = {&p->size_highlights, &p->size_shadows, &p->tone_gamma,
-                                 &p->ratio,           &p->balance,      &p->delta,
-                                 &p->elongation,      &p->follow_edges};
-  return fields[i];
-}
-
-float shape_value(rd_params_s p, int i) { return *shape_field(&p, i); }
-
 // Within what the settings allow: the shape read back as settings, checked as they are.
 bool shape_sound(const rd_params_s& p) {
-  if (!rd_params_valid(p)) return false;
-  settings_s s;
-  s.size_highlights = p.size_highlights;
-  s.size_shadows = p.size_shadows;
-  s.tone_gamma = p.tone_gamma;
-  s.ratio = p.ratio;
-  s.balance = p.balance;
-  s.speed = p.delta;
-  s.elongation = p.elongation;
-  s.follow_edges = p.follow_edges * 100.0f;
-  return settings_check(s, nullptr);
-}
-
-bool bits_equal(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
-// A number at text[at …], at moved past it.
-template <class T>
-bool read_number(const std::string& text, size_t* at, T* value) {
-  const char* begin = text.data() + *at;
-  const auto [stop, err] = std::from_chars(begin, text.data() + text.size(), *value);
-  if (err != std::errc() || stop == begin) return false;
-  *at = size_t(stop - text.data());
-  return true;
-}
-
-bool take(const std::string& text, size_t* at, char c) {
-  if (*at >= text.size() || text[*at] != c) return false;
-  ++*at;
-  return true;
+  return rd_params_valid(p) && settings_check(render_params_settings(p, settings_s{}), nullptr);
 }
 
 }  // namespace
@@ -206,50 +162,14 @@ bool params_history_sound(const params_history_s& h, const params_pattern_s& pat
 }
 
 std::string params_history_text(const params_history_s& h) {
-  std::string text = "1;";
-  for (int i = 0; i < SHAPE_FIELDS; ++i)
-    text += (i ? "," : "") + float_text(shape_value(h.start, i));
-  rd_params_s before = h.start;
-  for (const rd_change_s& change : h.changes) {
-    text += ";" + std::to_string(change.step) + ":";
-    bool first = true;
-    for (int i = 0; i < SHAPE_FIELDS; ++i) {
-      const float now = shape_value(change.params, i);
-      if (bits_equal(now, shape_value(before, i))) continue;
-      text += (first ? "" : ",") + std::to_string(i) + "=" + float_text(now);
-      first = false;
-    }
-    before = change.params;
-  }
-  return text;
+  return render_history_text(h.start, h.changes);
 }
 
 bool params_history_parse(const std::string& text, params_history_s* history) {
-  if (text.size() > PARAMS_MAX_TEXT || text.compare(0, 2, "1;") != 0) return false;
+  if (text.size() > PARAMS_MAX_TEXT) return false;
   params_history_s h;
   h.kept = true;
-  size_t at = 2;
-  for (int i = 0; i < SHAPE_FIELDS; ++i)
-    if ((i && !take(text, &at, ',')) || !read_number(text, &at, shape_field(&h.start, i)))
-      return false;
-  rd_params_s shape = h.start;
-  while (at < text.size()) {
-    if (h.changes.size() >= size_t(PARAMS_MAX_CHANGES)) return false;
-    rd_change_s change{};
-    if (!take(text, &at, ';') || !read_number(text, &at, &change.step) || !take(text, &at, ':'))
-      return false;
-    bool first = true;
-    while (at < text.size() && text[at] != ';') {
-      int32_t index = -1;
-      if ((!first && !take(text, &at, ',')) || !read_number(text, &at, &index) || index < 0 ||
-          index >= SHAPE_FIELDS || !take(text, &at, '=') ||
-          !read_number(text, &at, shape_field(&shape, index)))
-        return false;
-      first = false;
-    }
-    change.params = shape;
-    h.changes.push_back(change);
-  }
+  if (!render_history_parse(text, size_t(PARAMS_MAX_CHANGES), &h.start, &h.changes)) return false;
   *history = std::move(h);
   return true;
 }
@@ -273,16 +193,16 @@ void params_record(params_s* params, const rd_recipe_s& recipe,
 }
 
 rd_options_s params_replay_options(const params_s& params) {
+  const params_pattern_s& p = params.pattern;
+  const bool kept = params.history.kept;
+  const rd_recipe_s recipe = {uint32_t(p.seed),
+                              p.steps,
+                              p.restarts,
+                              p.restart_step,
+                              kept ? params.history.start : render_params_from(params.settings),
+                              int32_t(params.history.changes.size())};
   rd_options_s options;
-  render_options_from(params.settings, &options);
-  options.seeded = true;
-  options.seed = uint32_t(params.pattern.seed);
-  options.step_limit = params.pattern.steps;
-  options.restarts = params.pattern.restarts;
-  options.restart_step = params.pattern.restart_step;
-  if (params.history.kept) {
-    options.params = params.history.start;
-    options.changes = params.history.changes;
-  }
+  render_options_replay(params.settings, recipe,
+                        kept ? params.history.changes : std::vector<rd_change_s>{}, &options);
   return options;
 }

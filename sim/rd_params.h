@@ -27,6 +27,18 @@ struct rd_params_s {
   bool operator==(const rd_params_s&) const = default;
 };
 
+// The shape's floats that an artist sets (the window's sliders, a recorded history), in one
+// order for every text and block that carries them: size highlights, size shadows, tone gamma,
+// ratio, balance, delta, elongation, follow edges. size_floor and points are not among them: a
+// render sets them from the size it works at, never the settings, so a history never moves
+// them and a replay gets them from its own render.
+inline constexpr int RD_PARAMS_FIELDS = 8;
+// The field at index 0 … RD_PARAMS_FIELDS − 1 of params, in that order.
+float* rd_params_field(rd_params_s* params, int index);
+inline float rd_params_get(rd_params_s params, int index) {
+  return *rd_params_field(&params, index);
+}
+
 // True when every field has a value the step can use (finite, sizes and floor ≥ 0, gamma, ratio
 // and elongation > 0, follow 0 … 1, one of the two point counts); the callers' settings give
 // narrower ranges.

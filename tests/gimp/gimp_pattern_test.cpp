@@ -252,7 +252,7 @@ TEST_F(GimpPattern, AnythingButAStoredRunOfThisVersionIsRefusedAndChangesNothing
     std::string text;
   } cases[] = {
       {"empty", ""},
-      {"another version", replaced("vornix-gimp-last 1", "vornix-gimp-last 2")},
+      {"the earlier version", replaced("vornix-gimp-last 2", "vornix-gimp-last 1")},
       {"the old procedure's record", std::string("\0\0\0\0\xc8\0\0\0", 8)},
       {"cut before the settings", good.substr(0, good.find("settings\n"))},
       {"cut inside the settings", good.substr(0, good.size() - 5)},
@@ -260,11 +260,15 @@ TEST_F(GimpPattern, AnythingButAStoredRunOfThisVersionIsRefusedAndChangesNothing
       {"frames out of range", replaced("max-side 1024\n", "max-side 1024\nframes 1\n")},
       {"a word too many", replaced("max-side 1024\n", "max-side 1024 7\n")},
       {"an unknown line", replaced("max-side 1024\n", "max-side 1024\nspeed 3\n")},
-      {"changes out of order", replaced("change 20", "change 9")},
-      {"a change past the steps", replaced("change 20", "change 38")},
-      {"a change without a recipe", replaced("recipe", "change")},
-      {"a float's bits cut", replaced("change 9 ", "change 9 0")},
-      {"params that are not valid", replaced("change 20 41a00000", "change 20 7fc00000")},
+      {"changes out of order", replaced(";20:", ";9:")},
+      {"a change past the steps", replaced(";20:", ";38:")},
+      {"a history without a recipe", replaced("recipe ", "history ")},
+      {"a recipe without its history",
+       good.substr(0, good.find("\nhistory ")) +
+           good.substr(good.find('\n', good.find("\nhistory ") + 1))},
+      {"a history twice", replaced("\nhistory ", "\nhistory 1;20,0,1,2,0,0.04,2,1\nhistory ")},
+      {"a number cut", replaced(";9:0=27.3", ";9:0=")},
+      {"params that are not valid", replaced(";9:0=27.3", ";9:0=27.3,2=-1")},
       {"settings out of range", replaced("\"opacity\": 62.5", "\"opacity\": 162.5")},
       {"too long", good + std::string(GIMP_PATTERN_TEXT_MAX, ' ')},
   };

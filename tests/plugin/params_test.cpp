@@ -530,7 +530,7 @@ TEST(ParamsHistory, TextReadsBackToTheSameBitsAndRefusesWhatIsNotOne) {
   for (const std::string& text :
        {std::string(""), std::string("1;"), std::string("1;20,0,1"), start + ",5", start + ";x:0=1",
         start + ";5:8=1", start + ";5:0=1,", start + ";5:0=", start + ";5", start + " ",
-        too_many}) {
+        start + ";5:3=1,0=2", start + ";5:0=1,0=2", too_many}) {
     SCOPED_TRACE(text.substr(0, 60));
     EXPECT_FALSE(params_history_parse(text, &read));
   }

@@ -64,17 +64,8 @@ class Replay : public HostTest {
   // Every setting as the filter records it.
   static std::vector<editor_item_s> settings_items(const settings_s& s) {
     std::vector<editor_item_s> items;
-    for (const params_setting_key_s& k : params_setting_keys()) {
-      const params_value_s v = params_setting_value(s, k);
-      items.push_back({.key = k.key,
-                       .type = v.type,
-                       .unit = v.unit,
-                       .number = v.number,
-                       .enumerator = v.enumerator,
-                       .flag = v.flag,
-                       .integer = v.integer,
-                       .text = v.text});
-    }
+    for (const params_setting_key_s& k : params_setting_keys())
+      items.push_back(editor_item_of(k.key, params_setting_value(s, k)));
     return items;
   }
 
@@ -87,12 +78,9 @@ class Replay : public HostTest {
   // What the pattern grown from the recipe looks like on the picture, computed here.
   static std::vector<uint32_t> grown(image_s* p, int32_t seed, int32_t steps, int32_t restarts,
                                      int32_t restart_step, int32_t side) {
+    const rd_recipe_s recipe = {uint32_t(seed), steps, restarts, restart_step, {}, 0};
     rd_options_s o;
-    o.seeded = true;
-    o.seed = uint32_t(seed);
-    o.step_limit = steps;
-    o.restarts = restarts;
-    o.restart_step = restart_step;
+    render_options_replay(settings_defaults(), recipe, {}, &o);
     render_result why = RENDER_FAILED;
     image_s* g = render_pattern(p, uint32_t(side), o, nullptr, nullptr, &why);
     image_release(p);

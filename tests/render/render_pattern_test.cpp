@@ -15,6 +15,7 @@
 #include "support/pictures.h"
 
 #include "render/render.h"
+#include "render/render_options.h"
 
 namespace {
 
@@ -175,11 +176,7 @@ TEST(RenderPattern, WhatTheWindowShowedGrowsAgainFromItsRecipe) {
     EXPECT_LE(recipe.restart_step, recipe.steps) << m.what;
 
     rd_options_s options;
-    options.seeded = true;
-    options.seed = recipe.seed;
-    options.step_limit = recipe.steps;
-    options.restarts = recipe.restarts;
-    options.restart_step = recipe.restart_step;
+    render_options_replay(settings_defaults(), recipe, {}, &options);
     render_result result = RENDER_FAILED;
     image_s* again = render_pattern(picture, 0, options, nullptr, nullptr, &result);
     ASSERT_EQ(result, RENDER_OK) << m.what;

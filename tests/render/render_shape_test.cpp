@@ -190,10 +190,10 @@ TEST(RenderShape, SettingsBecomeTheEnginesNumbers) {
   s.elongation = 3.0f;
   s.follow_edges = 25.0f;
   const rd_params_s p = render_params_from(s);
-  const float got[] = {p.size_highlights, p.size_shadows, p.tone_gamma, p.ratio,
-                       p.balance,         p.delta,        p.elongation, p.follow_edges};
-  const float want[] = {31.0f, 4.0f, 0.7f, 2.5f, -0.05f, 0.01f, 3.0f, 0.25f};
-  for (size_t k = 0; k < sizeof got / sizeof got[0]; k++) EXPECT_EQ(got[k], want[k]) << k;
+  const float want[RD_PARAMS_FIELDS] = {31.0f, 4.0f, 0.7f, 2.5f, -0.05f, 0.01f, 3.0f, 0.25f};
+  for (int k = 0; k < RD_PARAMS_FIELDS; k++) EXPECT_EQ(rd_params_get(p, k), want[k]) << k;
+  // And back: the settings whose shape it is.
+  EXPECT_TRUE(render_params_settings(p, settings_defaults()) == s);
 
   pictures_s pictures;
   rd_options_s options;

@@ -411,13 +411,7 @@ TEST(SessionPanelPointer, DraggingTheSizeSliderChangesThePatternOnScreenWithoutA
 
   // The recipe with its changes grows the very pixels OK handed back.
   rd_options_s options;
-  options.seeded = true;
-  options.seed = run.recipe.seed;
-  options.step_limit = run.recipe.steps;
-  options.restarts = run.recipe.restarts;
-  options.restart_step = run.recipe.restart_step;
-  options.params = run.recipe.params;
-  options.changes = run.changes;
+  render_options_replay(run.settings, run.recipe, run.changes, &options);
   render_result why;
   image_s* again = render_pattern(picture, FS_REDUCE_LIMIT, options, nullptr, nullptr, &why);
   ASSERT_NE(again, nullptr);

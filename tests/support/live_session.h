@@ -12,6 +12,8 @@
 #include "sim/rd.h"
 #include "sim/rd_internal.h"
 
+#include "render/render_options.h"
+
 // What the session does at a step: a shape change, or a restart from noise.
 struct live_event_s {
   int32_t step;
@@ -76,15 +78,8 @@ inline rd_s* live_session(image_s* picture, uint32_t seed, const rd_params_s& st
 
 // The options that grow again what the session shows: its recipe and its changes.
 inline rd_options_s live_replay_options(const rd_s* rd) {
-  const rd_recipe_s recipe = rd_shown_recipe(rd);
   rd_options_s options;
-  options.seeded = true;
-  options.seed = recipe.seed;
-  options.step_limit = recipe.steps;
-  options.restarts = recipe.restarts;
-  options.restart_step = recipe.restart_step;
-  options.params = recipe.params;
-  options.changes = rd_shown_changes(rd);
+  render_options_replay(settings_defaults(), rd_shown_recipe(rd), rd_shown_changes(rd), &options);
   return options;
 }
 
