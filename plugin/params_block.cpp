@@ -94,14 +94,6 @@ bool read_v2_body(res_reader_s* r, size_t text_size, params_s* params) {
 
 void params_init(params_s* params) { *params = params_s{}; }
 
-bool params_pattern_sound(const params_pattern_s& p) {
-  if (!p.recorded) return true;
-  return p.recorded == 1 && p.seed >= 0 && p.steps >= 1 && p.restarts >= 0 &&
-         p.restarts <= PARAMS_MAX_RESTARTS && p.restart_step >= 0 && p.restart_step <= p.steps &&
-         (p.restarts > 0 || p.restart_step == 0) && p.working_side >= 0 &&
-         p.working_side <= PARAMS_MAX_WORKING_SIDE;
-}
-
 std::vector<uint8_t> params_block(const params_s& params) {
   res_writer_s w;
   w.u16(uint16_t(params.percent));

@@ -129,7 +129,7 @@ bool params_setting_apply(settings_s* settings, const params_setting_key_s& key,
       break;
     default: word = value.text; break;
   }
-  // A script's text may be any bytes, which the settings' own messages cannot all quote.
+  // Nothing may throw into the host: a value that cannot be taken is one that does not read.
   try {
     return settings_set(settings, key.setting, word, nullptr);
   } catch (const std::exception&) {
@@ -138,28 +138,6 @@ bool params_setting_apply(settings_s* settings, const params_setting_key_s& key,
 }
 
 // ---- History ---------------------------------------------------------------------------
-
-namespace {
-
-// Within what the settings allow: the shape read back as settings, checked as they are.
-bool shape_sound(const rd_params_s& p) {
-  return rd_params_valid(p) && settings_check(render_params_settings(p, settings_s{}), nullptr);
-}
-
-}  // namespace
-
-bool params_history_sound(const params_history_s& h, const params_pattern_s& pattern) {
-  if (!h.kept) return true;
-  if (!pattern.recorded || h.changes.size() > size_t(PARAMS_MAX_CHANGES) || !shape_sound(h.start))
-    return false;
-  int32_t after = 0;
-  for (const rd_change_s& change : h.changes) {
-    if (change.step < after || change.step > pattern.steps || !shape_sound(change.params))
-      return false;
-    after = change.step + 1;
-  }
-  return true;
-}
 
 std::string params_history_text(const params_history_s& h) {
   return render_history_text(h.start, h.changes);
