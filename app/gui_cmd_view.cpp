@@ -40,9 +40,9 @@ const char* const VIEW_FOOTER =
     "Settings and presets:\n"
     "  The window opens with the pattern's settings at their defaults, or --preset's, with\n"
     "  each option given over them: the same options as 'vornix grow' takes. With --seed the\n"
-    "  window grows that pattern; --verbose says at OK the seed and the steps on screen, so\n"
-    "  'vornix grow' with the same settings, --seed and --steps writes the same picture\n"
-    "  (unless the pattern was restarted or reshaped while it grew, which it also says).\n"
+    "  window grows that pattern; --verbose says at OK the seed, the steps on screen and the\n"
+    "  'vornix grow' command that writes the same picture with the settings at OK (unless\n"
+    "  the pattern was restarted or reshaped while it grew, which it then says).\n"
     "\n"
     "Files:\n"
     "  INPUT is a picture file (formats, orientation, colour profiles: see 'vornix --help').\n"
@@ -77,20 +77,35 @@ CLI::App* view_add(CLI::App& app) {
   return sub;
 }
 
-// What grows the accepted pattern again without the window, on stdout.
-void view_tell(const filter_session_result_s& run, const settings_s& given) {
+// A word as a POSIX shell reads it back: quoted unless it is made of characters a shell
+// leaves alone (a colour's # would start a comment).
+std::string view_shell_word(const std::string& word) {
+  const bool plain = !word.empty() && word.find_first_not_of(
+                                          "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                          "0123456789_.,:/+=-") == std::string::npos;
+  if (plain) return word;
+  std::string quoted = "'";
+  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// What grows the accepted pattern again without the window, on stdout: the settings at OK
+// (a preset picked, colours changed in the window) as grow's options, with the seed and the
+// steps, unless the pattern went through restarts or shape changes that grow cannot replay.
+void view_tell(const filter_session_result_s& run) {
   const rd_recipe_s& r = run.recipe;
   std::string text =
       "accepted: seed " + std::to_string(r.seed) + " after " + std::to_string(r.steps) + " steps\n";
-  settings_s seeded = given;
-  seeded.seed = r.seed;
-  if (r.restarts > 0 || !run.changes.empty() || !(run.settings == seeded))
+  if (r.restarts > 0 || !run.changes.empty()) {
     text +=
-        "the pattern was restarted, reshaped or recoloured in the window: 'vornix grow' with "
-        "the options given does not write this picture\n";
-  else
-    text += "grow it again: vornix grow INPUT -o FILE with the same settings and --seed " +
-            std::to_string(r.seed) + " --steps " + std::to_string(r.steps) + "\n";
+        "the pattern was restarted or reshaped while it grew: 'vornix grow' cannot grow this "
+        "picture again (the plug-in module and GIMP's Repeat can)\n";
+  } else {
+    text += "grow it again: vornix grow INPUT -o FILE --steps " + std::to_string(r.steps);
+    for (const std::string& word : settings_words(run.settings))
+      text += " " + view_shell_word(word);
+    text += "\n";
+  }
   utf8_print(stdout, text);
 }
 
@@ -134,7 +149,7 @@ int view_run() {
     return 3;
   }
   if (!result) return cli_fail("not enough memory to enlarge the picture back to its size", 1);
-  if (o.verbose) view_tell(run, settings);
+  if (o.verbose) view_tell(run);
 
   int status = 0;
   if (!o.output.empty()) {

@@ -110,6 +110,9 @@ struct settings_option_s {
   std::string help;
 };
 std::vector<settings_option_s> settings_options();
+// The command line's words that give these settings over the defaults, in the table's order
+// ("--ratio", "2.5", "--invert", ...; a flag alone): what `vornix grow` takes to grow with them.
+std::vector<std::string> settings_words(const settings_s& settings);
 // Sets key from the word the command line gave it (a number, "#rrggbb[aa]", a colour mode's
 // name, a seed or "random", "true" or "false", a gradient "0:#000000,1:#ffffff"). False with
 // *why naming the key and what it takes; *settings is then untouched.

@@ -81,6 +81,24 @@ std::string range_text(const settings_key_s& k) {
 
 }  // namespace
 
+std::vector<std::string> settings_words(const settings_s& settings) {
+  const auto now = nlohmann::ordered_json::parse(settings_to_json(settings));
+  const auto defaults = nlohmann::ordered_json::parse(settings_to_json(settings_defaults()));
+  std::vector<std::string> words;
+  for (const settings_key_s& k : settings_keys()) {
+    if (!now.contains(k.key) || (defaults.contains(k.key) && now[k.key] == defaults[k.key]))
+      continue;
+    const std::string option = std::string("--") + k.key;
+    if (k.kind == SETTINGS_KIND_FLAG) {
+      words.push_back(now[k.key].get<bool>() ? option : option + "=false");
+      continue;
+    }
+    words.push_back(option);
+    words.push_back(default_text(now[k.key]));
+  }
+  return words;
+}
+
 std::vector<settings_option_s> settings_options() {
   const auto defaults = nlohmann::ordered_json::parse(settings_to_json(settings_defaults()));
   std::vector<settings_option_s> options;

@@ -1,6 +1,7 @@
 // `vornix view` as a user runs it: without a display it says so; with one, OK clicked with
 // the real pointer writes the picture at the input's size, Cancel writes nothing, and
 // Ctrl+S saves through the save dialog.
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -212,8 +213,8 @@ TEST_F(ViewWindowTest, OkWritesThePictureOnScreenAtTheInputSize) {
   EXPECT_EQ(png_size(output), std::make_pair(200u, 150u));
 }
 
-// The settings and the seed go into the window, and what OK writes is what `vornix grow` writes
-// with them at the steps that were on screen.
+// The settings and the seed go into the window, and what OK writes is what the `vornix grow`
+// command that -v says writes (the settings at OK as options, the seed, the steps on screen).
 TEST_F(ViewWindowTest, OkWithSettingsWritesWhatGrowWritesAtTheStepsOnScreen) {
   const std::vector<std::string> settings = {"--preset", "leopard", "--ratio",
                                              "2.5",      "--seed",  "7"};
@@ -231,12 +232,33 @@ TEST_F(ViewWindowTest, OkWithSettingsWritesWhatGrowWritesAtTheStepsOnScreen) {
   ASSERT_EQ(std::sscanf(said.c_str(), "accepted: seed %d after %d steps", &seed, &steps), 2)
       << said;
   EXPECT_EQ(seed, 7);
-  EXPECT_NE(said.find("grow it again"), std::string::npos) << said;
+  // The command it says, read as a shell reads its words ('…' quotes a colour's #).
+  const std::string lead = "grow it again: vornix grow INPUT -o FILE ";
+  const size_t at = said.find(lead);
+  ASSERT_NE(at, std::string::npos) << said;
+  std::vector<std::string> words;
+  std::string word;
+  bool quoted = false, in_word = false;
+  for (size_t i = at + lead.size(); i < said.size() && said[i] != '\n'; i++) {
+    const char c = said[i];
+    if (c == '\'') {
+      quoted = !quoted;
+      in_word = true;
+    } else if (c == ' ' && !quoted) {
+      if (in_word) words.push_back(word);
+      word.clear();
+      in_word = false;
+    } else {
+      word += c;
+      in_word = true;
+    }
+  }
+  if (in_word) words.push_back(word);
+  EXPECT_NE(std::find(words.begin(), words.end(), "--ratio"), words.end()) << said;
 
   const std::string grown = dir + "/grown.png";
-  std::vector<std::string> grow = {
-      "grow", input, "-o", grown, "--quiet", "--steps", std::to_string(steps)};
-  grow.insert(grow.end(), settings.begin(), settings.end());
+  std::vector<std::string> grow = {"grow", input, "-o", grown, "--quiet"};
+  grow.insert(grow.end(), words.begin(), words.end());
   run_s again = spawn_vornix(grow, env, dir);
   ASSERT_GT(again.pid, 0);
   ASSERT_EQ(wait_exit(again.pid, 60), 0) << test_read_file(again.err_file);

@@ -81,3 +81,39 @@ TEST(SettingsOptions, EveryKeyIsAnOptionWhoseHelpEndsWithItsRangeAndDefault) {
 }
 
 }  // namespace
+
+namespace {
+
+// The words say every setting that differs from the defaults, and only those: read back as
+// the command line reads them, they give the same record.
+TEST(SettingsWords, ReadBackAsOptionsTheyGiveTheSameSettings) {
+  settings_s s = settings_defaults();
+  EXPECT_TRUE(settings_words(s).empty());
+  std::string why;
+  for (const auto& [key, word] : std::vector<std::pair<std::string, std::string>>{
+           {"ratio", "2.5"},
+           {"follow-edges", "40"},
+           {"invert", "true"},
+           {"colours", "gradient"},
+           {"gradient", "0:#102030,0.4:#ff800080,1:#ffffff"},
+           {"light-colour", "#fafafa"},
+           {"seed", "7"},
+           {"detail", "0.97"}})
+    ASSERT_TRUE(settings_set(&s, key, word, &why)) << key << ": " << why;
+  const std::vector<std::string> words = settings_words(s);
+  settings_s back = settings_defaults();
+  for (size_t i = 0; i < words.size(); i++) {
+    ASSERT_EQ(words[i].rfind("--", 0), 0u) << words[i];
+    const std::string key = words[i].substr(2);
+    if (key == "invert") {
+      ASSERT_TRUE(settings_set(&back, key, "true", &why)) << why;
+      continue;
+    }
+    ASSERT_LT(i + 1, words.size()) << key << " has no value";
+    ASSERT_TRUE(settings_set(&back, key, words[++i], &why)) << key << ": " << why;
+  }
+  EXPECT_EQ(back, s);
+  EXPECT_EQ(words.size(), 15u) << "seven options with a value and one flag";
+}
+
+}  // namespace
