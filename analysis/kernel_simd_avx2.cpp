@@ -12,12 +12,8 @@
 
 #include <immintrin.h>
 
-#if defined(__clang__)
-// Clang (the fuzz build) takes an instruction set per function, not for the rest of the file.
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC target("avx2")
-#endif
+#include "base/simd_target.h"
+SIMD_TARGET_BEGIN("avx2")
 
 #define SIMD_VEC_X8
 #include "analysis/blur_lanes.h"
@@ -55,8 +51,6 @@ void fmath_tanh_array_avx2(const float* x, float* out, size_t n) {
   fmath_tanh_array_lanes<simd_x8>(x, out, n);
 }
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#endif
+SIMD_TARGET_END
 
 #endif

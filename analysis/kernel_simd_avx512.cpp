@@ -12,13 +12,8 @@
 
 #include <immintrin.h>
 
-#if defined(__clang__)
-// Clang (the fuzz build) takes an instruction set per function, not for the rest of the file.
-#pragma clang attribute push(__attribute__((target("avx512f,avx512dq,avx512bw,avx512vl"))), \
-                             apply_to = function)
-#else
-#pragma GCC target("avx512f,avx512dq,avx512bw,avx512vl")
-#endif
+#include "base/simd_target.h"
+SIMD_TARGET_BEGIN("avx512f,avx512dq,avx512bw,avx512vl")
 // GCC 12 warns about its own intrinsics' undefined-register idiom under this target.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #pragma GCC diagnostic ignored "-Wuninitialized"
@@ -59,8 +54,6 @@ void fmath_tanh_array_avx512(const float* x, float* out, size_t n) {
   fmath_tanh_array_lanes<simd_x16>(x, out, n);
 }
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#endif
+SIMD_TARGET_END
 
 #endif

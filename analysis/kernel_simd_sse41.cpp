@@ -12,12 +12,8 @@
 
 #include <immintrin.h>
 
-#if defined(__clang__)
-// Clang (the fuzz build) takes an instruction set per function, not for the rest of the file.
-#pragma clang attribute push(__attribute__((target("sse4.1"))), apply_to = function)
-#else
-#pragma GCC target("sse4.1")
-#endif
+#include "base/simd_target.h"
+SIMD_TARGET_BEGIN("sse4.1")
 
 #define SIMD_VEC_X4
 #include "analysis/blur_lanes.h"
@@ -55,8 +51,6 @@ void fmath_tanh_array_sse41(const float* x, float* out, size_t n) {
   fmath_tanh_array_lanes<simd_x4>(x, out, n);
 }
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#endif
+SIMD_TARGET_END
 
 #endif

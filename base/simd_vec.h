@@ -4,11 +4,11 @@
 // ternaries a < b ? a : b and a > b ? a : b, truncating conversion). A kernel written once
 // over these records rounds every lane as the scalar code rounds its pixel.
 //
-// Include this only after every system header and after the file's instruction-set pragma: the
-// operations take that file's instruction set. The file names the record it needs beforehand
-// (SIMD_VEC_X4, SIMD_VEC_X8, SIMD_VEC_X16), since the pragma does not announce the instruction
-// set to the preprocessor. Everything here has internal linkage, so the copies compiled for
-// different instruction sets never merge at link time.
+// Include this only after every system header and after SIMD_TARGET_BEGIN (base/simd_target.h):
+// the operations take that file's instruction set. The file names the record it needs
+// beforehand (SIMD_VEC_X4, SIMD_VEC_X8, SIMD_VEC_X16), since the pragma does not announce the
+// instruction set to the preprocessor. Everything here has internal linkage, so the copies
+// compiled for different instruction sets never merge at link time.
 #pragma once
 
 #include <cmath>

@@ -10,12 +10,8 @@
 
 #include <immintrin.h>
 
-#if defined(__clang__)
-// Clang (the fuzz build) takes an instruction set per function, not for the rest of the file.
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC target("avx2")
-#endif
+#include "base/simd_target.h"
+SIMD_TARGET_BEGIN("avx2")
 
 // Each lane's samples are added one by one into a scalar sum; packing them into vectors first
 // would cost a shuffle per sample.
@@ -42,8 +38,6 @@ void rd_stretch_avx2(float* p, size_t n, float lo, float k) {
   rd_stretch_lanes<simd_x8>(p, n, lo, k);
 }
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#endif
+SIMD_TARGET_END
 
 #endif
