@@ -170,7 +170,6 @@ static void filter_session_restart(void*) {
     fs.rd.store(fresh, std::memory_order_release);
   }
   rd_free(old);
-  filter_session_look_changed(nullptr);
 }
 
 // "Save as…": the platform's save dialog names the file, in the user's folder of presets

@@ -412,5 +412,9 @@ void view_zoom_limit(view_zoom_s* z, float W, float H) {
 
 void rd_view_set_rd(widget_s* view, rd_s* rd) {
   rd_view_s* data = static_cast<rd_view_s*>(widget_data(view));
-  if (data) data->rd = rd;
+  if (!data) return;
+  data->rd = rd;
+  // The coloured copy was made from the other session's display, whose versions say nothing
+  // about this one's.
+  data->look_stale = true;
 }
